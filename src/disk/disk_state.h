@@ -1,0 +1,106 @@
+// The disk model: sector access values, the drive list, the raw partitions and the volume
+// list, and the NTFS volume bitmap. Field names, order and widths are the data model's.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vexa {
+
+// The two sides of every read: the system disk and the simulated backup disk (the same drive
+// read a second time).
+enum class Side : int { System = 0, Backup = 1 };
+inline int idx(Side s) { return static_cast<int>(s); }
+
+struct PhysicalDrive {
+  int16_t DriveKind = 0;  // 0 partition table, 1 fixed without one, 2 removable without one
+  int16_t MediaType = 0;
+  int32_t Cylinders = 0;
+  int16_t TracksPerCylinder = 0;
+  int16_t SectorsPerTrack = 0;
+  int32_t SizeMB = 0;
+  int16_t BackupLink = 0;
+  double SystemIdentity = 0;
+  double BackupIdentity = 0;
+};
+
+struct Partition {
+  uint16_t PartitionFlags = 0;  // 2 has a backup; 0x10 verified
+  uint16_t FsType = 0;
+  int32_t Cylinders = 0;
+  uint16_t Heads = 0;
+  uint16_t SectorsPerTrack = 0;
+  uint16_t DriveNumber = 0;  // physical drive number + 1; 0: no partition
+  double VolumeSerial = 0;
+  uint32_t SectorCount = 0;
+  uint32_t ClusterCount = 0;
+  uint32_t RootDirSectors = 0;
+  uint16_t ClusterSectors = 0;
+  uint32_t BadClusters = 0;
+  uint32_t UsedClusters = 0;
+  uint32_t UsedAtLastBackup = 0;
+  uint16_t FatCount = 0;
+  uint16_t SectorsPerFat = 0;
+  uint32_t TableSector = 0;
+  uint32_t StartSector = 0;
+  uint32_t Fat1Sector = 0;
+  uint32_t Fat2Sector = 0;
+  uint32_t RootDirSector = 0;
+  uint32_t DataSector = 0;
+  uint32_t RecordSectors = 0;
+  uint32_t IndexBufferSectors = 0;
+  double MftSector = 0;
+  double MftMirrorSector = 0;
+  uint8_t LetterTaken = 0;
+};
+
+struct BitmapRun {
+  int32_t FirstSector = 0;
+  int32_t Sectors = 0;
+};
+
+// One side's handle and read buffer.
+struct SideIo {
+  int32_t Handle = -1;
+  std::vector<uint8_t> Buffer;
+};
+
+struct DiskState {
+  // Sector access.
+  double SeekSector = 0;
+  int32_t SeekLow = 0;
+  int32_t SeekHigh = 0;
+  uint32_t BytesRead = 0;
+  int32_t LastResult = 0;
+  std::array<SideIo, 2> side;  // [System], [Backup]: SystemHandle/SystemBuffer, ...
+  int32_t SectorsPerCluster = 0;
+  int32_t SectorsPerRecord = 0;
+
+  // Drives.
+  std::vector<PhysicalDrive> PhysicalDrives;
+  int16_t DriveCount = 0;
+
+  // Partitions.
+  std::vector<Partition> RawPartitions;
+  int16_t PartitionCount = 0;
+  std::vector<Partition> VolumeList;  // indexes 0..PartitionCount (at least one entry)
+
+  // NTFS volume bitmap.
+  std::vector<BitmapRun> BitmapRuns;
+  int32_t BitmapRunCount = 0;
+  int32_t VolumeBitmapSectors = 0;
+  std::vector<uint8_t> VolumeBitmap;
+
+  // Menu results the main window applies when it loads (the model runs before it exists).
+  bool SystemMenuEnabled = false;     // drives were found
+  bool ConfigureMenuEnabled = false;  // partitions were found
+  bool LogicalMenuEnabled = false;
+
+  int32_t& SystemHandle() { return side[0].Handle; }
+  int32_t& BackupHandle() { return side[1].Handle; }
+  std::vector<uint8_t>& SystemBuffer() { return side[0].Buffer; }
+  std::vector<uint8_t>& BackupBuffer() { return side[1].Buffer; }
+};
+
+}  // namespace vexa

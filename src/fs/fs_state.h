@@ -1,0 +1,127 @@
+// The two-sided directory model, and the per-side state of the FAT and NTFS readers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexa {
+
+struct PathLevel {
+  std::string Name;
+  int32_t SystemStart = 0;
+  int32_t BackupStart = 0;
+  int16_t Row = 0;
+  int32_t Top = 0;
+};
+
+// Texts hold the bytes read from disk (one byte a character of the ANSI code page).
+struct EntryPair {
+  std::string Name;
+  std::string SystemLongName;
+  std::string BackupLongName;
+  int32_t SystemEntry = 0;
+  int32_t BackupEntry = 0;
+  uint8_t PairFlags = 0;  // 1 system, 2 backup, 4 system long name, 8 backup long name, 0x10 differ
+};
+
+struct DirEntry {
+  uint16_t Attributes = 0;
+  std::string DateText;
+  std::string TimeText;
+  int32_t Start = 0;
+  int32_t ParentStart = 0;
+  double Size = 0;
+  int32_t ParentPair = 0;
+  int32_t AccessDate = 0;
+};
+
+constexpr uint8_t kPairSystem = 1;
+constexpr uint8_t kPairBackup = 2;
+constexpr uint8_t kPairSystemLong = 4;
+constexpr uint8_t kPairBackupLong = 8;
+constexpr uint8_t kPairDiffer = 0x10;
+
+struct DirModel {
+  std::vector<PathLevel> Path;  // storage kept between loads
+  int32_t PathDepth = 0;
+  std::string PathText;
+
+  std::vector<EntryPair> Pairs;  // storage kept; PairCount in use
+  int32_t PairCount = 0;
+  std::vector<DirEntry> Entries;  // storage kept; EntryCount in use
+  int32_t EntryCount = 0;
+
+  int16_t CurrentPartition = 0;
+  int32_t SystemFolderStart = 0;
+  int32_t BackupFolderStart = 0;
+  int32_t CurrentParent = 0;
+  int32_t FolderFirstPair = 0;
+  int32_t SystemPairEnd = 0;
+  uint8_t PendingLongName = 0;
+
+  // Takes the next pair (index PairCount) into use with empty texts and zero numbers; the
+  // caller counts it. Storage grows as needed and is reused across loads.
+  EntryPair& pairAt(int32_t i) {
+    if (i >= int32_t(Pairs.size())) Pairs.resize(size_t(i) + 1);
+    return Pairs[size_t(i)];
+  }
+  DirEntry& entryAt(int32_t i) {
+    if (i >= int32_t(Entries.size())) Entries.resize(size_t(i) + 1);
+    return Entries[size_t(i)];
+  }
+  PathLevel& levelAt(int32_t i) {
+    if (i >= int32_t(Path.size())) Path.resize(size_t(i) + 1);
+    return Path[size_t(i)];
+  }
+};
+
+// Files-backup counters that the readers feed while OperationModeFlag is set.
+struct WalkCounters {
+  int32_t FoldersSeen = 0;
+  int32_t FolderCount = 0;
+  int32_t FileCount = 0;
+  int32_t NtfsEntryCount = 0;
+  int32_t WalkIndex = 0;
+};
+
+struct FatState {
+  std::array<std::vector<uint16_t>, 2> Fat;  // [System] SystemFat, [Backup] BackupFat
+  int32_t FatEntryCount = 0;
+  int32_t BackupOnlyState = 0;
+};
+
+struct MftExtent {
+  int32_t Sectors = 0;
+  int32_t FirstSector = 0;
+  int32_t FirstRecord = 0;
+};
+
+struct DiskRun {
+  int32_t Sectors = 0;
+  int32_t FirstSector = 0;
+};
+
+struct NtfsState {
+  std::array<std::vector<MftExtent>, 2> MftMap;  // SystemMftMap, BackupMftMap
+  std::array<int32_t, 2> MappedSectors{};       // sectors in each map's extents so far
+  std::vector<DiskRun> MftBitmapRuns;
+  int32_t MftBitmapSectors = 0;
+  std::array<std::vector<DiskRun>, 2> IndexRuns;  // SystemIndexRuns, BackupIndexRuns
+  int32_t PendingRecord = 0;
+  std::array<int32_t, 2> IndexFill{};
+  int32_t IndexBufferSectors = 0;  // B of the partition being read
+  double MftStartSector = 0;       // relative to the partition
+  uint32_t PartitionStart = 0;     // device sector of the partition
+};
+
+struct FsState {
+  DirModel dir;
+  WalkCounters walk;
+  FatState fat;
+  NtfsState ntfs;
+  bool OperationModeFlag = false;
+};
+
+}  // namespace vexa

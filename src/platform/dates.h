@@ -1,0 +1,61 @@
+// Date values, ticks, file times and the date patterns the windows use.
+//
+// A date value counts days since 1899-12-30 in its whole part and the time of day as the
+// fraction, held in a double. Splitting a value into its parts rounds to the nearest second
+// first, so 10:38:00 less a few milliseconds is 10:38.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vexa::platform {
+
+struct DateParts {
+  int year = 1899, month = 12, day = 30;
+  int hour = 0, minute = 0, second = 0;
+  int weekday = 7;  // 1 Sunday .. 7 Saturday
+};
+
+// Days since 1899-12-30 of the given civil date (no time of day).
+double DateSerial(int year, int month, int day);
+// The fraction of a day of the given time of day.
+double TimeSerial(int hour, int minute, int second);
+DateParts SplitDate(double value);
+
+// The present local date and time as a date value (to the millisecond), and the clock's
+// source: tests may set a fixed "now".
+double Now();
+void SetNowForTesting(std::function<double()> source);  // empty function: the real clock
+
+// Milliseconds of a monotonic clock as an unsigned 32-bit value; it wraps like the real one.
+uint32_t GetTickCount();
+void SetTicksForTesting(std::function<uint32_t()> source);
+
+// Weekday and month names (1-based). English unless a provider is installed; the window
+// side installs the system locale's names.
+struct DateNames {
+  std::function<std::string(int weekday)> dayName;  // 1 Sunday .. 7 Saturday
+  std::function<std::string(int month)> monthName;  // 1 .. 12
+};
+void SetDateNames(DateNames names);
+std::string DayName(int weekday);
+std::string MonthName(int month);
+
+// Formats by the pattern letters dddd (weekday name), mmmm (month name), d and dd (day),
+// yyyy (year), h and hh (hour on a 12-hour clock when the pattern holds am/pm), mm (minutes),
+// am/pm (lower-case am or pm). Any other character is copied.
+// Patterns in use: " dddd - mmmm d, yyyy", " h:mm am/pm", "dddd - mmmm d, yyyy",
+// "h:mm am/pm", " dddd, mmmm dd, yyyy".
+std::string FormatDate(double value, const std::string& pattern);
+
+// FILETIME split into local time, as FileTimeToLocalFileTime then FileTimeToSystemTime.
+struct SystemTime {
+  uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
+  uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
+};
+// Converts with the system's time zone (TZ). Fails (returns false, *out untouched) for a time
+// the system cannot convert (beyond the range of the C library's calendar).
+bool FileTimeToLocalSystemTime(uint64_t fileTime, SystemTime* out);
+
+}  // namespace vexa::platform

@@ -1,0 +1,136 @@
+// Devices behind the drive map, and the Win32-shaped calls the readers make on them.
+//
+// The program addresses disks by the names "\\.\PhysicalDrive<n>" and "\\.\<letter>:".
+// A DeviceOpener turns such a name into a read-only Device; the default opener is the
+// drive map (VEXATOUR_DRIVES, VEXATOUR_VOLUMES, or the machine's whole-disk block
+// devices). Win32Io keeps a handle table with a file pointer per handle, so that the
+// readers can keep the seek-then-read shape and the result values they store.
+// There is no write call anywhere in this layer.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexa::platform {
+
+// The drive-geometry query's 24 bytes, decoded.
+struct Geometry {
+  int64_t cylinders = 0;
+  int32_t mediaType = 0;  // 11 removable medium, 12 fixed disk
+  uint32_t tracksPerCylinder = 0;
+  uint32_t sectorsPerTrack = 0;
+  uint32_t bytesPerSector = 512;
+};
+
+constexpr int32_t kMediaRemovable = 11;
+constexpr int32_t kMediaFixed = 12;
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  virtual uint64_t size() const = 0;
+  // Reads exactly n bytes at byte position pos. A read that would pass the end, or that the
+  // device refuses, fails and leaves buf untouched.
+  virtual bool readAt(uint64_t pos, uint8_t* buf, size_t n) = 0;
+  virtual Geometry geometry() const = 0;
+};
+
+// A file or block device opened O_RDONLY | O_CLOEXEC.
+class FileDevice : public Device {
+ public:
+  // Returns null and sets *why (errno text) when the path cannot be opened.
+  static std::unique_ptr<FileDevice> open(const std::string& path, std::string* why);
+  ~FileDevice() override;
+  uint64_t size() const override { return size_; }
+  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override;
+  Geometry geometry() const override { return geometry_; }
+  int fd() const { return fd_; }
+
+ private:
+  FileDevice(int fd, uint64_t size, Geometry g) : fd_(fd), size_(size), geometry_(g) {}
+  int fd_;
+  uint64_t size_;
+  Geometry geometry_;
+};
+
+class DeviceOpener {
+ public:
+  virtual ~DeviceOpener() = default;
+  // name is "\\.\PhysicalDrive<n>" or "\\.\<L>:" (backslashes as in the Win32 name).
+  virtual std::unique_ptr<Device> open(const std::string& name, std::string* why) = 0;
+};
+
+// What stands for each drive number and each letter.
+class DriveMap : public DeviceOpener {
+ public:
+  // From the environment: VEXATOUR_DRIVES (colon-separated paths) or, without it, the
+  // whole-disk block devices of the machine; VEXATOUR_VOLUMES ("C=path,D=path").
+  static DriveMap fromEnvironment();
+  // The machine's whole-disk block devices (/sys/block, no partitions, loop, ram or zram
+  // devices without media), in name order.
+  static std::vector<std::string> defaultDrives();
+
+  DriveMap() = default;
+  DriveMap(std::vector<std::string> drives, std::map<char, std::string> volumes)
+      : drives_(std::move(drives)), volumes_(std::move(volumes)) {}
+
+  const std::vector<std::string>& drives() const { return drives_; }
+  const std::map<char, std::string>& volumes() const { return volumes_; }
+
+  // Opens drives and volumes read only. When drive 0 cannot be opened, one line naming the
+  // device and the reason goes to standard error (once per map), so that a user learns why
+  // the panes are empty; nothing is shown on screen.
+  std::unique_ptr<Device> open(const std::string& name, std::string* why) override;
+
+  // Where a Win32 name leads: the path mapped for it, or empty.
+  std::string pathFor(const std::string& name) const;
+
+ private:
+  std::vector<std::string> drives_;
+  std::map<char, std::string> volumes_;
+  bool reported_ = false;
+};
+
+// Parses "\\.\PhysicalDrive<n>" into n, or returns -1.
+int physicalDriveNumber(const std::string& name);
+// Parses "\\.\<L>:" into the upper-case letter, or returns 0.
+char volumeLetter(const std::string& name);
+std::string physicalDriveName(int n);
+std::string volumeName(char letter);
+
+// Win32-shaped calls over a handle table. Handles are small positive numbers; -1 is the
+// failed open. Results: non-zero on success, 0 on failure.
+class Win32Io {
+ public:
+  explicit Win32Io(DeviceOpener* opener = nullptr) : opener_(opener) {}
+  void setOpener(DeviceOpener* opener) { opener_ = opener; }
+  DeviceOpener* opener() const { return opener_; }
+
+  int32_t CreateFileA(const std::string& name);
+  // FILE_BEGIN only: the position becomes high * 2^32 + (uint32)low.
+  int32_t SetFilePointer(int32_t handle, int32_t low, int32_t* high);
+  // Reads n bytes at the handle's position into buf. A short read past the end fails and
+  // leaves buf untouched; on success the position moves on by n.
+  int32_t ReadFile(int32_t handle, uint8_t* buf, uint32_t n, uint32_t* bytesRead);
+  int32_t CloseHandle(int32_t handle);
+  // IOCTL_DISK_GET_DRIVE_GEOMETRY into 24 bytes (little-endian layout of DISK_GEOMETRY).
+  int32_t GetDriveGeometry(int32_t handle, uint8_t out[24]);
+  int32_t GetMediaType(int32_t handle);
+
+  size_t openHandles() const { return handles_.size(); }
+  Device* device(int32_t handle);
+
+ private:
+  struct Open {
+    std::unique_ptr<Device> dev;
+    uint64_t pos = 0;
+  };
+  DeviceOpener* opener_;
+  std::map<int32_t, Open> handles_;
+  int32_t next_ = 1;
+};
+
+}  // namespace vexa::platform

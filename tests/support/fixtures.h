@@ -1,0 +1,21 @@
+// Where the test-time disk images are, and small helpers to run the tools that read them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexa::test {
+
+// The folder the fixture script wrote (VEXATOUR_FIXTURES); the test is skipped by the
+// caller when it is empty.
+std::string fixtureDir();
+// A fixture file's full path ("demo.img", ...).
+std::string fixture(const std::string& name);
+// Folder for screenshots and other test output (VEXATOUR_TEST_OUT), created on demand.
+std::string outputDir();
+// Runs a shell command, returns its standard output; *status gets the exit status.
+std::string run(const std::string& command, int* status = nullptr);
+// Splits text into lines (without the line ends).
+std::vector<std::string> lines(const std::string& text);
+
+}  // namespace vexa::test
