@@ -1,0 +1,45 @@
+// Sector access on the two sides: seek positions, reads into the side buffers, and the
+// open-at-start, close-at-end rule for physical drives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/disk_state.h"
+
+namespace vexa {
+struct Program;
+}
+
+namespace vexa::disk {
+
+constexpr uint32_t kSectorBytes = 512;
+
+// From SeekSector: SeekHigh = whole part of B / 2^32, SeekLow = the low 32 bits as a signed
+// value (B = SeekSector * 512).
+void SectorToOffset(DiskState& d);
+
+// Seeks the side's handle to `sector` (a device sector) and reads `count` sectors into the
+// side's buffer at `byteOffset`. Both results go to LastResult. A read that would not fit in
+// the buffer, a negative count or a failed read leaves the buffer as it was.
+void ReadSectors(Program& p, Side side, double sector, int32_t count, size_t byteOffset = 0);
+// The same into another byte array (a FAT copy, the volume bitmap), at `byteOffset`.
+void ReadSectorsInto(Program& p, Side side, double sector, int32_t count, uint8_t* dst,
+                     size_t dstSize, size_t byteOffset = 0);
+// Reads `bytes` (not necessarily whole sectors) at the device position of `sector`.
+void ReadBytesInto(Program& p, Side side, double sector, uint32_t bytes, uint8_t* dst,
+                   size_t dstSize);
+
+// Opens "\\.\PhysicalDrive<n>" read only as the side's handle; returns the handle or -1.
+int32_t OpenPhysicalDrive(Program& p, int driveNumber, Side side = Side::System);
+// Opens "\\.\<letter>:" read only as the system handle; returns the handle or -1.
+int32_t OpenVolume(Program& p, char letter);
+// Closes the side's handle if open, and the other side's when it names the same handle.
+void CloseDrive(Program& p, Side side = Side::System);
+
+// Sizes a buffer to `bytes` zeros (a step that sizes a buffer clears it).
+void SizeBuffer(std::vector<uint8_t>& buffer, size_t bytes);
+
+}  // namespace vexa::disk
