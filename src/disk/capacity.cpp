@@ -1,8 +1,75 @@
 #include "disk/capacity.h"
 
+#include <algorithm>
+#include <string>
+
+#include "disk/bitmap.h"
+#include "disk/sector_io.h"
 #include "shell/program.h"
 
-// Placeholder until the capacity summary lands.
 namespace vexa::disk {
-void SummarizeCapacity(Program&) {}
+
+namespace {
+
+bool Counted(const Partition& part) {
+  return part.FsType == 4 || part.FsType == 6 || part.FsType == 7;
+}
+
+// Whole megabytes (millions of bytes) of a number of clusters.
+int64_t Megabytes(uint32_t clusters, uint16_t clusterSectors) {
+  return int64_t(uint64_t(clusters) * clusterSectors * 512 / 1000000);
+}
+
+uint32_t CountFatClusters(Program& p, const Partition& part) {
+  auto& fat = p.fs.fat.Fat[size_t(idx(Side::System))];
+  const size_t entries = size_t(part.SectorsPerFat) * 256;
+  std::vector<uint8_t> bytes(entries * 2, 0);
+  ReadSectorsInto(p, Side::System, part.Fat1Sector, part.SectorsPerFat, bytes.data(), bytes.size());
+  fat.assign(entries, 0);
+  for (size_t i = 0; i < entries; ++i) fat[i] = uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  // The FAT's last sector holds entries for clusters the data area does not have; they are
+  // zero on a formatted volume, but only entries of real clusters (2 .. ClusterCount + 1) count.
+  const size_t last = std::min(entries, size_t(part.ClusterCount) + 2);
+  uint32_t used = 0;
+  for (size_t c = 2; c < last; ++c)
+    if (fat[c] != 0 && fat[c] != 0xFFF7) ++used;
+  return used;
+}
+
+}  // namespace
+
+void SummarizeCapacity(Program& p) {
+  DiskState& d = p.disk;
+  const int count = std::min<int>(d.PartitionCount, int(d.VolumeList.size()));
+  for (int i = 0; i < count; ++i) {
+    Partition& part = d.VolumeList[size_t(i)];
+    if (!Counted(part)) continue;
+    // A drive that cannot be opened ends the summary; Legend1 keeps its caption.
+    if (OpenPhysicalDrive(p, int(part.DriveNumber) - 1) == -1) return;
+    d.SectorsPerCluster = part.ClusterSectors;
+    d.SectorsPerRecord = int32_t(part.RecordSectors);
+    if (part.FsType == 7) {
+      LoadVolumeBitmap(p, part);
+      part.UsedClusters = CountUsedClusters(d.VolumeBitmap, part.ClusterCount);
+    } else {
+      part.UsedClusters = CountFatClusters(p, part);
+    }
+    CloseDrive(p);
+  }
+  int64_t capacity = 0, used = 0;
+  for (int i = 0; i < count; ++i) {
+    const Partition& part = d.VolumeList[size_t(i)];
+    if (!Counted(part)) continue;
+    capacity += Megabytes(part.ClusterCount, part.ClusterSectors);
+    used += Megabytes(part.UsedClusters, part.ClusterSectors);
+  }
+  // With no capacity to speak of, nothing is in use either: 0%.
+  const int64_t percent = capacity > 0 ? used * 100 / capacity : 0;
+  d.CapacityLegend = "The System capacity equals " + std::to_string(capacity) +
+                     " megaBytes of which " + std::to_string(used) +
+                     " megaBytes are occupied. System storage is " + std::to_string(percent) +
+                     "% utililzed";
+  p.ui->setCapacityLegend(d.CapacityLegend);
+}
+
 }  // namespace vexa::disk

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vexa {
@@ -91,6 +92,10 @@ struct DiskState {
   int32_t BitmapRunCount = 0;
   int32_t VolumeBitmapSectors = 0;
   std::vector<uint8_t> VolumeBitmap;
+
+  // Legend1's sentence from the capacity summary (empty until it has run), for the windows
+  // and the inspector.
+  std::string CapacityLegend;
 
   // Menu results the main window applies when it loads (the model runs before it exists).
   bool SystemMenuEnabled = false;     // drives were found

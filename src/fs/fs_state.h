@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vexa {
@@ -114,6 +115,20 @@ struct NtfsState {
   int32_t IndexBufferSectors = 0;  // B of the partition being read
   double MftStartSector = 0;       // relative to the partition
   uint32_t PartitionStart = 0;     // device sector of the partition
+  uint32_t PartitionSectors = 0;   // bounds the index runs read in one folder
+
+  // Long names are joined to the short-name entry of the same record within the folder side
+  // being read, whichever of the two comes first: long names still waiting for their short
+  // entry, and the pair each short entry went to.
+  std::unordered_map<int32_t, std::string> LongNameByRecord;
+  std::unordered_map<int32_t, int32_t> PairByRecord;
+
+  // The backup side's lookup of its system pair by name: the first pair of each name in
+  // [BackupNamesFirst, BackupNamesEnd), built once per backup side.
+  std::unordered_map<std::string, int32_t> BackupNames;
+  bool BackupNamesValid = false;
+  int32_t BackupNamesFirst = 0;
+  int32_t BackupNamesEnd = 0;
 };
 
 struct FsState {

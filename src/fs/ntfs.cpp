@@ -1,10 +1,295 @@
 #include "fs/ntfs.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "disk/sector_io.h"
+#include "fs/ntfs_record.h"
 #include "shell/program.h"
 
-// Placeholder until the NTFS reader lands: NTFS partitions load as empty directories.
 namespace vexa::fs {
-void LoadNtfsRoot(Program&) {}
-void LoadNtfsFolder(Program&) {}
-double RecordToSector(Program&, Side, int32_t) { return 0; }
+
+using platform::Bytes;
+namespace nt = ntfs;
+
+namespace {
+
+// A chain of extension records named by attribute lists ends when a record comes round a
+// second time; damaged lists can name records in a cycle.
+class VisitedRecords {
+ public:
+  bool firstVisit(int32_t record) {
+    if (std::find(seen_.begin(), seen_.end(), record) != seen_.end()) return false;
+    seen_.push_back(record);
+    return true;
+  }
+
+ private:
+  std::vector<int32_t> seen_;
+};
+
+std::vector<uint8_t>& bufferOf(Program& p, Side side) { return p.disk.side[size_t(idx(side))].Buffer; }
+
+size_t recordBytes(Program& p) {
+  return p.disk.SectorsPerRecord > 0 ? size_t(p.disk.SectorsPerRecord) * 512 : 0;
+}
+
+// The side's buffer as one file record: fix-ups applied when it carries the signature.
+Bytes PrepareRecord(Program& p, Side side) {
+  auto& buf = bufferOf(p, side);
+  const size_t size = std::min(buf.size(), recordBytes(p));
+  Bytes rec(buf.data(), size);
+  if (rec.matches(0, "FILE", 4)) nt::ApplyFixups(buf.data(), size, p.disk.SectorsPerRecord);
+  return rec;
+}
+
+void SizeForRecord(Program& p, Side side) { disk::SizeBuffer(bufferOf(p, side), recordBytes(p)); }
+
+void ReadRecordAt(Program& p, Side side, double sector) {
+  disk::ReadSectors(p, side, sector + p.fs.ntfs.PartitionStart, p.disk.SectorsPerRecord);
+}
+
+// The MFT map of one side, without its bitmap runs.
+void BuildMftMap(Program& p, Side side) {
+  NtfsState& n = p.fs.ntfs;
+  n.MftMap[size_t(idx(side))].clear();
+  n.MappedSectors[size_t(idx(side))] = 0;
+  n.PendingRecord = 0;
+  SizeForRecord(p, side);
+  ReadRecordAt(p, side, n.MftStartSector);
+  ParseMftDataRuns(p, side);
+  if (n.PendingRecord == 0) return;
+  VisitedRecords visited;
+  while (n.PendingRecord != 0 && visited.firstVisit(n.PendingRecord)) {
+    const int32_t r = n.PendingRecord;
+    ReadRecord(p, side, r);
+    n.PendingRecord = 0;
+    ParseMftDataRuns(p, side);
+  }
+  n.PendingRecord = 0;
+  // The system side goes on with record 0's bitmap, so it needs record 0 back in its buffer.
+  if (side == Side::System) ReadRecordAt(p, side, n.MftStartSector);
+}
+
+}  // namespace
+
+void UseNtfsPartition(Program& p, const Partition& part) {
+  p.disk.SectorsPerCluster = part.ClusterSectors;
+  p.disk.SectorsPerRecord = int32_t(part.RecordSectors);
+  NtfsState& n = p.fs.ntfs;
+  n.IndexBufferSectors = int32_t(part.IndexBufferSectors);
+  n.MftStartSector = part.MftSector;
+  n.PartitionStart = part.StartSector;
+  n.PartitionSectors = part.SectorCount;
+}
+
+void ReadSystemMftMap(Program& p) {
+  NtfsState& n = p.fs.ntfs;
+  n.MftBitmapRuns.clear();
+  n.MftBitmapSectors = 0;
+  BuildMftMap(p, Side::System);
+  VisitedRecords visited;
+  for (;;) {
+    ParseMftBitmapRuns(p);
+    if (n.PendingRecord == 0 || !visited.firstVisit(n.PendingRecord)) break;
+    const int32_t r = n.PendingRecord;
+    ReadRecord(p, Side::System, r);
+    n.PendingRecord = 0;
+  }
+  n.PendingRecord = 0;
+}
+
+void ReadBackupMftMap(Program& p) { BuildMftMap(p, Side::Backup); }
+
+double RecordToSector(Program& p, Side side, int32_t record) {
+  const auto& map = p.fs.ntfs.MftMap[size_t(idx(side))];
+  const double spr = p.disk.SectorsPerRecord;
+  const MftExtent* found = nullptr;
+  for (const MftExtent& e : map)
+    if (e.FirstRecord <= record) found = &e;
+  if (!found) return p.fs.ntfs.MftStartSector + double(record) * spr;
+  return double(record - int64_t(found->FirstRecord)) * spr + found->FirstSector;
+}
+
+void ReadRecord(Program& p, Side side, int32_t record) {
+  ReadRecordAt(p, side, RecordToSector(p, side, record));
+}
+
+void ParseMftDataRuns(Program& p, Side side) {
+  NtfsState& n = p.fs.ntfs;
+  const Bytes rec = PrepareRecord(p, side);
+  auto& map = n.MftMap[size_t(idx(side))];
+  int32_t& mapped = n.MappedSectors[size_t(idx(side))];
+  const int32_t spr = p.disk.SectorsPerRecord;
+  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
+    if (a.type == nt::kAttrList) {
+      n.PendingRecord = nt::AttributeListPending(rec, a, nt::kAttrData, 0, n.PendingRecord);
+    } else if (a.type == nt::kAttrData) {
+      nt::DecodeRunList(rec, nt::RunListStart(rec, a, false), a.offset + a.length,
+                        p.disk.SectorsPerCluster, [&](const nt::SectorRun& r) {
+                          MftExtent e;
+                          e.Sectors = r.Sectors;
+                          e.FirstSector = r.FirstSector;
+                          e.FirstRecord = spr > 0 ? mapped / spr : 0;
+                          map.push_back(e);
+                          mapped = int32_t(uint32_t(mapped) + uint32_t(r.Sectors));
+                        });
+    }
+  });
+}
+
+void ParseMftBitmapRuns(Program& p) {
+  NtfsState& n = p.fs.ntfs;
+  const Bytes rec = PrepareRecord(p, Side::System);
+  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
+    if (a.type == nt::kAttrList) {
+      n.PendingRecord = nt::AttributeListPending(rec, a, nt::kAttrBitmap, 0, n.PendingRecord);
+    } else if (a.type == nt::kAttrBitmap) {
+      nt::DecodeRunList(rec, nt::RunListStart(rec, a, false), a.offset + a.length,
+                        p.disk.SectorsPerCluster, [&](const nt::SectorRun& r) {
+                          n.MftBitmapRuns.push_back(DiskRun{r.Sectors, r.FirstSector});
+                          n.MftBitmapSectors =
+                              int32_t(uint32_t(n.MftBitmapSectors) + uint32_t(r.Sectors));
+                        });
+    }
+  });
+}
+
+void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord) {
+  NtfsState& n = p.fs.ntfs;
+  auto& runs = n.IndexRuns[size_t(idx(side))];
+  // The backup side keeps only the runs of the last record parsed.
+  if (side == Side::Backup) runs.clear();
+  const Bytes rec = PrepareRecord(p, side);
+  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
+    if (a.type == nt::kAttrList) {
+      n.PendingRecord =
+          nt::AttributeListPending(rec, a, nt::kAttrIndexAllocation, folderRecord, n.PendingRecord);
+    } else if (a.type == nt::kAttrIndexAllocation && rec.u8(a.offset + 8) != 0) {
+      nt::DecodeRunList(rec, nt::RunListStart(rec, a, true), a.offset + a.length,
+                        p.disk.SectorsPerCluster, [&](const nt::SectorRun& r) {
+                          runs.push_back(DiskRun{r.Sectors, r.FirstSector});
+                        });
+    }
+  });
+}
+
+void ReadIndexBuffers(Program& p, Side side) {
+  NtfsState& n = p.fs.ntfs;
+  auto& runs = n.IndexRuns[size_t(idx(side))];
+  const int32_t B = n.IndexBufferSectors;
+  if (runs.empty() || B <= 0) return;
+  disk::SizeBuffer(bufferOf(p, side), size_t(B) * 512);
+  int32_t& fill = n.IndexFill[size_t(idx(side))];
+  fill = 0;
+  // A damaged run list can claim more sectors than the partition holds; no index needs more.
+  int64_t budget = n.PartitionSectors ? int64_t(n.PartitionSectors) : int64_t(INT32_MAX);
+  const double base = n.PartitionStart;
+  for (size_t i = 0; i < runs.size() && budget > 0;) {
+    DiskRun& r = runs[i];
+    if (r.Sectors <= 0) {  // nothing to read; a negative length is damage
+      ++i;
+      if (i == runs.size() && fill > 0) ParseIndexBuffer(p, side, fill);
+      continue;
+    }
+    if (int64_t(fill) + r.Sectors == B) {
+      disk::ReadSectors(p, side, r.FirstSector + base, r.Sectors, size_t(fill) * 512);
+      budget -= r.Sectors;
+      fill = B;
+      ParseIndexBuffer(p, side, B);
+      fill = 0;
+      ++i;
+    } else if (int64_t(fill) + r.Sectors > B) {
+      const int32_t take = B - fill;
+      disk::ReadSectors(p, side, r.FirstSector + base, take, size_t(fill) * 512);
+      budget -= take;
+      r.Sectors -= take;
+      r.FirstSector = int32_t(uint32_t(r.FirstSector) + uint32_t(take));
+      ParseIndexBuffer(p, side, B);
+      fill = 0;
+    } else {
+      disk::ReadSectors(p, side, r.FirstSector + base, r.Sectors, size_t(fill) * 512);
+      budget -= r.Sectors;
+      fill += r.Sectors;
+      ++i;
+      if (i == runs.size()) ParseIndexBuffer(p, side, fill);
+    }
+  }
+}
+
+void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSector) {
+  NtfsState& n = p.fs.ntfs;
+  BeginFolderSide(p, side);
+  n.PendingRecord = 0;
+  ParseIndexRoot(p, side, folderRecord);
+  if (n.PendingRecord != 0) {
+    VisitedRecords visited;
+    while (n.PendingRecord != 0 && visited.firstVisit(n.PendingRecord)) {
+      const int32_t r = n.PendingRecord;
+      ReadRecord(p, side, r);
+      n.PendingRecord = 0;
+      ParseIndexRoot(p, side, folderRecord);
+    }
+    ReadRecordAt(p, side, recordSector);
+  }
+  n.PendingRecord = 0;
+  n.IndexRuns[size_t(idx(side))].clear();
+  ParseIndexAllocationRuns(p, side, folderRecord);
+  VisitedRecords visited;
+  while (n.PendingRecord != 0 && visited.firstVisit(n.PendingRecord)) {
+    const int32_t r = n.PendingRecord;
+    ReadRecord(p, side, r);
+    n.PendingRecord = 0;
+    ParseIndexAllocationRuns(p, side, folderRecord);
+  }
+  n.PendingRecord = 0;
+  ReadIndexBuffers(p, side);
+}
+
+void LoadNtfsRoot(Program& p) {
+  const Partition& part = p.currentPartition();
+  UseNtfsPartition(p, part);
+  const bool hasBackup = (part.PartitionFlags & 2) != 0;
+  ReadSystemMftMap(p);
+  if (hasBackup) ReadBackupMftMap(p);
+  SizeForRecord(p, Side::System);
+  SizeForRecord(p, Side::Backup);
+  DirModel& d = p.fs.dir;
+  d.CurrentParent = 5;
+  // The root's record is found from the start of the MFT, not through the map; the backup
+  // side's copy is read before the system side is parsed.
+  const double rootSector = p.fs.ntfs.MftStartSector + 5.0 * p.disk.SectorsPerRecord;
+  ReadRecordAt(p, Side::System, rootSector);
+  if (hasBackup) ReadRecordAt(p, Side::Backup, rootSector);
+  ReadFolderSide(p, Side::System, 5, rootSector);
+  if (!hasBackup) return;
+  d.SystemPairEnd = d.PairCount;
+  ReadFolderSide(p, Side::Backup, 5, rootSector);
+}
+
+void LoadNtfsFolder(Program& p) {
+  p.fs.walk.FolderCount = 0;
+  p.fs.walk.FileCount = 0;
+  // The record size is the last root load's; the other values come from the same partition.
+  const int32_t spr = p.disk.SectorsPerRecord;
+  UseNtfsPartition(p, p.currentPartition());
+  p.disk.SectorsPerRecord = spr;
+  SizeForRecord(p, Side::System);
+  SizeForRecord(p, Side::Backup);
+  DirModel& d = p.fs.dir;
+  d.FolderFirstPair = d.PairCount;
+  if (d.SystemFolderStart != 0) {
+    d.CurrentParent = d.SystemFolderStart;
+    const double at = RecordToSector(p, Side::System, d.SystemFolderStart);
+    ReadRecordAt(p, Side::System, at);
+    ReadFolderSide(p, Side::System, d.SystemFolderStart, at);
+  }
+  if (d.BackupFolderStart == 0) return;
+  d.SystemPairEnd = d.PairCount;
+  d.CurrentParent = d.BackupFolderStart;
+  const double at = RecordToSector(p, Side::Backup, d.BackupFolderStart);
+  ReadRecordAt(p, Side::Backup, at);
+  ReadFolderSide(p, Side::Backup, d.BackupFolderStart, at);
+}
+
 }  // namespace vexa::fs

@@ -1,9 +1,15 @@
 // The NTFS reader of both sides: MFT maps, records, run lists and index buffers.
+//
+// Every step works on one side (its handle, buffer, map and index runs); the few places where
+// the system and backup sides differ are explicit branches. Sector numbers are relative to
+// the partition; the partition's first sector is added when a sector is read.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "disk/disk_state.h"
+#include "platform/bytes.h"
 
 namespace vexa {
 struct Program;
@@ -11,9 +17,51 @@ struct Program;
 
 namespace vexa::fs {
 
+// The two NTFS loads of the directory model (the drive is open, BackupHandle set).
 void LoadNtfsRoot(Program& p);
 void LoadNtfsFolder(Program& p);
-// The partition-relative first sector of MFT record `record` through the side's map.
+
+// Takes the reader's values from a partition record: sectors per cluster, per record and per
+// index buffer, the MFT's first sector and the partition's first sector.
+void UseNtfsPartition(Program& p, const Partition& part);
+
+// MFT maps. The system side also collects MftBitmapRuns.
+void ReadSystemMftMap(Program& p);
+void ReadBackupMftMap(Program& p);
+
+// The partition-relative first sector of MFT record `record` through the side's map: the
+// last extent whose FirstRecord is not above the record. With an empty map (record 0 was
+// unreadable or had no data attribute), or a record below every extent, the MFT is taken to
+// be contiguous from its first sector, which is where the first records of every MFT lie.
 double RecordToSector(Program& p, Side side, int32_t record);
+// Reads one record through the side's map into the side's buffer.
+void ReadRecord(Program& p, Side side, int32_t record);
+
+// Record parsers over the side's buffer (signature test and fix-ups first).
+void ParseMftDataRuns(Program& p, Side side);
+void ParseMftBitmapRuns(Program& p);
+void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord);
+// Reads the side's index runs buffer by buffer and hands each buffer on.
+void ReadIndexBuffers(Program& p, Side side);
+
+// The folder sequence of one side: the side's buffer holds the folder's own record, read
+// from `recordSector` (partition-relative).
+void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSector);
+
+// Index entries (ntfs_index.cpp).
+// Starts one side of one folder: forgets the long names and short entries of the last one.
+void BeginFolderSide(Program& p, Side side);
+// Decodes the index roots of the folder record in the side's buffer; may set PendingRecord
+// from an attribute list.
+void ParseIndexRoot(Program& p, Side side, int32_t folderRecord);
+// Decodes one index buffer of `sectors` sectors in the side's buffer.
+void ParseIndexBuffer(Program& p, Side side, int32_t sectors);
+
+// A name of an index entry: the low byte of each UTF-16 code unit; a short name has the bytes
+// from 97 up, but for the tilde, lowered by 32.
+std::string DecodeIndexName(platform::Bytes b, size_t nameOffset, unsigned length, bool shortName);
+// The date and time texts of a file time, in local time, the year within its century (from
+// 2100 on, whole). A time the system cannot convert gives two empty texts.
+void FileTimeTexts(uint64_t fileTime, std::string* dateText, std::string* timeText);
 
 }  // namespace vexa::fs

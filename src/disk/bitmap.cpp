@@ -1,0 +1,133 @@
+#include "disk/bitmap.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "disk/sector_io.h"
+#include "fs/ntfs.h"
+#include "fs/ntfs_record.h"
+#include "shell/program.h"
+
+namespace vexa::disk {
+
+using platform::Bytes;
+namespace nt = fs::ntfs;
+
+namespace {
+
+constexpr int32_t kBitmapRecord = 6;
+
+void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
+  DiskState& d = p.disk;
+  d.VolumeBitmapSectors = 0;
+  d.BitmapRunCount = 0;
+  d.BitmapRuns.clear();
+  // Extension records are found through the side's map; with no map built yet the MFT is
+  // taken from its first sector, which must then be this partition's.
+  if (p.fs.ntfs.MftMap[size_t(idx(side))].empty()) p.fs.ntfs.MftStartSector = part.MftSector;
+  auto& buf = d.side[size_t(idx(side))].Buffer;
+  SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
+  ReadSectors(p, side, part.MftSector + double(kBitmapRecord) * d.SectorsPerRecord + part.StartSector,
+              d.SectorsPerRecord);
+  if (side == Side::Backup && d.LastResult == 0) return;
+  std::vector<int32_t> visited{kBitmapRecord};
+  for (;;) {
+    p.fs.ntfs.PendingRecord = 0;
+    ParseBitmapRecord(p, side);
+    const int32_t next = p.fs.ntfs.PendingRecord;
+    p.fs.ntfs.PendingRecord = 0;
+    // A list that names records in a cycle ends when a record comes round again.
+    if (next == 0 || std::find(visited.begin(), visited.end(), next) != visited.end()) break;
+    visited.push_back(next);
+    ReadSectors(p, side, fs::RecordToSector(p, side, next) + part.StartSector, d.SectorsPerRecord);
+    if (side == Side::Backup && d.LastResult == 0) return;
+  }
+}
+
+}  // namespace
+
+void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
+                             int32_t sectorsPerCluster, BitmapParse& out) {
+  if (sectorsPerRecord <= 0) return;
+  size = std::min(size, size_t(sectorsPerRecord) * 512);
+  Bytes rec(buf, size);
+  if (!rec.matches(0, "FILE", 4)) return;
+  nt::ApplyFixups(buf, size, sectorsPerRecord);
+  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
+    if (a.type == nt::kAttrList) {
+      out.pending = nt::AttributeListPending(rec, a, nt::kAttrData, kBitmapRecord, out.pending);
+    } else if (a.type == nt::kAttrData && rec.u8(a.offset + 8) != 0) {
+      nt::DecodeRunList(rec, nt::RunListStart(rec, a, true), a.offset + a.length,
+                        sectorsPerCluster, [&](const nt::SectorRun& r) {
+                          out.runs.push_back(BitmapRun{r.FirstSector, r.Sectors});
+                          out.sectors = int32_t(uint32_t(out.sectors) + uint32_t(r.Sectors));
+                        });
+    }
+  });
+}
+
+void ParseBitmapRecord(Program& p, Side side) {
+  DiskState& d = p.disk;
+  auto& buf = d.side[size_t(idx(side))].Buffer;
+  BitmapParse out;
+  out.pending = p.fs.ntfs.PendingRecord;
+  ParseBitmapRecordBuffer(buf.data(), buf.size(), d.SectorsPerRecord, d.SectorsPerCluster, out);
+  p.fs.ntfs.PendingRecord = out.pending;
+  for (const BitmapRun& r : out.runs) d.BitmapRuns.push_back(r);
+  d.BitmapRunCount = int32_t(d.BitmapRuns.size());
+  d.VolumeBitmapSectors = int32_t(uint32_t(d.VolumeBitmapSectors) + uint32_t(out.sectors));
+}
+
+void ReadSystemBitmapRuns(Program& p, const Partition& part) { ReadBitmapRuns(p, Side::System, part); }
+
+void ReadSystemBitmapRuns(Program& p) { ReadSystemBitmapRuns(p, p.currentPartition()); }
+
+void ReadBackupBitmapRuns(Program& p, const Partition& part) {
+  p.disk.SectorsPerRecord = int32_t(part.RecordSectors);
+  ReadBitmapRuns(p, Side::Backup, part);
+}
+
+void ReadBackupBitmapRuns(Program& p) { ReadBackupBitmapRuns(p, p.currentPartition()); }
+
+void LoadVolumeBitmap(Program& p, const Partition& part) {
+  DiskState& d = p.disk;
+  ReadSystemBitmapRuns(p, part);
+  // One bit a cluster, rounded up to whole clusters: a damaged run list cannot make the
+  // bitmap larger than the partition could ever need.
+  const int64_t spc = std::max<int64_t>(part.ClusterSectors, 1);
+  int64_t need = (int64_t(part.ClusterCount) + 4095) / 4096;
+  need = (need + spc - 1) / spc * spc;
+  const int64_t sectors = std::clamp<int64_t>(d.VolumeBitmapSectors, 0, need);
+  SizeBuffer(d.VolumeBitmap, size_t(sectors) * 512);
+  int64_t placed = 0;
+  for (const BitmapRun& r : d.BitmapRuns) {
+    if (placed >= sectors) break;
+    if (r.Sectors <= 0) continue;
+    const int32_t count = int32_t(std::min<int64_t>(r.Sectors, sectors - placed));
+    ReadSectorsInto(p, Side::System, double(r.FirstSector) + part.StartSector, count,
+                    d.VolumeBitmap.data(), d.VolumeBitmap.size(), size_t(placed) * 512);
+    placed += r.Sectors;
+  }
+}
+
+void LoadVolumeBitmap(Program& p) { LoadVolumeBitmap(p, p.currentPartition()); }
+
+uint32_t CountUsedClusters(const uint8_t* bitmap, size_t bytes, uint32_t clusterCount) {
+  if (!bitmap) return 0;
+  const size_t fullBytes = std::min<size_t>(bytes, clusterCount / 8);
+  uint32_t used = 0;
+  size_t i = 0;
+  for (; i + 8 <= fullBytes; i += 8) {
+    uint64_t w = 0;
+    for (int k = 0; k < 8; ++k) w |= uint64_t(bitmap[i + size_t(k)]) << (8 * k);
+    used += uint32_t(std::popcount(w));
+  }
+  for (; i < fullBytes; ++i) used += uint32_t(std::popcount(bitmap[i]));
+  // The byte that holds the last clusters' bits, some of which stand for no cluster.
+  const unsigned rest = clusterCount % 8;
+  if (rest && fullBytes < bytes)
+    used += uint32_t(std::popcount(uint8_t(bitmap[fullBytes] & ((1u << rest) - 1))));
+  return used;
+}
+
+}  // namespace vexa::disk

@@ -1,0 +1,50 @@
+// The NTFS volume bitmap: the runs of the bitmap file (MFT record 6) on either side, the
+// system side's bitmap read whole, and the count of used clusters in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "disk/disk_state.h"
+
+namespace vexa {
+struct Program;
+}
+
+namespace vexa::disk {
+
+// Fills BitmapRuns and VolumeBitmap for the partition CurrentPartition (or `part`) from the
+// system side; the caller has opened SystemHandle. The bitmap is never made larger than one
+// bit a cluster needs (rounded up to whole clusters): runs that claim more are read only as
+// far as that.
+void LoadVolumeBitmap(Program& p);
+void LoadVolumeBitmap(Program& p, const Partition& part);
+
+// Fill BitmapRuns and VolumeBitmapSectors from record 6 of one side. The backup side stops,
+// keeping the runs found so far, when a read fails (LastResult 0).
+void ReadSystemBitmapRuns(Program& p);
+void ReadSystemBitmapRuns(Program& p, const Partition& part);
+void ReadBackupBitmapRuns(Program& p);
+void ReadBackupBitmapRuns(Program& p, const Partition& part);
+
+// Parses the file record in the side's buffer: appends the runs of its data attribute to
+// BitmapRuns and may set PendingRecord from its attribute list.
+void ParseBitmapRecord(Program& p, Side side);
+
+// The same over any buffer of `sectorsPerRecord` sectors (fix-ups applied in place).
+struct BitmapParse {
+  std::vector<BitmapRun> runs;
+  int32_t sectors = 0;  // the sum of the runs' lengths
+  int32_t pending = 0;  // the record an attribute list names, 0 when none
+};
+void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
+                             int32_t sectorsPerCluster, BitmapParse& out);
+
+// The set bits of `bitmap` whose cluster number (8 × byte + bit) is below `clusterCount`.
+uint32_t CountUsedClusters(const uint8_t* bitmap, size_t bytes, uint32_t clusterCount);
+inline uint32_t CountUsedClusters(const std::vector<uint8_t>& bitmap, uint32_t clusterCount) {
+  return CountUsedClusters(bitmap.data(), bitmap.size(), clusterCount);
+}
+
+}  // namespace vexa::disk

@@ -1,0 +1,75 @@
+// Pure parsers of NTFS on-disk structures over a byte buffer: fix-ups, the attribute walk,
+// attribute lists and run lists. They read nothing from a disk, so the volume reader, the
+// bitmap reader, the files backup and the fuzz targets share them.
+//
+// Everything here is outside input: every walk ends when a length is 0 or runs past the
+// structure that holds it, and nothing is read outside the buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace vexa::fs::ntfs {
+
+constexpr uint32_t kAttrList = 0x20;
+constexpr uint32_t kAttrFileName = 0x30;
+constexpr uint32_t kAttrData = 0x80;
+constexpr uint32_t kAttrIndexRoot = 0x90;
+constexpr uint32_t kAttrIndexAllocation = 0xA0;
+constexpr uint32_t kAttrBitmap = 0xB0;
+constexpr uint32_t kAttrEnd = 0xFFFFFFFF;
+
+// Applies the update sequence fix-ups of a multi-sector structure (a file record or an index
+// buffer) in place. The array's offset and count come from the header (bytes 4 and 6); the
+// count includes the sequence number itself, so entry k (k from 0) sits at offset + 2 + 2k and
+// holds the true last two bytes of sector k. At most `sectors` sectors are mended, never more
+// than the buffer holds, and only array entries that lie inside the first sector before its own
+// last two bytes are used, so applying the fix-ups twice changes nothing. The sequence number
+// is not compared with the sector ends. Returns the number of sectors mended.
+int ApplyFixups(uint8_t* buf, size_t size, int32_t sectors);
+
+// One attribute met by the walk: its offset in the record and its (16-bit) length.
+struct Attribute {
+  size_t offset = 0;
+  size_t length = 0;
+  uint32_t type = 0;
+};
+
+// Walks the attributes of the file record in `rec` (fix-ups already applied) from the offset
+// at byte 20, calling `visit` for each, until the end marker, a length of 0, or an attribute
+// that does not fit in the record. Returns false when the record lacks the "FILE" signature.
+bool WalkAttributes(platform::Bytes rec, const std::function<void(const Attribute&)>& visit);
+
+// The attribute-list step: walks the entries of the (resident) attribute list `a` and returns
+// the record named by the last entry of type `soughtType`, or 0 when that record is `self`;
+// `pending` (the value before the list) is returned when no entry matches.
+int32_t AttributeListPending(platform::Bytes rec, const Attribute& a, uint16_t soughtType,
+                             int32_t self, int32_t pending);
+
+// Where a non-resident attribute's run list begins: right behind its name. With
+// `nameOffsetFallback` (the index allocation and the volume bitmap's data), a name offset of 0
+// is replaced by the word at +20, and when that is 0 too by 64.
+size_t RunListStart(platform::Bytes rec, const Attribute& a, bool nameOffsetFallback);
+
+// One decoded run, in sectors relative to the partition (32-bit arithmetic, wrapping).
+struct SectorRun {
+  int32_t FirstSector = 0;
+  int32_t Sectors = 0;
+};
+
+// Decodes the run list that begins at `start` and may not pass `end` (the attribute's end).
+// The cluster position starts at 0; each run's signed offset moves it on; an empty offset field
+// leaves it where it was. The list ends at a header byte of 0, at a length or offset field
+// wider than 4 bytes, at an empty length field, or at a run that would pass `end`. Each run is
+// handed to `emit` with its length and first cluster multiplied by `sectorsPerCluster`.
+void DecodeRunList(platform::Bytes rec, size_t start, size_t end, int32_t sectorsPerCluster,
+                   const std::function<void(const SectorRun&)>& emit);
+
+// The same, collected into a list (tests, fuzz targets).
+std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sectorsPerCluster);
+
+}  // namespace vexa::fs::ntfs
