@@ -1,0 +1,195 @@
+#include "fs/dirmodel.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "disk/sector_io.h"
+#include "fs/fat.h"
+#include "fs/ntfs.h"
+#include "shell/program.h"
+
+namespace vexa::fs {
+
+namespace {
+
+constexpr uint16_t kFsFat12 = 1;
+constexpr uint16_t kFsNtfs = 7;
+constexpr uint16_t kHasBackup = 2;
+
+std::string LetterOf(int partitionIndex) { return std::string(1, char(67 + partitionIndex)); }
+
+// The counts every load starts from; storage stays, so a load overwrites from index 0.
+void ResetCounts(Program& p) {
+  DirModel& d = p.fs.dir;
+  d.PairCount = 0;
+  d.SystemPairEnd = 0;
+  d.EntryCount = 0;
+  p.fs.walk.FoldersSeen = 0;
+  p.fs.walk.NtfsEntryCount = 0;
+  p.fs.OperationModeFlag = false;
+}
+
+void ReadDirectory(Program& p, bool root) {
+  uint16_t type = p.currentPartition().FsType;
+  if (type == kFsNtfs) {
+    if (root)
+      LoadNtfsRoot(p);
+    else
+      LoadNtfsFolder(p);
+  } else {
+    if (root)
+      LoadFatRoot(p);
+    else
+      LoadFatFolder(p);
+  }
+}
+
+bool IsFolderEntry(const DirModel& d, int32_t entry) {
+  if (entry < 0 || entry >= d.EntryCount || size_t(entry) >= d.Entries.size()) return false;
+  return (d.Entries[size_t(entry)].Attributes & 0x10) != 0;
+}
+
+int32_t DecidingEntry(const EntryPair& pr) {
+  return (pr.PairFlags & kPairSystem) ? pr.SystemEntry : pr.BackupEntry;
+}
+
+}  // namespace
+
+void LoadSelectedPartition(Program& p) {
+  DirModel& d = p.fs.dir;
+  int16_t sel = p.State.SelectedPartition;
+  if (sel < 0 || size_t(sel) >= p.disk.VolumeList.size()) return;
+  if (p.partition(sel).FsType == kFsFat12) return;
+
+  d.FolderFirstPair = 0;
+  d.PathText = LetterOf(sel) + ":\\";
+  p.ui->showPathLabel(d.PathText);
+  p.ui->setMainCloseEnabled(false);
+
+  ResetCounts(p);
+  d.SystemFolderStart = 0;
+  d.BackupFolderStart = 0;
+  d.PathDepth = 0;
+  PathLevel& root = d.levelAt(0);
+  d.Path.resize(1);  // cut back to level 0; its Row stays
+  root.Name = LetterOf(sel) + ":";
+  root.SystemStart = 0;
+  root.BackupStart = 0;
+
+  p.ui->resetPaneScroll();
+  p.ui->setBusyPointer(true);
+
+  d.CurrentPartition = sel;
+  Partition& part = p.currentPartition();
+  if (disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1, Side::System) == -1) {
+    p.ui->setBusyPointer(false);
+    p.ui->setMainCloseEnabled(true);
+    return;
+  }
+  if (part.PartitionFlags & kHasBackup) p.disk.BackupHandle() = p.disk.SystemHandle();
+
+  ReadDirectory(p, true);
+  SortPairs(d);
+  ComparePairs(d);
+
+  disk::CloseDrive(p, Side::System);
+  p.view.LongNameShown = false;
+  p.ui->setBusyPointer(false);
+  p.ui->setMainCloseEnabled(true);
+}
+
+void LoadFolder(Program& p) {
+  DirModel& d = p.fs.dir;
+  p.ui->setBusyPointer(true);
+  ResetCounts(p);
+  d.FolderFirstPair = 0;
+
+  d.PathText.clear();
+  for (int32_t i = 0; i <= d.PathDepth; ++i) {
+    d.PathText += d.levelAt(i).Name;
+    d.PathText += '\\';
+  }
+  p.ui->showPathLabel(d.PathText);
+
+  if (d.CurrentPartition < 0 || size_t(d.CurrentPartition) >= p.disk.VolumeList.size()) {
+    p.ui->setBusyPointer(false);
+    return;
+  }
+  Partition& part = p.currentPartition();
+  if (disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1, Side::System) == -1) {
+    p.ui->setBusyPointer(false);
+    return;
+  }
+  p.disk.BackupHandle() = p.disk.SystemHandle();
+
+  ReadDirectory(p, false);
+  SortPairs(d);
+  ComparePairs(d);
+
+  disk::CloseDrive(p, Side::System);
+  p.ui->setBusyPointer(false);
+}
+
+void SortPairs(DirModel& d) {
+  const int32_t n = d.PairCount;
+  if (n <= 1) return;
+  if (size_t(n) > d.Pairs.size()) return;
+
+  // The order is that of a selection sort that takes, at each position, the first pair of
+  // least key among those not yet placed, and exchanges it with the pair at that position.
+  // The same exchanges are replayed here through an ordered set of (key, position), so that
+  // even lists with repeated names (a files-backup walk spans many folders) come out exactly
+  // as that sort leaves them, in n log n rather than n squared.
+  std::vector<uint8_t> folder(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    folder[size_t(i)] = IsFolderEntry(d, DecidingEntry(d.Pairs[size_t(i)])) ? 1 : 0;
+
+  std::vector<int32_t> at(static_cast<size_t>(n));  // at[position] = original pair index
+  for (int32_t i = 0; i < n; ++i) at[size_t(i)] = i;
+
+  auto less = [&](const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) {
+    // a, b: (original pair index, position)
+    uint8_t fa = folder[size_t(a.first)], fb = folder[size_t(b.first)];
+    if (fa != fb) return fa > fb;
+    int c = d.Pairs[size_t(a.first)].Name.compare(d.Pairs[size_t(b.first)].Name);
+    if (c != 0) return c < 0;
+    return a.second < b.second;
+  };
+  std::set<std::pair<int32_t, int32_t>, decltype(less)> open(less);
+  for (int32_t i = 0; i < n; ++i) open.emplace(i, i);
+
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    auto first = open.begin();
+    int32_t m = first->second;
+    open.erase(first);
+    if (m != i) {
+      open.erase({at[size_t(i)], i});
+      open.emplace(at[size_t(i)], m);
+      std::swap(at[size_t(i)], at[size_t(m)]);
+    }
+  }
+
+  std::vector<EntryPair> sorted(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) sorted[size_t(i)] = std::move(d.Pairs[size_t(at[size_t(i)])]);
+  for (int32_t i = 0; i < n; ++i) d.Pairs[size_t(i)] = std::move(sorted[size_t(i)]);
+}
+
+void ComparePairs(DirModel& d) {
+  int32_t n = d.PairCount;
+  if (size_t(n) > d.Pairs.size()) n = int32_t(d.Pairs.size());
+  for (int32_t i = 0; i < n; ++i) {
+    EntryPair& pr = d.Pairs[size_t(i)];
+    if ((pr.PairFlags & (kPairSystem | kPairBackup)) != (kPairSystem | kPairBackup)) continue;
+    if (pr.SystemEntry < 0 || pr.BackupEntry < 0 || size_t(pr.SystemEntry) >= d.Entries.size() ||
+        size_t(pr.BackupEntry) >= d.Entries.size())
+      continue;
+    const DirEntry& s = d.Entries[size_t(pr.SystemEntry)];
+    const DirEntry& b = d.Entries[size_t(pr.BackupEntry)];
+    if (s.DateText != b.DateText || s.TimeText != b.TimeText || s.Size != b.Size ||
+        pr.SystemLongName != pr.BackupLongName)
+      pr.PairFlags |= kPairDiffer;
+  }
+}
+
+}  // namespace vexa::fs

@@ -1,0 +1,354 @@
+#include "fs/fat.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "disk/sector_io.h"
+#include "fs/dirmodel.h"
+#include "fs/fat_slots.h"
+#include "shell/program.h"
+
+namespace vexa::fs {
+
+using platform::Bytes;
+
+namespace {
+
+constexpr uint16_t kHasBackup = 2;
+constexpr uint8_t kAttrLongName = 0x0F;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrFolder = 0x10;
+constexpr uint8_t kDeleted = 0xE5;
+constexpr size_t kLongNameChars = 256;
+// Where the low bytes of a long-name slot's 13 characters lie.
+constexpr size_t kLongCharOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+// A root directory comes from a 16-bit entry count: 65,535 entries fill 4,096 sectors.
+constexpr uint32_t kMaxRootSectors = 4096;
+
+bool HasBackup(Program& p) { return (p.currentPartition().PartitionFlags & kHasBackup) != 0; }
+
+Bytes SideBytes(Program& p, Side side) {
+  return Bytes(p.disk.side[size_t(idx(side))].Buffer);
+}
+
+bool IsLongNameSlot(const Bytes& dir, size_t off) {
+  return (dir.u8(off + 11) & kAttrLongName) == kAttrLongName;
+}
+
+std::string& LongNameOf(EntryPair& pr, Side side) {
+  return side == Side::System ? pr.SystemLongName : pr.BackupLongName;
+}
+
+// Takes pair i into use with empty texts and zero numbers (storage is reused across loads).
+EntryPair& TakePair(DirModel& d, int32_t i) {
+  EntryPair& pr = d.pairAt(i);
+  pr.Name.clear();
+  pr.SystemLongName.clear();
+  pr.BackupLongName.clear();
+  pr.SystemEntry = 0;
+  pr.BackupEntry = 0;
+  pr.PairFlags = 0;
+  return pr;
+}
+
+DirEntry& TakeEntry(DirModel& d, int32_t i) {
+  DirEntry& e = d.entryAt(i);
+  e.Attributes = 0;
+  e.DateText.clear();
+  e.TimeText.clear();
+  e.Start = 0;
+  e.ParentStart = 0;
+  e.Size = 0;
+  e.ParentPair = 0;
+  e.AccessDate = 0;
+  return e;
+}
+
+// Gathers the long name standing in front of slot s. Slots of a deleted name, or of a name
+// that belongs to another short entry (their checksum differs), give no long name: an entry
+// written by a system without long names may sit right behind such leftovers.
+bool GatherLongName(const Bytes& dir, int32_t s, std::string& out) {
+  if (s <= 0) return false;
+  const uint8_t sum = ShortNameChecksum(dir, size_t(s) * kSlotBytes);
+  std::string name(kLongNameChars, ' ');
+  int gathered = 0;
+  bool matches = true;
+  for (int32_t k = 1; s - k >= 0; ++k) {
+    size_t first = size_t(13) * size_t(k - 1);
+    if (first >= kLongNameChars) break;
+    size_t off = size_t(s - k) * kSlotBytes;
+    if (!IsLongNameSlot(dir, off)) break;
+    if (dir.u8(off) == kDeleted) break;
+    ++gathered;
+    if (dir.u8(off + 13) != sum) matches = false;
+    bool ended = false;
+    for (size_t c = 0; c < 13; ++c) {
+      uint8_t ch = dir.u8(off + kLongCharOffsets[c]);
+      if (ch == 0) {
+        ended = true;
+        break;
+      }
+      if (first + c < kLongNameChars) name[first + c] = char(ch);
+    }
+    if (ended) break;
+  }
+  if (gathered == 0 || !matches) return false;
+  out = std::move(name);
+  return true;
+}
+
+// Reads the first FAT of one side into its copy; a read that fails leaves the copy all 0.
+void ReadFat(Program& p, Side side, const Partition& part, bool read) {
+  int32_t count = p.fs.fat.FatEntryCount;
+  auto& fat = p.fs.fat.Fat[size_t(idx(side))];
+  fat.assign(size_t(count) + 1, 0);
+  if (!read || count == 0) return;
+  std::vector<uint8_t> raw(size_t(count) * 2, 0);
+  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(part.SectorsPerFat), raw.data(),
+                        raw.size());
+  Bytes b(raw);
+  for (int32_t i = 0; i < count; ++i) fat[size_t(i)] = b.u16(size_t(i) * 2);
+}
+
+}  // namespace
+
+bool FatSlotUsable(const Bytes& dir, size_t off) {
+  if (!dir.has(off, kSlotBytes)) return false;
+  uint8_t c0 = dir.u8(off);
+  if (c0 == 0 || c0 == kDeleted) return false;
+  if (dir.u16(off + 26) == 0) return false;
+  if (dir.u8(off + 11) & kAttrVolume) return false;
+  if (c0 == '.' && (dir.u8(off + 1) == ' ' || dir.u8(off + 1) == '.')) return false;
+  return true;
+}
+
+uint8_t ShortNameChecksum(const Bytes& dir, size_t off) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < 11; ++i)
+    sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + dir.u8(off + i));
+  return sum;
+}
+
+std::string FatDateText(uint16_t word) {
+  int day = word & 0x1F;
+  int month = (word >> 5) & 0x0F;
+  int year = 80 + ((word >> 9) & 0x7F);  // 1980..2107
+  return DateText(month, day, year < 100 ? year : year - 100);
+}
+
+std::string FatTimeText(uint16_t word) { return TimeText(word >> 11, (word >> 5) & 0x3F); }
+
+void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair) {
+  Bytes dir = SideBytes(p, side);
+  size_t off = size_t(slot) * kSlotBytes;
+  pair.PairFlags = 0;
+  pair.Name.assign(12, ' ');
+  size_t n = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    uint8_t b = dir.u8(off + i);
+    if (b != ' ') {
+      pair.Name[i] = char(b);
+      ++n;
+    }
+  }
+  if (dir.u8(off + 8) == ' ') return;
+  pair.Name[n] = '.';
+  for (size_t i = 0; i < 3; ++i) pair.Name[n + 1 + i] = char(dir.u8(off + 8 + i));
+}
+
+void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex) {
+  DirModel& d = p.fs.dir;
+  Bytes dir = SideBytes(p, side);
+  size_t off = size_t(slot) * kSlotBytes;
+
+  DirEntry& e = TakeEntry(d, d.EntryCount);
+  uint8_t attr = dir.u8(off + 11);
+  e.Attributes = uint16_t(attr + 256 * (dir.u8(off + 12) & 1));
+  e.AccessDate = dir.u16(off + 18);
+  if (side == Side::System && p.fs.OperationModeFlag) {
+    if (attr & kAttrFolder) {
+      ++p.fs.walk.FoldersSeen;
+      ++p.fs.walk.FolderCount;
+    } else {
+      ++p.fs.walk.FileCount;
+    }
+  }
+  e.DateText = FatDateText(dir.u16(off + 24));
+  e.TimeText = FatTimeText(dir.u16(off + 22));
+  e.Start = dir.u16(off + 26);
+  e.Size = double(dir.u32(off + 28));
+  e.ParentStart = d.CurrentParent;
+  if (side == Side::Backup) e.ParentPair = p.fs.walk.WalkIndex;
+  ++d.EntryCount;
+
+  EntryPair& pr = d.pairAt(pairIndex);
+  std::string& longName = LongNameOf(pr, side);
+  longName.clear();
+  if (GatherLongName(dir, slot, longName))
+    pr.PairFlags |= side == Side::System ? kPairSystemLong : kPairBackupLong;
+}
+
+void ParseFatSlots(Program& p) {
+  DirModel& d = p.fs.dir;
+  const bool hasBackup = HasBackup(p);
+  Bytes sys = SideBytes(p, Side::System);
+  Bytes bak = SideBytes(p, Side::Backup);
+  int64_t slots = int64_t(p.disk.SectorsPerCluster) * 16;
+  int64_t held = int64_t(std::max(sys.size(), bak.size()) / kSlotBytes);
+  if (slots > held) slots = held;
+
+  for (int32_t s = 0; s < slots; ++s) {
+    size_t off = size_t(s) * kSlotBytes;
+    if (FatSlotUsable(sys, off)) {
+      int32_t i = d.PairCount;
+      EntryPair& pr = TakePair(d, i);
+      MakeShortName(p, Side::System, s, pr);
+      pr.SystemEntry = d.EntryCount;
+      pr.PairFlags = kPairSystem;
+      AddFatEntry(p, Side::System, s, i);
+      ++d.PairCount;
+      bool same = bak.has(off, 11);
+      for (size_t k = 0; same && k < 11; ++k) same = sys.u8(off + k) == bak.u8(off + k);
+      if (same) {
+        EntryPair& both = d.pairAt(i);
+        both.PairFlags |= kPairBackup;
+        both.BackupEntry = d.EntryCount;
+        AddFatEntry(p, Side::Backup, s, i);
+        continue;
+      }
+    }
+    if (hasBackup && FatSlotUsable(bak, off)) {
+      int32_t i = d.PairCount;
+      EntryPair& pr = TakePair(d, i);
+      MakeShortName(p, Side::Backup, s, pr);
+      pr.PairFlags = kPairBackup;
+      pr.BackupEntry = d.EntryCount;
+      AddFatEntry(p, Side::Backup, s, i);
+      ++d.PairCount;
+      p.fs.fat.BackupOnlyState = 1;
+    }
+  }
+}
+
+void MergeOneSidedPairs(Program& p) {
+  DirModel& d = p.fs.dir;
+  FatState& f = p.fs.fat;
+  if (!HasBackup(p) || f.BackupOnlyState == 0) return;
+  const int32_t first = d.FolderFirstPair;
+  const int32_t end = d.PairCount;
+  if (first < 0 || first >= end || size_t(end) > d.Pairs.size()) return;
+
+  // The first two pairs of each name: the first pair other than i of i's name is one of them.
+  // Names do not change in this step, so the views stay valid.
+  std::unordered_map<std::string_view, std::pair<int32_t, int32_t>> byName;
+  byName.reserve(size_t(end - first));
+  for (int32_t j = first; j < end; ++j) {
+    auto [it, fresh] = byName.try_emplace(d.Pairs[size_t(j)].Name, j, -1);
+    if (!fresh && it->second.second < 0) it->second.second = j;
+  }
+
+  for (int32_t i = first; i < end; ++i) {
+    EntryPair& pi = d.Pairs[size_t(i)];
+    if ((pi.PairFlags & (kPairSystem | kPairBackup)) != kPairSystem) continue;
+    const auto& two = byName.at(pi.Name);
+    int32_t j = two.first != i ? two.first : two.second;
+    if (j < 0) continue;
+    EntryPair& pj = d.Pairs[size_t(j)];
+    pi.PairFlags |= pj.PairFlags;
+    pi.BackupLongName = pj.BackupLongName;
+    pi.BackupEntry = pj.BackupEntry;
+    pj.PairFlags = 0;
+    f.BackupOnlyState = 2;
+  }
+  if (f.BackupOnlyState == 1) return;
+
+  // Close the gaps, keeping the order of the pairs that remain.
+  int32_t to = first;
+  for (int32_t from = first; from < end; ++from) {
+    if (d.Pairs[size_t(from)].PairFlags == 0) continue;
+    if (from != to) {
+      std::swap(d.Pairs[size_t(to)], d.Pairs[size_t(from)]);
+      d.Pairs[size_t(from)].PairFlags = 0;
+    }
+    ++to;
+  }
+  d.PairCount = to;
+}
+
+void LoadFatRoot(Program& p) {
+  Partition& part = p.currentPartition();
+  const bool hasBackup = HasBackup(p);
+  FatState& f = p.fs.fat;
+  f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
+  ReadFat(p, Side::System, part, true);
+  ReadFat(p, Side::Backup, part, hasBackup);
+
+  uint32_t rootSectors = part.RootDirSectors;
+  if (rootSectors > kMaxRootSectors) rootSectors = kMaxRootSectors;
+  p.disk.SectorsPerCluster = int32_t(rootSectors);
+  disk::SizeBuffer(p.disk.SystemBuffer(), size_t(rootSectors) * disk::kSectorBytes);
+  disk::SizeBuffer(p.disk.BackupBuffer(), size_t(rootSectors) * disk::kSectorBytes);
+  if (rootSectors != 0) {
+    disk::ReadSectors(p, Side::System, double(part.RootDirSector), int32_t(rootSectors));
+    if (hasBackup)
+      disk::ReadSectors(p, Side::Backup, double(part.RootDirSector), int32_t(rootSectors));
+  }
+
+  f.BackupOnlyState = 0;
+  ParseFatSlots(p);
+  MergeOneSidedPairs(p);
+}
+
+void LoadFatFolder(Program& p) {
+  Partition& part = p.currentPartition();
+  DirModel& d = p.fs.dir;
+  FatState& f = p.fs.fat;
+  const int32_t clusterSectors = part.ClusterSectors;
+  const size_t clusterBytes = size_t(clusterSectors) * disk::kSectorBytes;
+  p.disk.SectorsPerCluster = clusterSectors;
+  disk::SizeBuffer(p.disk.SystemBuffer(), clusterBytes);
+  disk::SizeBuffer(p.disk.BackupBuffer(), clusterBytes);
+  d.CurrentParent = d.SystemFolderStart;
+
+  // A chain ends at an end marker, at a cluster that the FAT does not hold (0, 1 or beyond
+  // its last entry), or where it comes back to a cluster it has already passed: a chain can
+  // then never be longer than the FAT.
+  const int32_t fatEntries = f.FatEntryCount;
+  // Clusters of no sectors hold no slots: nothing to follow.
+  if (clusterSectors == 0) {
+    d.SystemFolderStart = 0;
+    d.BackupFolderStart = 0;
+  }
+  std::vector<bool> seen[2];
+  for (auto& v : seen) v.assign(size_t(std::max(fatEntries, 0)), false);
+
+  for (;;) {
+    for (Side side : {Side::System, Side::Backup}) {
+      int32_t& cluster = side == Side::System ? d.SystemFolderStart : d.BackupFolderStart;
+      auto& buffer = p.disk.side[size_t(idx(side))].Buffer;
+      const auto& fat = f.Fat[size_t(idx(side))];
+      auto& passed = seen[idx(side)];
+      bool held = cluster >= 2 && cluster < fatEntries && size_t(cluster) < fat.size() &&
+                  !passed[size_t(cluster)];
+      if (!held) {
+        cluster = 0;
+        disk::SizeBuffer(buffer, clusterBytes);
+        continue;
+      }
+      passed[size_t(cluster)] = true;
+      double sector = double(cluster - 2) * clusterSectors + double(part.DataSector);
+      disk::ReadSectors(p, side, sector, clusterSectors);
+      // A cluster that cannot be read counts as empty rather than repeating the last one.
+      if (p.disk.LastResult == 0) disk::SizeBuffer(buffer, clusterBytes);
+      uint16_t next = fat[size_t(cluster)];
+      cluster = next > kFatChainEnd ? 0 : int32_t(next);
+    }
+    ParseFatSlots(p);
+    if (d.SystemFolderStart == 0 && d.BackupFolderStart == 0) break;
+  }
+  MergeOneSidedPairs(p);
+}
+
+}  // namespace vexa::fs

@@ -1,0 +1,38 @@
+// The steps of the FAT directory reader, exposed for tests and the fuzz target. Both sides
+// run through the same code; a Side says whose buffer, FAT and long name are used.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "disk/disk_state.h"
+#include "platform/bytes.h"
+
+namespace vexa {
+struct Program;
+struct EntryPair;
+}  // namespace vexa
+
+namespace vexa::fs {
+
+constexpr int kSlotBytes = 32;
+constexpr uint16_t kFatChainEnd = 0xFFF6;  // entries above this end a chain (0xFFF7 bad, 0xFFF8+ end)
+
+// True when the slot at byte offset `off` names a file or folder that the reader lists.
+bool FatSlotUsable(const platform::Bytes& dir, size_t off);
+// The checksum of an 8.3 name that each of its long-name slots carries at byte 13.
+uint8_t ShortNameChecksum(const platform::Bytes& dir, size_t off);
+// The display texts of a FAT date and time word.
+std::string FatDateText(uint16_t word);
+std::string FatTimeText(uint16_t word);
+
+// Turns the slots now in both side buffers into pairs and entries (slot by slot).
+void ParseFatSlots(Program& p);
+// Builds the pair's 12-character Name from the 8.3 bytes of `slot` on `side`; clears its flags.
+void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair);
+// Creates the entry of `slot` on `side` for pair `pairIndex`, with its long name.
+void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex);
+// Joins one-sided pairs of the same name and closes the gaps.
+void MergeOneSidedPairs(Program& p);
+
+}  // namespace vexa::fs
