@@ -24,6 +24,8 @@
 #include <map>
 #include <memory>
 
+class QApplication;
+class QEventLoop;
 class QMenuBar;
 class QMenu;
 class QAction;
@@ -32,6 +34,10 @@ namespace vexa::kit {
 
 constexpr int kTwipsPerPixel = 15;
 inline int px(int twips) { return twips / kTwipsPerPixel; }
+
+// The classic look for the whole program: the "Windows" style and the application font
+// Arial 8.25 (a font set on one window does not reach the other top-level windows).
+void SetupApplication(QApplication& app);
 
 // A VB colour value &H00BBGGRR& as a QColor.
 QColor vbColor(uint32_t bbggrr);
@@ -52,6 +58,9 @@ int leftTw(const QWidget* w);
 int topTw(const QWidget* w);
 int widthTw(const QWidget* w);
 int heightTw(const QWidget* w);
+// Re-places w's children from their twips (after the container's own client origin moved,
+// e.g. a picture box's border was switched on or off).
+void replaceChildrenTw(QWidget* w);
 
 // ---------------------------------------------------------------------------------------
 // Controls. Each is created with its parent (a form's client() or a frame or picture box).
@@ -124,6 +133,10 @@ class OptionButton : public QRadioButton {
   bool value() const { return isChecked(); }
  signals:
   void Click();
+
+ protected:
+  // A click on a set button leaves it set (and runs nothing).
+  void nextCheckState() override;
 };
 
 class CheckBox : public QCheckBox {
@@ -214,6 +227,8 @@ class PictureBox : public QWidget {
   void Refresh();
   // The drawing area's size in pixels.
   QSize areaSize() const;
+  // Width of the border around the drawing area, in pixels (0 without border).
+  int borderWidth() const { return border_ ? 2 : 0; }
 
  signals:
   void MouseMove(int x, int y);
@@ -231,7 +246,9 @@ class PictureBox : public QWidget {
 
  private:
   void ensureSize();
+  QPoint toArea(const QPointF& widgetPos) const;
   QImage image_;
+  QImage design_;  // the design picture, under what is drawn; Cls goes back to it
   QColor back_{Qt::white};
   QColor fore_{Qt::black};
   QFont font_;
@@ -261,7 +278,10 @@ class MenuEntry : public QObject {
   void Click();
 
  private:
+  friend class Form;
+  void onTriggered();
   QAction* action_;
+  bool checked_ = false;
   QMenu* menu_;
   int index_;
   QString name_;
@@ -349,9 +369,17 @@ class Form : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void applyGeometry();
+  void layoutClient();
+  int frameWidth() const;
+  int captionHeight() const;
+  void becomeActive();
+  void quitModal();
+  bool applying_ = false;
+  bool deleteAfterModal_ = false;
   void applyFlags();
   QWidget* client_;
   QMenuBar* menuBar_ = nullptr;
@@ -365,7 +393,7 @@ class Form : public QWidget {
   bool unloaded_ = false;
   bool closingByUnload_ = false;
   WindowState state_ = WindowState::Normal;
-  class QEventLoop* modalLoop_ = nullptr;
+  QEventLoop* modalLoop_ = nullptr;
 };
 
 // Creates the form on first use and forgets it when it unloads, so a form shown again starts
