@@ -1,20 +1,208 @@
-#include "inspect/inspect.h"
-
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
+#include <set>
+#include <sstream>
 
+#include "disk/capacity.h"
+#include "disk/discovery.h"
+#include "disk/partitions.h"
+#include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
 #include "shell/program.h"
 
-// Placeholder: the commands land with the disk model.
 namespace vexa::inspect {
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+namespace {
+
+// Wraps the drive map and remembers the opens that failed on a mapped path, so that the user
+// learns which file could not be read and why.
+class RecordingOpener : public platform::DeviceOpener {
+ public:
+  explicit RecordingOpener(platform::DriveMap map) : map_(std::move(map)) {}
+  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
+    std::string reason;
+    auto dev = map_.open(name, &reason);
+    if (!dev && !map_.pathFor(name).empty() && seen_.insert(name).second)
+      failures_.push_back({name, reason});
+    if (!dev && why) *why = reason;
+    return dev;
+  }
+  struct Failure {
+    std::string name, why;
+  };
+  const std::vector<Failure>& failures() const { return failures_; }
+
+ private:
+  platform::DriveMap map_;
+  std::set<std::string> seen_;
+  std::vector<Failure> failures_;
+};
+
+std::string Num(double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.2e18) {
+    return std::to_string(static_cast<long long>(v));
+  }
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+template <class T>
+std::string Num(T v) {
+  return std::to_string(static_cast<long long>(v));
+}
+
+class Line {
+ public:
+  explicit Line(std::string head) : s_(std::move(head)) {}
+  template <class T>
+  Line& f(const char* name, T v) {
+    s_ += ' ';
+    s_ += name;
+    s_ += '=';
+    s_ += Num(v);
+    return *this;
+  }
+  const std::string& str() const { return s_; }
+
+ private:
+  std::string s_;
+};
+
+std::string DriveLine(int n, const PhysicalDrive& d) {
+  return Line("PhysicalDrive" + std::to_string(n))
+      .f("DriveKind", d.DriveKind)
+      .f("MediaType", d.MediaType)
+      .f("Cylinders", d.Cylinders)
+      .f("TracksPerCylinder", d.TracksPerCylinder)
+      .f("SectorsPerTrack", d.SectorsPerTrack)
+      .f("SizeMB", d.SizeMB)
+      .f("BackupLink", d.BackupLink)
+      .f("SystemIdentity", d.SystemIdentity)
+      .f("BackupIdentity", d.BackupIdentity)
+      .str();
+}
+
+Line PartitionFields(std::string head, const Partition& e) {
+  Line l(std::move(head));
+  l.f("PartitionFlags", e.PartitionFlags)
+      .f("FsType", e.FsType)
+      .f("Cylinders", e.Cylinders)
+      .f("Heads", e.Heads)
+      .f("SectorsPerTrack", e.SectorsPerTrack)
+      .f("DriveNumber", e.DriveNumber)
+      .f("VolumeSerial", e.VolumeSerial)
+      .f("SectorCount", e.SectorCount)
+      .f("ClusterCount", e.ClusterCount)
+      .f("RootDirSectors", e.RootDirSectors)
+      .f("ClusterSectors", e.ClusterSectors)
+      .f("BadClusters", e.BadClusters)
+      .f("UsedClusters", e.UsedClusters)
+      .f("UsedAtLastBackup", e.UsedAtLastBackup)
+      .f("FatCount", e.FatCount)
+      .f("SectorsPerFat", e.SectorsPerFat)
+      .f("TableSector", e.TableSector)
+      .f("StartSector", e.StartSector)
+      .f("Fat1Sector", e.Fat1Sector)
+      .f("Fat2Sector", e.Fat2Sector)
+      .f("RootDirSector", e.RootDirSector)
+      .f("DataSector", e.DataSector)
+      .f("RecordSectors", e.RecordSectors)
+      .f("IndexBufferSectors", e.IndexBufferSectors)
+      .f("MftSector", e.MftSector)
+      .f("MftMirrorSector", e.MftMirrorSector);
+  return l;
+}
+
+void ReportFailures(const RecordingOpener& rec, std::ostream& err) {
+  for (const auto& f : rec.failures()) {
+    // The device layer has already said why drive 0 cannot be read.
+    if (platform::physicalDriveNumber(f.name) == 0) continue;
+    err << "vexatour-inspect: cannot open " << f.name << " (" << f.why << ")";
+    if (platform::physicalDriveNumber(f.name) > 0) err << "; later drives are not looked for";
+    err << "\n";
+  }
+}
+
+void PrintUsage(std::ostream& err) {
+  err << "usage: vexatour-inspect drives | partitions | volumes | dir <path>\n";
+}
+
+}  // namespace
+
+std::string Quote(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string q = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += char(c);
+    } else if (c < 32) {
+      q += "\\x";
+      q += hex[c >> 4];
+      q += hex[c & 15];
+    } else {
+      q += char(c);
+    }
+  }
+  q += '"';
+  return q;
+}
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    PrintUsage(err);
+    return 2;
+  }
+  const std::string& cmd = args[0];
+  if (cmd != "drives" && cmd != "partitions" && cmd != "volumes" && cmd != "dir") {
+    err << "vexatour-inspect: unknown command " << Quote(cmd)
+        << " (drives, partitions, volumes, dir <path>)\n";
+    return 2;
+  }
+
   Program p;
-  if (!args.empty() && args[0] == "dir") return CmdDir(p, args, out, err);
-  err << "vexatour-inspect: unknown command\n";
-  return 2;
+  auto recorder = std::make_unique<RecordingOpener>(platform::DriveMap::fromEnvironment());
+  RecordingOpener* rec = recorder.get();
+  p.useOpener(std::move(recorder));
+
+  if (cmd == "dir") {
+    int rc = CmdDir(p, args, out, err);
+    ReportFailures(*rec, err);
+    return rc;
+  }
+  if (args.size() > 1) {
+    err << "vexatour-inspect: " << cmd << " takes no arguments\n";
+    return 2;
+  }
+
+  disk::DiscoverDrives(p);
+  if (cmd == "drives") {
+    for (int n = 0; n < p.disk.DriveCount; ++n)
+      out << DriveLine(n, p.disk.PhysicalDrives[size_t(n)]) << "\n";
+  } else {
+    disk::ReadPartitionTables(p);
+    if (cmd == "partitions") {
+      for (int n = 0; n < p.disk.PartitionCount; ++n)
+        out << PartitionFields("raw " + std::to_string(n), p.disk.RawPartitions[size_t(n)])
+                   .f("LetterTaken", p.disk.RawPartitions[size_t(n)].LetterTaken)
+                   .str()
+            << "\n";
+    } else {
+      disk::BuildVolumeList(p);
+      disk::SummarizeCapacity(p);
+      int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;
+      for (int i = 0; i < shown && size_t(i) < p.disk.VolumeList.size(); ++i) {
+        // Past Z there is no letter to show: the index stands in for it.
+        std::string letter = 67 + i <= 'Z' ? std::string(1, char(67 + i)) : "#" + std::to_string(i);
+        out << PartitionFields(letter + ":", p.disk.VolumeList[size_t(i)]).str() << "\n";
+      }
+    }
+  }
+  ReportFailures(*rec, err);
+  return 0;
 }
 
 int Main(int argc, char** argv) {

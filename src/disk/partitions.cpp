@@ -1,0 +1,202 @@
+#include "disk/partitions.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "disk/sector_io.h"
+#include "shell/program.h"
+
+namespace vexa::disk {
+
+namespace {
+
+constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
+
+// Sector sums on a damaged table can pass 32 bits; such a sum is held at the last sector
+// number (a read there fails) rather than wrapping back to the start of the disk.
+uint32_t Sat32(uint64_t v) { return v > kMax32 ? uint32_t(kMax32) : uint32_t(v); }
+uint32_t Sat32(double v) {
+  if (!(v >= 0)) return 0;
+  return v > double(kMax32) ? uint32_t(kMax32) : uint32_t(v);
+}
+
+bool IsFat16(uint16_t t) { return t == 4 || t == 6; }
+
+// One sector into a freshly zeroed system buffer: a failed read leaves zeros.
+platform::Bytes ReadOne(Program& p, double sector) {
+  SizeBuffer(p.disk.SystemBuffer(), kSectorBytes);
+  ReadSectors(p, Side::System, sector, 1);
+  return platform::Bytes(p.disk.SystemBuffer());
+}
+
+}  // namespace
+
+int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt) {
+  if (heads == 0 || spt == 0) return 0;
+  double c = std::nearbyint((double(sectors) + double(spt)) / (double(heads) * double(spt)));
+  if (c > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return int32_t(c);
+}
+
+Partition TableEntry(const platform::Bytes& sector) {
+  Partition e;
+  e.FsType = sector.u8(450);
+  e.Heads = uint16_t(sector.u8(451) + 1);
+  e.SectorsPerTrack = uint16_t(sector.u8(452) & 0x3F);
+  e.SectorCount = sector.u32(458);
+  e.Cylinders = PartitionCylinders(e.SectorCount, e.Heads, e.SectorsPerTrack);
+  return e;
+}
+
+bool HasKnownSerial(uint16_t t) { return t == 4 || t == 6 || t == 7 || t == 11; }
+
+uint32_t SerialForType(uint16_t t, const platform::Bytes& boot) {
+  if (IsFat16(t)) return boot.u32(39);
+  if (t == 7) return boot.u32(72);  // the low half of the 64-bit serial
+  if (t == 11) return boot.u32(67);
+  return 0;
+}
+
+void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
+  e.StartSector = Sat32(uint64_t(e.TableSector) + e.SectorsPerTrack);
+  e.Fat1Sector = Sat32(uint64_t(e.StartSector) + 1);
+  e.ClusterSectors = boot.u8(13);
+  e.VolumeSerial = SerialForType(e.FsType, boot);
+  if (IsFat16(e.FsType)) {
+    e.FatCount = boot.u8(16);
+    e.SectorsPerFat = boot.u16(22);
+    // One reserved sector and two FATs are assumed, whatever the boot sector says.
+    e.Fat2Sector = Sat32(uint64_t(e.Fat1Sector) + e.SectorsPerFat);
+    e.RootDirSector = Sat32(uint64_t(e.Fat2Sector) + e.SectorsPerFat);
+    double rootSectors = double(boot.u16(17)) * 32.0 / 512.0;
+    e.RootDirSectors = uint32_t(std::nearbyint(rootSectors));
+    e.DataSector = Sat32(std::nearbyint(double(e.RootDirSector) + rootSectors));
+  } else if (e.FsType == 7) {
+    // A partition described by a 32-bit table entry cannot hold more than 2^32 - 1 sectors;
+    // a larger count in the boot sector is not this partition's, so the table's stays.
+    uint64_t total = boot.u64(40);
+    if (total <= kMax32) e.SectorCount = uint32_t(total);
+    e.ClusterCount = e.ClusterSectors ? e.SectorCount / e.ClusterSectors : 0;
+    // Below 9 the byte counts clusters per record; above, it is a negative power of two,
+    // which on every volume this program reads means records of 1024 bytes.
+    uint32_t f = boot.u32(64);
+    e.RecordSectors = f < 9 ? f * e.ClusterSectors : 2;
+    e.IndexBufferSectors = Sat32(uint64_t(boot.u32(68)) * e.ClusterSectors);
+    e.MftSector = double(boot.u64(48)) * e.ClusterSectors;
+    e.MftMirrorSector = double(boot.u64(56)) * e.ClusterSectors;
+  }
+}
+
+uint32_t Fat16ClusterCount(const Partition& e) {
+  if (e.ClusterSectors == 0) return 0;
+  int64_t data = int64_t(e.SectorCount) - 2 * int64_t(e.SectorsPerFat) -
+                 int64_t(e.RootDirSectors) - 1;
+  if (data <= 0) return 0;
+  return uint32_t(data / e.ClusterSectors);
+}
+
+void ReadPartitionTables(Program& p) {
+  DiskState& d = p.disk;
+  d.PartitionCount = 0;
+  d.RawPartitions.clear();
+  SizeBuffer(d.SystemBuffer(), kSectorBytes);
+
+  // Primary partitions: the first entry of each system disk's master boot record.
+  std::vector<uint8_t> more;  // byte 466 of each primary entry's table
+  for (int n = 0; n < d.DriveCount && size_t(n) < d.PhysicalDrives.size(); ++n) {
+    if (d.PhysicalDrives[size_t(n)].DriveKind != 0) continue;
+    if (OpenPhysicalDrive(p, n) == -1) continue;  // a drive that does not open adds nothing
+    platform::Bytes mbr = ReadOne(p, 0);
+    Partition e = TableEntry(mbr);
+    e.DriveNumber = uint16_t(n + 1);
+    e.TableSector = 0;
+    d.RawPartitions.push_back(e);
+    more.push_back(mbr.u8(466));
+    CloseDrive(p);
+  }
+  const size_t primaries = d.RawPartitions.size();
+
+  // Logical drives: a chain of extended boot records, each one track before its drive.
+  for (size_t i = 0; i < primaries; ++i) {
+    if (more[i] == 0) continue;
+    const Partition primary = d.RawPartitions[i];
+    if (OpenPhysicalDrive(p, primary.DriveNumber - 1) == -1) continue;
+    // Carried in 64 bits: a record beyond 4 GiB keeps its true sector number.
+    uint64_t e = uint64_t(primary.SectorCount) + primary.SectorsPerTrack;
+    for (int k = 0; k < kMaxChain; ++k) {
+      // A table sector must fit the 32-bit TableSector; a chain that leads further is
+      // damaged, and ends here.
+      if (e > kMax32) break;
+      platform::Bytes ebr = ReadOne(p, double(e));
+      Partition entry = TableEntry(ebr);
+      entry.DriveNumber = primary.DriveNumber;
+      entry.TableSector = uint32_t(e);
+      d.RawPartitions.push_back(entry);
+      e += uint64_t(entry.SectorCount) + primary.SectorsPerTrack;
+      if (ebr.u8(466) == 0) break;
+    }
+    CloseDrive(p);
+  }
+  d.PartitionCount = int16_t(d.RawPartitions.size());
+  if (d.PartitionCount == 0) return;
+
+  // Boot sectors.
+  for (Partition& e : d.RawPartitions) {
+    e.StartSector = Sat32(uint64_t(e.TableSector) + e.SectorsPerTrack);
+    e.Fat1Sector = Sat32(uint64_t(e.StartSector) + 1);
+    if (OpenPhysicalDrive(p, e.DriveNumber - 1) == -1) continue;
+    platform::Bytes boot = ReadOne(p, double(e.StartSector));
+    ApplyBootSector(e, boot);
+    CloseDrive(p);
+  }
+
+  for (Partition& e : d.RawPartitions)
+    if (IsFat16(e.FsType) && e.ClusterSectors != 0) e.ClusterCount = Fat16ClusterCount(e);
+
+  d.ConfigureMenuEnabled = true;
+  d.LogicalMenuEnabled = true;
+}
+
+void BuildVolumeList(Program& p) {
+  DiskState& d = p.disk;
+  const int count = d.PartitionCount < 0 ? 0 : d.PartitionCount;
+  d.VolumeList.assign(size_t(count) + 1, Partition{});
+  SizeBuffer(d.SystemBuffer(), kSectorBytes);
+  for (auto& r : d.RawPartitions) r.LetterTaken = 0;
+
+  auto copyOf = [](const Partition& r) {
+    Partition c = r;
+    c.LetterTaken = 0;
+    return c;
+  };
+
+  for (int n = 0; n < count; ++n) {
+    const Partition& raw = d.RawPartitions[size_t(n)];
+    const double v = raw.VolumeSerial;
+    for (int a = 0; a < count; ++a) {
+      Partition& slot = d.RawPartitions[size_t(a)];
+      if (slot.LetterTaken) continue;
+      if (OpenVolume(p, char(67 + a)) == -1) {
+        d.VolumeList[size_t(a)] = copyOf(slot);
+        slot.LetterTaken = 1;
+        break;
+      }
+      platform::Bytes boot = ReadOne(p, 0);
+      CloseDrive(p);
+      // A serial decides only between partitions whose type says where it lies; a partition
+      // of another type keeps the letter of its place in the table.
+      bool match = HasKnownSerial(slot.FsType)
+                       ? HasKnownSerial(raw.FsType) && double(SerialForType(slot.FsType, boot)) == v
+                       : a == n;
+      if (match) {
+        d.VolumeList[size_t(a)] = copyOf(raw);
+        slot.LetterTaken = 1;
+        break;
+      }
+    }
+  }
+  p.Backups.assign(d.VolumeList.size(), PartitionBackupState{});
+}
+
+}  // namespace vexa::disk

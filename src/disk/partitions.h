@@ -1,0 +1,45 @@
+// The partition tables of the system disks, each partition's boot-sector layout, and the
+// volume list indexed by drive letter (index 0 = C:).
+#pragma once
+
+#include <cstdint>
+
+#include "disk/disk_state.h"
+#include "platform/bytes.h"
+
+namespace vexa {
+struct Program;
+}
+
+namespace vexa::disk {
+
+// Most extended boot records followed in one chain.
+constexpr int kMaxChain = 24;
+
+// RawPartitions and PartitionCount from the master boot record and the extended chain of
+// every drive of kind 0, then each partition's layout from its boot sector. Enables the
+// Configure and Logical menus when a partition was found.
+void ReadPartitionTables(Program& p);
+
+// VolumeList (indexes 0..PartitionCount) from RawPartitions by matching volume serials
+// against the volumes C:, D:, ...; sizes p.Backups to match.
+void BuildVolumeList(Program& p);
+
+// The fields of a table sector's first entry (bytes 446..461): type, heads, sectors per
+// track, sector count and cylinders.
+Partition TableEntry(const platform::Bytes& sector);
+// Round((sectors + spt) / (heads * spt)), a half to the even neighbour; 0 when heads or spt
+// is 0.
+int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt);
+// The boot-sector fields of a partition of entry.FsType (serial, FAT16 or NTFS layout), with
+// StartSector and Fat1Sector from TableSector.
+void ApplyBootSector(Partition& entry, const platform::Bytes& boot);
+// The FAT16 data-area cluster count; 0 when the layout leaves no data area.
+uint32_t Fat16ClusterCount(const Partition& entry);
+// The volume serial of a boot sector read for a partition of the given type; 0 for types
+// that carry none the program knows.
+uint32_t SerialForType(uint16_t fsType, const platform::Bytes& boot);
+// Whether the program knows where a volume of this type keeps its serial.
+bool HasKnownSerial(uint16_t fsType);
+
+}  // namespace vexa::disk
