@@ -1,0 +1,197 @@
+#include "views/panes.h"
+
+#include <cstdio>
+
+#include "forms/frmMain.h"
+#include "fs/dirmodel.h"
+#include "shell/program.h"
+#include "views/text.h"
+
+namespace vexa::views {
+
+namespace {
+
+constexpr int kRow = 14;            // pixels per row
+constexpr int kScrollLeftAlone = 4460;  // beside the system pane when there is no backup
+constexpr int kScrollLeftBoth = 9120;
+
+bool isFolder(const DirEntry& e) { return (e.Attributes & 0x10) != 0; }
+
+PathLevel& currentLevel(Program& p) { return p.fs.dir.levelAt(p.fs.dir.PathDepth); }
+
+// One side of one row: the columns in the pane at y, or in the bar at y = 0.
+void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, int row) {
+  const DirModel& d = p.fs.dir;
+  const bool sys = side == Side::System;
+  kit::PictureBox* pane = sys ? f.Picture1 : f.Picture2;
+  kit::PictureBox* bar = sys ? f.Indexbox1 : f.Indexbox2;
+  int32_t ei = sys ? pair.SystemEntry : pair.BackupEntry;
+  if (ei < 0 || ei >= d.EntryCount || size_t(ei) >= d.Entries.size()) return;
+  const DirEntry& e = d.Entries[size_t(ei)];
+  const int y = kRow * row;
+
+  if (pair.PairFlags & kPairDiffer) pane->PaintPicture(*f.NotEqual, 2, y);
+  if (isFolder(e)) pane->PaintPicture(*f.Directory, 2, y);
+
+  const QString size = isFolder(e) ? QString() : SizeText(e.Size);
+  if (row == p.view.PaneRow) {
+    const uint8_t longFlag = sys ? kPairSystemLong : kPairBackupLong;
+    if (p.view.LongNameShown && (pair.PairFlags & longFlag)) {
+      bar->Print(4, 0, DiskText(sys ? pair.SystemLongName : pair.BackupLongName));
+    } else {
+      bar->Print(4, 0, DiskText(pair.Name));
+      bar->Print(92, 0, DiskText(e.DateText));
+      bar->Print(144, 0, DiskText(e.TimeText));
+      if (!size.isEmpty()) bar->Print(200, 0, size);
+    }
+  } else {
+    pane->Print(24, y, DiskText(pair.Name));
+    pane->Print(112, y, DiskText(e.DateText));
+    pane->Print(164, y, DiskText(e.TimeText));
+    if (!size.isEmpty()) pane->Print(220, y, size);
+  }
+}
+
+// Opens the folder of the selected row on one side.
+void descend(Program& p, forms::frmMain& f, Side side) {
+  DirModel& d = p.fs.dir;
+  if (p.view.PaneRow >= p.view.VisibleRows || p.view.PaneRow < 0) return;
+  const int32_t pi = p.view.PaneRow + f.Scroll->value();
+  if (pi < 0 || pi >= d.PairCount) return;
+  const EntryPair pair = d.Pairs[size_t(pi)];
+  const bool sys = side == Side::System;
+  const uint8_t mine = sys ? kPairSystem : kPairBackup;
+  const uint8_t other = sys ? kPairBackup : kPairSystem;
+  if (!(pair.PairFlags & mine)) return;
+  const int32_t ei = sys ? pair.SystemEntry : pair.BackupEntry;
+  if (ei < 0 || ei >= d.EntryCount || !isFolder(d.Entries[size_t(ei)])) return;
+
+  PathLevel& here = currentLevel(p);
+  here.Row = p.view.PaneRow;
+  here.Top = f.Scroll->value();
+
+  const int32_t otherEntry = sys ? pair.BackupEntry : pair.SystemEntry;
+  const int32_t mineStart = d.Entries[size_t(ei)].Start;
+  const int32_t otherStart =
+      (pair.PairFlags & other) && otherEntry >= 0 && otherEntry < d.EntryCount
+          ? d.Entries[size_t(otherEntry)].Start
+          : 0;
+  d.SystemFolderStart = sys ? mineStart : otherStart;
+  d.BackupFolderStart = sys ? otherStart : mineStart;
+
+  d.PathDepth += 1;
+  PathLevel& level = d.levelAt(d.PathDepth);
+  level = PathLevel{};
+  level.Name = TrimRight(pair.Name);
+  level.SystemStart = d.SystemFolderStart;
+  level.BackupStart = d.BackupFolderStart;
+
+  p.view.PaneRow = 0;
+  f.Scroll->setValueV(0);
+  fs::LoadFolder(p);
+  DrawPanes(p, f);
+}
+
+void toggleLongName(Program& p, forms::frmMain& f) {
+  const DirModel& d = p.fs.dir;
+  if (d.PairCount == 0) return;
+  const int32_t pi = p.view.PaneRow + f.Scroll->value();
+  if (pi >= 0 && pi < d.PairCount &&
+      (d.Pairs[size_t(pi)].PairFlags & (kPairSystemLong | kPairBackupLong)))
+    p.view.LongNameShown = !p.view.LongNameShown;
+  DrawPanes(p, f);
+}
+
+}  // namespace
+
+void DrawPanes(Program& p, forms::frmMain& f) {
+  const DirModel& d = p.fs.dir;
+  ViewState& v = p.view;
+  const Partition& part = p.selectedPartition();
+  const bool hasBackup = (part.PartitionFlags & 2) != 0;
+
+  if (!hasBackup) {
+    f.Indexbox2->hide();
+    f.Picture2->setBackColor(kit::vbColor(0x00C0C0C0));
+    kit::setLeftTw(f.Scroll, kScrollLeftAlone);
+  } else {
+    f.Indexbox2->show();
+    f.Picture2->setBackColor(kit::vbColor(0x00FFFFFF));
+    kit::setLeftTw(f.Scroll, kScrollLeftBoth);
+  }
+
+  if (d.PairCount > v.PaneRows) {
+    v.VisibleRows = v.PaneRows;
+    f.Scroll->show();
+    // Lowering the maximum may move the value, whose change step redraws first; the
+    // drawing below then starts from the settled value.
+    f.Scroll->setMax(d.PairCount - v.PaneRows);
+  } else {
+    v.VisibleRows = int16_t(d.PairCount);
+    f.Scroll->hide();
+  }
+
+  v.PaneRow = currentLevel(p).Row;
+  if (v.PaneRow > v.VisibleRows - 1) v.PaneRow = int16_t(v.VisibleRows - 1);
+
+  f.Picture1->Cls();
+  f.Picture2->Cls();
+  f.Indexbox1->Cls();
+  f.Indexbox2->Cls();
+
+  if (part.FsType != 1) {
+    const int top = f.Scroll->value();
+    for (int r = 0; r < v.VisibleRows; ++r) {
+      const int32_t pi = r + top;
+      if (pi < 0 || pi >= d.PairCount) break;
+      const EntryPair& pair = d.Pairs[size_t(pi)];
+      if (pair.PairFlags & kPairSystem) drawSide(p, f, pair, Side::System, r);
+      if (hasBackup && (pair.PairFlags & kPairBackup)) drawSide(p, f, pair, Side::Backup, r);
+    }
+  }
+
+  kit::setTopTw(f.Indexbox1, kRow * v.PaneRow * kit::kTwipsPerPixel);
+  kit::setTopTw(f.Indexbox2, kRow * v.PaneRow * kit::kTwipsPerPixel);
+  f.Picture1->Refresh();
+  f.Picture2->Refresh();
+}
+
+void ConnectPanes(Program& p, forms::frmMain& f) {
+  auto storeMouse = [&p](int x, int y) {
+    p.view.LastMouseX = x;
+    p.view.LastMouseY = y;
+  };
+  auto click = [&p, &f] {
+    const int row = p.view.LastMouseY / kRow;
+    if (row == p.view.PaneRow) return;
+    p.view.PaneRow = int16_t(row);
+    p.view.LongNameShown = false;
+    currentLevel(p).Row = int16_t(row);
+    DrawPanes(p, f);
+  };
+  auto open = [&p, &f](Side side) {
+    if (p.TourPage != 7) return;
+    p.view.PaneRow = int16_t(p.view.LastMouseY / kRow);
+    p.view.LongNameShown = false;
+    descend(p, f, side);
+  };
+  auto scrolled = [&p, &f] {
+    p.view.LongNameShown = false;
+    currentLevel(p).Top = f.Scroll->value();
+    DrawPanes(p, f);
+  };
+
+  for (kit::PictureBox* pane : {f.Picture1, f.Picture2}) {
+    QObject::connect(pane, &kit::PictureBox::MouseMove, &f, storeMouse);
+    QObject::connect(pane, &kit::PictureBox::MouseDown, &f, storeMouse);
+    QObject::connect(pane, &kit::PictureBox::Click, &f, click);
+  }
+  QObject::connect(f.Picture1, &kit::PictureBox::DblClick, &f, [open] { open(Side::System); });
+  QObject::connect(f.Picture2, &kit::PictureBox::DblClick, &f, [open] { open(Side::Backup); });
+  for (kit::PictureBox* bar : {f.Indexbox1, f.Indexbox2})
+    QObject::connect(bar, &kit::PictureBox::DblClick, &f, [&p, &f] { toggleLongName(p, f); });
+  QObject::connect(f.Scroll, &kit::VScrollBar::Change, &f, scrolled);
+  QObject::connect(f.Scroll, &kit::VScrollBar::Scroll, &f, scrolled);
+}
+
+}  // namespace vexa::views

@@ -1,0 +1,82 @@
+#include "views/selection_list.h"
+
+#include "forms/frmMain.h"
+#include "fs/dirmodel.h"
+#include "platform/dates.h"
+#include "shell/program.h"
+#include "views/panes.h"
+#include "views/status_text.h"
+
+namespace vexa::views {
+
+namespace {
+
+bool isMaximized(const forms::frmMain& f) {
+  return f.windowStateV() == kit::WindowState::Maximized;
+}
+
+}  // namespace
+
+std::string PartitionStatusText(const Program& p, int index) {
+  const Partition& part = p.disk.VolumeList[size_t(index)];
+  if (part.FsType == 1) return "FAT12 format not supported";
+  if (!(part.PartitionFlags & 2)) return "Backup data not available";
+  const double last = size_t(index) < p.Backups.size() ? p.Backups[size_t(index)].LastBackup : 0;
+  if (last == 0) return "INI data not available";
+  return "Last Backup - " + platform::FormatDate(last, "dddd - mmmm d, yyyy") + " at " +
+         platform::FormatDate(last, "h:mm am/pm");
+}
+
+void DrawSelectionList(Program& p, forms::frmMain& f) {
+  const int pi = f.Selectscroll->value();
+  f.Selectbox->Cls();
+  f.SelectIndex->Cls();
+  if (pi < 0 || size_t(pi) >= p.disk.VolumeList.size()) return;
+
+  const uint16_t marks = size_t(pi) < p.Backups.size() ? p.Backups[size_t(pi)].Marks : 0;
+  const QString letter = QString(QChar(char16_t(67 + pi))) + ":";
+  const QString status = QString::fromLatin1(PartitionStatusText(p, pi).c_str());
+
+  if (pi == p.State.SelectedPartition) {
+    if ((marks & 4) || p.ScheduleWatch == 2) f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);
+    f.SelectIndex->show();
+    f.SelectIndex->Print(4, 2, letter);
+    f.SelectIndex->Print(24, 2, status);
+  } else {
+    f.SelectIndex->hide();
+    f.Selectbox->Print(24, 0, letter);
+    if (marks & 4) f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);
+    f.Selectbox->Print(44, 0, status);
+  }
+  f.Selectbox->Refresh();
+  if (isMaximized(f)) f.Selectbox->setFocus();
+}
+
+void ConnectSelectionList(Program& p, forms::frmMain& f) {
+  QObject::connect(f.Selectbox, &kit::PictureBox::DblClick, &f, [&p, &f] {
+    p.State.SelectedPartition = int16_t(f.Selectscroll->value());
+    if (isMaximized(f)) {
+      fs::LoadSelectedPartition(p);
+      DrawPanes(p, f);
+    }
+    DrawSelectionList(p, f);
+  });
+  QObject::connect(f.SelectIndex, &kit::PictureBox::DblClick, &f, [&p, &f] {
+    if (!p.DialogReady) return;
+    const size_t sel = size_t(p.State.SelectedPartition);
+    if (sel < p.disk.VolumeList.size() && sel < p.Backups.size() &&
+        (p.disk.VolumeList[sel].PartitionFlags & 1))
+      p.Backups[sel].Marks ^= 4;
+    DrawSelectionList(p, f);
+  });
+  QObject::connect(f.Selectscroll, &kit::VScrollBar::Change, &f, [&p, &f] {
+    const size_t pi = size_t(f.Selectscroll->value());
+    const bool hasBackup =
+        pi < p.disk.VolumeList.size() && (p.disk.VolumeList[pi].PartitionFlags & 2);
+    f.Command7->setEnabled(hasBackup);
+    f.Command8->setEnabled(hasBackup);
+    DrawSelectionList(p, f);
+  });
+}
+
+}  // namespace vexa::views
