@@ -1,0 +1,32 @@
+#include "forms/frmTour.h"
+
+#include "forms/design.h"
+#include "forms/pictures.h"
+
+namespace vexa::forms {
+
+using namespace design;
+
+frmTour::frmTour(QWidget* parent) : kit::Form(parent) {
+  setObjectName("frmTour");
+  setFont(defaultFont());
+  setCaption("Form1");
+  // Only Exit Tour leaves the tour.
+  setControlBox(false);
+  setMinButton(false);
+  setMaxButton(false);
+  setBackColor(kit::vbColor(kGrey));
+  setBoundsTw(150, 705, 9285, 1710);
+
+  QWidget* c = client();
+  Picture1 = pictureBox(c, "Picture1", 60, 60, 9135, 1275, kLightYellow);
+  Picture1->setFontV(kit::arial(9.75));
+  Command1 = button(c, "Command1", 8220, 1380, 975, 315, "Next");
+  Command3 = button(c, "Command3", 60, 1380, 975, 315, "Exit Tour");
+  Image1 = image(c, "Image1", 5340, 1440, 240, 240, pictures::heart());
+  Image1->hide();
+  Label1 = autoLabel(c, "Label1", 2700, 1440, "Click here to return to root directory");
+  Label1->hide();
+}
+
+}  // namespace vexa::forms

@@ -1,0 +1,20 @@
+#include "forms/frmTourMess.h"
+
+#include "forms/design.h"
+
+namespace vexa::forms {
+
+using namespace design;
+
+frmTourMess::frmTourMess(QWidget* parent) : kit::Form(parent) {
+  setObjectName("frmTourMess");
+  setFont(defaultFont());
+  setCaption("Form1");
+  setMinButton(false);
+  setMaxButton(false);
+  setBoundsTw(1395, 2550, 6615, 660);
+
+  Picture1 = pictureBox(client(), "Picture1", 60, 60, 6495, 540, kLightYellow);
+}
+
+}  // namespace vexa::forms
