@@ -1,0 +1,390 @@
+// The drive map, read-only devices, the Win32-shaped handle calls and seek positions.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disk/disk_state.h"
+#include "disk/sector_io.h"
+#include "platform/device.h"
+
+namespace vp = vexa::platform;
+
+namespace {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      had_ = true;
+      old_ = old;
+    }
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+    else unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// A temporary image file the test writes itself; removed at the end of the test.
+class TempImage {
+ public:
+  explicit TempImage(uint64_t size) {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir && *dir ? dir : "/tmp") + "/vexa-device-XXXXXX";
+    int fd = mkstemp(path_.data());
+    if (fd < 0) return;
+    ok_ = ftruncate(fd, off_t(size)) == 0;
+    ::close(fd);
+  }
+  ~TempImage() { ::unlink(path_.c_str()); }
+  // Puts bytes at a position (the test's own file, never a device).
+  bool put(uint64_t pos, const std::vector<uint8_t>& bytes) {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool done = ::pwrite(fd, bytes.data(), bytes.size(), off_t(pos)) == ssize_t(bytes.size());
+    ::close(fd);
+    return done;
+  }
+  const std::string& path() const { return path_; }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = uint8_t(seed + i * 7);
+  return v;
+}
+
+constexpr uint64_t kGiB = 1ull << 30;
+
+}  // namespace
+
+// ---- Names -------------------------------------------------------------------------------
+
+TEST(DriveNames, ParseAndBuild) {
+  struct Case {
+    const char* name;
+    int drive;
+    char letter;
+  } cases[] = {
+      {"\\\\.\\PhysicalDrive0", 0, 0}, {"\\\\.\\PhysicalDrive12", 12, 0},
+      {"\\\\.\\PhysicalDrive", -1, 0}, {"\\\\.\\PhysicalDrive1x", -1, 0},
+      {"PhysicalDrive1", -1, 0},       {"\\\\.\\C:", -1, 'C'},
+      {"\\\\.\\d:", -1, 'D'},          {"\\\\.\\CC:", -1, 0},
+      {"C:", -1, 0},                   {"\\\\.\\1:", -1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vp::physicalDriveNumber(c.name), c.drive) << c.name;
+    EXPECT_EQ(vp::volumeLetter(c.name), c.letter) << c.name;
+  }
+  EXPECT_EQ(vp::physicalDriveName(3), "\\\\.\\PhysicalDrive3");
+  EXPECT_EQ(vp::volumeName('E'), "\\\\.\\E:");
+}
+
+// ---- The drive map -----------------------------------------------------------------------
+
+TEST(DriveMap, SettingsGiveDrivesGapsAndLetters) {
+  ScopedEnv d("VEXATOUR_DRIVES", "/img/a.img:/dev/sdb::/img/c.img");
+  ScopedEnv v("VEXATOUR_VOLUMES", "c=/img/c1.img,D=/dev/sdb5,bad,1=/x,E=");
+  vp::DriveMap map = vp::DriveMap::fromEnvironment();
+  EXPECT_THAT(map.drives(), ::testing::ElementsAre("/img/a.img", "/dev/sdb", "", "/img/c.img"));
+  EXPECT_EQ(map.volumes().size(), 2u);
+  EXPECT_EQ(map.pathFor("\\\\.\\PhysicalDrive0"), "/img/a.img");
+  EXPECT_EQ(map.pathFor("\\\\.\\PhysicalDrive1"), "/dev/sdb");
+  EXPECT_EQ(map.pathFor("\\\\.\\PhysicalDrive2"), "");  // the gap
+  EXPECT_EQ(map.pathFor("\\\\.\\PhysicalDrive3"), "/img/c.img");
+  EXPECT_EQ(map.pathFor("\\\\.\\PhysicalDrive4"), "");
+  EXPECT_EQ(map.pathFor("\\\\.\\C:"), "/img/c1.img");
+  EXPECT_EQ(map.pathFor("\\\\.\\d:"), "/dev/sdb5");
+  EXPECT_EQ(map.pathFor("\\\\.\\E:"), "");
+  EXPECT_EQ(map.pathFor("\\\\.\\F:"), "");
+}
+
+TEST(DriveMap, WithoutTheSettingTheMachineDisksAreUsed) {
+  ScopedEnv d("VEXATOUR_DRIVES", nullptr);
+  EXPECT_EQ(vp::DriveMap::fromEnvironment().drives(), vp::DriveMap::defaultDrives());
+}
+
+TEST(DriveMap, DefaultDrivesAreWholeDisksInAStableOrder) {
+  const std::vector<std::string> a = vp::DriveMap::defaultDrives();
+  EXPECT_EQ(a, vp::DriveMap::defaultDrives());
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].rfind("/dev/", 0), 0u) << a[i];
+    const std::string name = a[i].substr(5);
+    struct stat st {};
+    // A whole disk has its own entry in /sys/block; a partition has a "partition" file.
+    EXPECT_EQ(stat(("/sys/block/" + name).c_str(), &st), 0) << name;
+    EXPECT_NE(stat(("/sys/class/block/" + name + "/partition").c_str(), &st), 0) << name;
+    for (const char* skipped : {"loop", "ram", "zram", "dm-", "sr"})
+      EXPECT_NE(name.rfind(skipped, 0), 0u) << name;
+    if (i > 0) {
+      const std::string prev = a[i - 1].substr(5);
+      EXPECT_TRUE(prev.size() < name.size() || (prev.size() == name.size() && prev < name))
+          << prev << " before " << name;
+    }
+  }
+}
+
+TEST(DriveMap, GapsAndMissingFilesDoNotOpen) {
+  TempImage img(4096);
+  ASSERT_TRUE(img.ok());
+  vp::DriveMap map({img.path(), "", "/nonexistent/vexa/disk.img"}, {{'C', img.path()}});
+  std::string why;
+  EXPECT_NE(map.open("\\\\.\\PhysicalDrive0", &why), nullptr);
+  why.clear();
+  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive1", &why), nullptr);
+  EXPECT_FALSE(why.empty());
+  why.clear();
+  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive2", &why), nullptr);
+  EXPECT_THAT(why, ::testing::HasSubstr("/nonexistent/vexa/disk.img"));
+  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive3", &why), nullptr);
+  EXPECT_NE(map.open("\\\\.\\c:", &why), nullptr);
+  EXPECT_EQ(map.open("\\\\.\\D:", &why), nullptr);
+}
+
+TEST(DriveMap, DriveZeroFailureIsReportedOnce) {
+  vp::DriveMap map({"/nonexistent/vexa/disk0.img"}, {});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);
+  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, ::testing::HasSubstr("/nonexistent/vexa/disk0.img"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  vp::DriveMap empty;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(empty.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("VEXATOUR_DRIVES"));
+}
+
+// ---- Devices -----------------------------------------------------------------------------
+
+TEST(FileDevice, OpensReadOnlyAndCannotWrite) {
+  TempImage img(1024);
+  ASSERT_TRUE(img.ok());
+  ASSERT_TRUE(img.put(0, pattern(1024, 3)));
+  std::string why;
+  auto dev = vp::FileDevice::open(img.path(), &why);
+  ASSERT_NE(dev, nullptr) << why;
+  const int flags = fcntl(dev->fd(), F_GETFL);
+  EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+  EXPECT_NE(fcntl(dev->fd(), F_GETFD) & FD_CLOEXEC, 0);
+  const uint8_t junk[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+  errno = 0;
+  EXPECT_EQ(::pwrite(dev->fd(), junk, sizeof junk, 0), -1);
+  EXPECT_EQ(errno, EBADF);
+  std::vector<uint8_t> back(1024);
+  ASSERT_TRUE(dev->readAt(0, back.data(), back.size()));
+  EXPECT_EQ(back, pattern(1024, 3));
+}
+
+TEST(FileDevice, MissingPathGivesTheReason) {
+  std::string why;
+  EXPECT_EQ(vp::FileDevice::open("/nonexistent/vexa/x.img", &why), nullptr);
+  EXPECT_EQ(why, std::strerror(ENOENT));
+  EXPECT_EQ(vp::FileDevice::open("/tmp", &why), nullptr);  // a folder is not a disk
+  EXPECT_FALSE(why.empty());
+}
+
+TEST(FileDevice, ReadsPastTheEndFailAndLeaveTheBuffer) {
+  TempImage img(1024);
+  ASSERT_TRUE(img.ok());
+  ASSERT_TRUE(img.put(0, pattern(1024, 11)));
+  auto dev = vp::FileDevice::open(img.path(), nullptr);
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(dev->size(), 1024u);
+  struct Case {
+    uint64_t pos;
+    size_t n;
+    bool ok;
+  } cases[] = {
+      {0, 1024, true},   {924, 100, true},    {1024, 0, true},
+      {925, 100, false}, {1024, 1, false},    {4096, 16, false},
+      {0, 1025, false},  {~uint64_t(0) - 10, 100, false},  // would wrap around
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> buf(1100, 0xAB);
+    EXPECT_EQ(dev->readAt(c.pos, buf.data(), c.n), c.ok) << c.pos << "+" << c.n;
+    if (c.ok) {
+      const std::vector<uint8_t> all = pattern(1024, 11);
+      EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + long(c.n), all.begin() + long(c.pos)));
+    } else {
+      EXPECT_EQ(buf, std::vector<uint8_t>(1100, 0xAB)) << c.pos << "+" << c.n;
+    }
+  }
+}
+
+TEST(FileDevice, FilesHaveTheStandInGeometry) {
+  const uint64_t cylinder = 255ull * 63 * 512;
+  TempImage img(cylinder * 3 + 1000);
+  ASSERT_TRUE(img.ok());
+  auto dev = vp::FileDevice::open(img.path(), nullptr);
+  ASSERT_NE(dev, nullptr);
+  const vp::Geometry g = dev->geometry();
+  EXPECT_EQ(g.cylinders, 3);
+  EXPECT_EQ(g.tracksPerCylinder, 255u);
+  EXPECT_EQ(g.sectorsPerTrack, 63u);
+  EXPECT_EQ(g.bytesPerSector, 512u);
+  EXPECT_EQ(g.mediaType, vp::kMediaFixed);
+}
+
+// ---- Seek positions ----------------------------------------------------------------------
+
+TEST(SectorToOffset, SplitsTheBytePosition) {
+  struct Case {
+    double sector;
+    int32_t high, low;
+  } cases[] = {
+      {0, 0, 0},
+      {1, 0, 512},
+      {4194303, 0, 2147483136},
+      {4194304, 0, INT32_MIN},  // 2 GiB: the low half reads as negative
+      {8388607, 0, -512},
+      {8388608, 1, 0},
+      {8388609, 1, 512},
+      {12582912, 1, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    vexa::DiskState d;
+    d.SeekSector = c.sector;
+    vexa::disk::SectorToOffset(d);
+    EXPECT_EQ(d.SeekHigh, c.high) << c.sector;
+    EXPECT_EQ(d.SeekLow, c.low) << c.sector;
+  }
+}
+
+TEST(Win32Io, ReadsBeyondFourGiBOnASparseImage) {
+  TempImage img(7 * kGiB);
+  if (!img.ok()) GTEST_SKIP() << "no room for a sparse 7 GiB file in the temp folder";
+  const std::vector<uint8_t> a = pattern(512, 1), b = pattern(512, 99), c = pattern(512, 42);
+  ASSERT_TRUE(img.put(4 * kGiB + 512, a));  // sector 8388609
+  ASSERT_TRUE(img.put(6 * kGiB, b));        // sector 12582912
+  ASSERT_TRUE(img.put(2 * kGiB, c));        // sector 4194304
+  vp::DriveMap map({img.path()}, {});
+  vp::Win32Io io(&map);
+  const int32_t h = io.CreateFileA("\\\\.\\PhysicalDrive0");
+  ASSERT_GT(h, 0);
+  struct Case {
+    double sector;
+    const std::vector<uint8_t>* bytes;
+  } cases[] = {{8388609, &a}, {12582912, &b}, {4194304, &c}};
+  for (const Case& k : cases) {
+    vexa::DiskState d;
+    d.SeekSector = k.sector;
+    vexa::disk::SectorToOffset(d);
+    int32_t high = d.SeekHigh;
+    ASSERT_NE(io.SetFilePointer(h, d.SeekLow, &high), 0);
+    std::vector<uint8_t> buf(512);
+    uint32_t got = 0;
+    ASSERT_NE(io.ReadFile(h, buf.data(), 512, &got), 0) << k.sector;
+    EXPECT_EQ(got, 512u);
+    EXPECT_EQ(buf, *k.bytes) << k.sector;
+  }
+  EXPECT_NE(io.CloseHandle(h), 0);
+}
+
+// ---- Handles -----------------------------------------------------------------------------
+
+TEST(Win32Io, HandlesOpenReadAndClose) {
+  TempImage img(2048);
+  ASSERT_TRUE(img.ok());
+  ASSERT_TRUE(img.put(0, pattern(2048, 5)));
+  const std::vector<uint8_t> all = pattern(2048, 5);
+  vp::DriveMap map({img.path()}, {});
+
+  vp::Win32Io none;
+  EXPECT_EQ(none.CreateFileA("\\\\.\\PhysicalDrive0"), -1);  // no drive map
+
+  vp::Win32Io io(&map);
+  EXPECT_EQ(io.CreateFileA("\\\\.\\PhysicalDrive1"), -1);
+  EXPECT_EQ(io.CreateFileA("\\\\.\\C:"), -1);
+  EXPECT_EQ(io.openHandles(), 0u);
+
+  const int32_t h = io.CreateFileA("\\\\.\\PhysicalDrive0");
+  const int32_t h2 = io.CreateFileA("\\\\.\\PhysicalDrive0");
+  ASSERT_GT(h, 0);
+  ASSERT_GT(h2, 0);
+  EXPECT_NE(h, h2);
+  EXPECT_EQ(io.openHandles(), 2u);
+
+  // Each read moves the handle's own position on.
+  std::vector<uint8_t> buf(512);
+  uint32_t got = 0;
+  ASSERT_NE(io.ReadFile(h, buf.data(), 512, &got), 0);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), all.begin()));
+  ASSERT_NE(io.ReadFile(h, buf.data(), 512, &got), 0);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), all.begin() + 512));
+  ASSERT_NE(io.ReadFile(h2, buf.data(), 512, &got), 0);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), all.begin()));
+
+  // A read past the end fails, reports no bytes, keeps the buffer and the position.
+  int32_t high = 0;
+  ASSERT_NE(io.SetFilePointer(h, 1536, &high), 0);
+  std::vector<uint8_t> big(1024, 0xCD);
+  got = 77;
+  EXPECT_EQ(io.ReadFile(h, big.data(), 1024, &got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(big, std::vector<uint8_t>(1024, 0xCD));
+  ASSERT_NE(io.ReadFile(h, buf.data(), 512, &got), 0);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), all.begin() + 1536));
+
+  high = -1;
+  EXPECT_EQ(io.SetFilePointer(h, 0, &high), 0);
+
+  uint8_t geo[24];
+  ASSERT_NE(io.GetDriveGeometry(h, geo), 0);
+  auto u32 = [&](int off) {
+    return uint32_t(geo[off]) | uint32_t(geo[off + 1]) << 8 | uint32_t(geo[off + 2]) << 16 |
+           uint32_t(geo[off + 3]) << 24;
+  };
+  EXPECT_EQ(u32(0) | uint64_t(u32(4)) << 32, 0u);  // 2048 bytes: no whole cylinder
+  EXPECT_EQ(u32(8), uint32_t(vp::kMediaFixed));
+  EXPECT_EQ(u32(12), 255u);
+  EXPECT_EQ(u32(16), 63u);
+  EXPECT_EQ(u32(20), 512u);
+  EXPECT_EQ(io.GetMediaType(h), vp::kMediaFixed);
+
+  EXPECT_NE(io.CloseHandle(h), 0);
+  EXPECT_EQ(io.CloseHandle(h), 0);
+  EXPECT_EQ(io.ReadFile(h, buf.data(), 512, &got), 0);
+  EXPECT_EQ(io.GetDriveGeometry(h, geo), 0);
+  EXPECT_EQ(io.GetMediaType(h), 0);
+  EXPECT_EQ(io.openHandles(), 1u);
+  EXPECT_NE(io.CloseHandle(h2), 0);
+  EXPECT_EQ(io.openHandles(), 0u);
+}
+
+TEST(Win32Io, GeometryCylindersFromTheSize) {
+  const uint64_t cylinder = 255ull * 63 * 512;
+  TempImage img(cylinder * 520 + 512);
+  ASSERT_TRUE(img.ok());
+  vp::DriveMap map({img.path()}, {});
+  vp::Win32Io io(&map);
+  const int32_t h = io.CreateFileA("\\\\.\\PhysicalDrive0");
+  ASSERT_GT(h, 0);
+  uint8_t geo[24];
+  ASSERT_NE(io.GetDriveGeometry(h, geo), 0);
+  EXPECT_EQ(geo[0] | geo[1] << 8, 520);
+  EXPECT_EQ(geo[2] | geo[3] | geo[4] | geo[5] | geo[6] | geo[7], 0);
+  io.CloseHandle(h);
+}
