@@ -296,6 +296,8 @@ void LoadFatRoot(Program& p) {
       disk::ReadSectors(p, Side::Backup, double(part.RootDirSector), int32_t(rootSectors));
   }
 
+  // Root entries have no parent folder: their ParentStart is 0 even after a folder load.
+  p.fs.dir.CurrentParent = 0;
   f.BackupOnlyState = 0;
   ParseFatSlots(p);
   MergeOneSidedPairs(p);
