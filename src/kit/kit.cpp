@@ -346,6 +346,12 @@ QPoint PictureBox::toArea(const QPointF& widgetPos) const {
   return QPoint(int(widgetPos.x()) - b, int(widgetPos.y()) - b);
 }
 
+const QImage& PictureBox::picture() const {
+  // A hidden box gets no resize events: follow the size here too.
+  const_cast<PictureBox*>(this)->ensureSize();
+  return image_;
+}
+
 void PictureBox::setBackColor(QColor c) {
   // As with a classic picture box, a new back colour clears the drawing.
   back_ = c;
@@ -477,7 +483,7 @@ void MenuEntry::setVisible(bool on) { action_->setVisible(on); }
 void MenuEntry::trigger() {
   if (!action_->isEnabled() || !action_->isVisible()) return;
   // A greyed menu greys its entries too.
-  if (auto* m = qobject_cast<QMenu*>(action_->parent()); m && !m->isEnabled()) return;
+  if (owner_ && (!owner_->enabled() || !owner_->action_->isVisible())) return;
   if (menu_) return;  // a menu with entries opens; it is not chosen itself
   onTriggered();
 }
@@ -664,6 +670,7 @@ MenuEntry* Form::addEntry(MenuEntry* menu, const QString& name, int index,
   }
   QAction* a = menu->menu_->addAction(caption);
   auto* e = new MenuEntry(this, a, nullptr, index, name);
+  e->owner_ = menu;
   entries_[index] = e;
   return e;
 }

@@ -221,7 +221,7 @@ class PictureBox : public QWidget {
   void PaintPicture(const PictureBox& src, int x, int y);
   void PaintImage(const QImage& img, int x, int y);
   // The kept drawing; setPicture replaces it (a design picture).
-  const QImage& picture() const { return image_; }
+  const QImage& picture() const;
   void setPicture(const QImage& img);
   // A synchronous repaint (not a return to the event loop).
   void Refresh();
@@ -283,6 +283,7 @@ class MenuEntry : public QObject {
   QAction* action_;
   bool checked_ = false;
   QMenu* menu_;
+  MenuEntry* owner_ = nullptr;  // the top-level menu of an entry
   int index_;
   QString name_;
 };
@@ -326,6 +327,19 @@ class Form : public QWidget {
   int topTw() const { return top_; }
   int widthTw() const { return width_; }
   int heightTw() const { return height_; }
+  // The controls' twips functions, so that a form's own code can call them unqualified (the
+  // members above would hide the namespace's functions).
+  static void setBoundsTw(QWidget* w, int left, int top, int width, int height) {
+    kit::setBoundsTw(w, left, top, width, height);
+  }
+  static void setLeftTw(QWidget* w, int v) { kit::setLeftTw(w, v); }
+  static void setTopTw(QWidget* w, int v) { kit::setTopTw(w, v); }
+  static void setWidthTw(QWidget* w, int v) { kit::setWidthTw(w, v); }
+  static void setHeightTw(QWidget* w, int v) { kit::setHeightTw(w, v); }
+  static int leftTw(const QWidget* w) { return kit::leftTw(w); }
+  static int topTw(const QWidget* w) { return kit::topTw(w); }
+  static int widthTw(const QWidget* w) { return kit::widthTw(w); }
+  static int heightTw(const QWidget* w) { return kit::heightTw(w); }
 
   void setWindowStateV(WindowState s);
   WindowState windowStateV() const;
