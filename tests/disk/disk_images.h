@@ -1,0 +1,316 @@
+// Disk images for the disk tests, built once per test program by the real tools (fdisk,
+// mkfs.fat, mkntfs, dd) into the test output folder, and small helpers to look at them with
+// other tools (sfdisk, fsstat) and to open them in-process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "shell/program.h"
+#include "support/fixtures.h"
+
+namespace vexa::test::images {
+
+// One cylinder of the legacy 255/63 geometry; partitions end on cylinder boundaries so that
+// each table entry's ending head and sector are 254 and 63.
+constexpr uint32_t kCyl = 255 * 63;
+
+inline std::string Dir() {
+  std::string d = outputDir() + "/disk-images";
+  mkdir(d.c_str(), 0755);
+  return d;
+}
+
+// Runs a bash script with `set -e` in the image folder; a failure fails the calling test with
+// the script's output.
+inline std::string Sh(const std::string& script, bool* ok = nullptr) {
+  std::string path = Dir() + "/.script.sh";
+  {
+    std::ofstream f(path);
+    f << "set -e\ncd '" << Dir() << "'\n" << script << "\n";
+  }
+  int status = 0;
+  std::string out = run("bash '" + path + "' 2>&1", &status);
+  if (ok) *ok = status == 0;
+  if (status != 0) ADD_FAILURE() << "script failed (" << status << "):\n" << script << "\n" << out;
+  return out;
+}
+
+// The bash functions the image scripts share: fat16 <image> <sectors> <hidden> <serial> [sectors per cluster],
+// ntfs <image> <sectors> <hidden> <serial hex, 16 digits LE bytes>, put <part> <disk> <start>,
+// poke <file> <offset> <printf bytes>.
+inline const char* kShellHelpers = R"(
+fat16() { rm -f "$1"; truncate -s $(( $2 * 512 )) "$1";
+  mkfs.fat -F 16 -R 1 -a -f 2 -h "$3" -g 255/63 --invariant -i "$4" ${5:+-s $5} "$1" >/dev/null; }
+ntfs() { rm -f "$1"; truncate -s $(( $2 * 512 )) "$1";
+  mkntfs -F -f -q -p "$3" -H 255 -S 63 "$1" >/dev/null 2>&1;
+  printf "$4" | dd of="$1" bs=1 seek=72 conv=notrunc status=none; }
+put() { dd if="$1" of="$2" bs=512 seek="$3" conv=notrunc,sparse status=none; }
+poke() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+dosfdisk() { fdisk -c=dos -u=sectors -H 255 -S 63 "$1" >/dev/null 2>&1; }
+)";
+
+struct Images {
+  bool ok = false;
+  // Primary FAT16 (serial 0x1111AAAA) at 63, extended chain: NTFS (serial low half
+  // 0x55667788) and FAT16 (0x3333CCCC). chainP1/P5/P6 are the partitions' own images.
+  std::string chain, chainP1, chainP5, chainP6;
+  // One primary FAT16 partition (serial 0x12345678), byte 466 of the MBR 0.
+  std::string primary, primaryP1;
+  // Two primary partitions: FAT16 and a type 0x83 partition behind it.
+  std::string second;
+  // A primary FAT16 and 26 logical drives of type 0x83, one cylinder each.
+  std::string longChain;
+  // A primary of 523 cylinders and two logical FAT16 drives; the second's boot record lies
+  // beyond 4 GiB (sparse file).
+  std::string far;
+  // No partition table; sector 1 carries 0x12345678 at bytes 506..509 (big-endian).
+  std::string blank, blank2;
+  // A disk without a partition table and an identity of 0.
+  std::string empty;
+};
+
+inline Images BuildAll() {
+  Images im;
+  std::string d = Dir() + "/";
+  im.chain = d + "chain.img";
+  im.chainP1 = d + "chain-p1.img";
+  im.chainP5 = d + "chain-p5.img";
+  im.chainP6 = d + "chain-p6.img";
+  im.primary = d + "primary.img";
+  im.primaryP1 = d + "primary-p1.img";
+  im.second = d + "second.img";
+  im.longChain = d + "long.img";
+  im.far = d + "far.img";
+  im.blank = d + "blank.img";
+  im.blank2 = d + "blank2.img";
+  im.empty = d + "empty.img";
+  const std::string c = std::to_string(kCyl);
+  bool ok = false;
+  Sh(std::string(kShellHelpers) + R"(
+C=)" + c + R"(
+# chain.img: 6 cylinders. Primary 63..2C-1, extended 2C..6C-1, logicals one track into
+# their cylinders: NTFS 2C+63..4C-1, FAT16 4C+63..6C-1.
+rm -f chain.img; truncate -s $(( 6*C*512 )) chain.img
+printf 'o\nn\np\n1\n63\n%d\nt\n6\nn\ne\n2\n%d\n%d\nn\n%d\n%d\nt\n5\n7\nn\n%d\n%d\nt\n6\n6\nw\n' \
+  $((2*C-1)) $((2*C)) $((6*C-1)) $((2*C+63)) $((4*C-1)) $((4*C+63)) $((6*C-1)) | dosfdisk chain.img
+fat16 chain-p1.img $((2*C-63)) 63 1111AAAA
+ntfs chain-p5.img $((2*C-63)) $((2*C+63)) '\x88\x77\x66\x55\x44\x33\x22\x11'
+fat16 chain-p6.img $((2*C-63)) $((4*C+63)) 3333CCCC
+put chain-p1.img chain.img 63; put chain-p5.img chain.img $((2*C+63)); put chain-p6.img chain.img $((4*C+63))
+
+# primary.img: 3 cylinders, one FAT16 of 2 cylinders.
+rm -f primary.img; truncate -s $(( 3*C*512 )) primary.img
+printf 'o\nn\np\n1\n63\n%d\nt\n6\nw\n' $((2*C-1)) | dosfdisk primary.img
+fat16 primary-p1.img $((2*C-63)) 63 12345678
+put primary-p1.img primary.img 63
+
+# second.img: FAT16 primary, and a second primary of type 0x83 right behind it.
+rm -f second.img; truncate -s $(( 4*C*512 )) second.img
+printf 'o\nn\np\n1\n63\n%d\nt\n6\nn\np\n2\n%d\n%d\nw\n' $((2*C-1)) $((2*C)) $((4*C-1)) | dosfdisk second.img
+put primary-p1.img second.img 63
+
+# long.img: primary FAT16 (1 cylinder) and 26 logical drives of one cylinder.
+N=26
+rm -f long.img; truncate -s $(( (N+1)*C*512 )) long.img
+{ printf 'o\nn\np\n1\n63\n%d\nt\n6\nn\ne\n2\n%d\n%d\n' $((C-1)) $C $(((N+1)*C-1))
+  for i in $(seq 1 $N); do printf 'n\n%d\n%d\n' $((i*C+63)) $(((i+1)*C-1)); done
+  printf 'w\n'; } | dosfdisk long.img
+fat16 long-p1.img $((C-63)) 63 0BADF00D 2
+put long-p1.img long.img 63
+
+# far.img: primary of 523 cylinders (past 2^23 sectors), two one-cylinder logical FAT16.
+P=523
+rm -f far.img; truncate -s $(( (P+2)*C*512 )) far.img
+printf 'o\nn\np\n1\n63\n%d\nn\ne\n2\n%d\n%d\nn\n%d\n%d\nt\n5\n6\nn\n%d\n%d\nt\n6\n6\nw\n' \
+  $((P*C-1)) $((P*C)) $(((P+2)*C-1)) $((P*C+63)) $(((P+1)*C-1)) $(((P+1)*C+63)) $(((P+2)*C-1)) | dosfdisk far.img
+fat16 far-p5.img $((C-63)) $((P*C+63)) 0000FA05 2
+fat16 far-p6.img $((C-63)) $(((P+1)*C+63)) 0000FA06 2
+put far-p5.img far.img $((P*C+63)); put far-p6.img far.img $(((P+1)*C+63))
+
+# blank disks: no partition table, an identity in sector 1.
+rm -f blank.img blank2.img empty.img
+truncate -s $(( C*512 )) blank.img; poke blank.img $((512+506)) '\x12\x34\x56\x78'
+cp blank.img blank2.img
+truncate -s $(( C*512 )) empty.img
+)",
+     &ok);
+  im.ok = ok;
+  return im;
+}
+
+// Built once per test program.
+inline const Images& Get() {
+  static const Images im = BuildAll();
+  return im;
+}
+
+#define REQUIRE_IMAGES()                                          \
+  do {                                                            \
+    ASSERT_TRUE(::vexa::test::images::Get().ok) << "disk images not built"; \
+  } while (0)
+
+// A Program reading the given drive map, in-process.
+inline std::unique_ptr<Program> ProgramOn(std::vector<std::string> drives,
+                                          std::map<char, std::string> volumes = {}) {
+  auto p = std::make_unique<Program>();
+  p->useOpener(std::make_unique<platform::DriveMap>(std::move(drives), std::move(volumes)));
+  return p;
+}
+
+// One partition line of `sfdisk --dump`.
+struct DumpEntry {
+  uint64_t start = 0, size = 0;
+  unsigned type = 0;
+};
+inline std::vector<DumpEntry> SfdiskDump(const std::string& image) {
+  std::vector<DumpEntry> v;
+  std::string out = run("sfdisk --dump '" + image + "' 2>/dev/null");
+  std::regex re(R"(start=\s*(\d+),\s*size=\s*(\d+),\s*type=([0-9a-fA-F]+))");
+  for (const auto& l : lines(out)) {
+    std::smatch m;
+    if (std::regex_search(l, m, re))
+      v.push_back({std::stoull(m[1]), std::stoull(m[2]), unsigned(std::stoul(m[3], nullptr, 16))});
+  }
+  return v;
+}
+
+// A number from an fsstat line "<label> <n>" or the two ends of "<label> <a> - <b>".
+inline bool FsstatRange(const std::string& out, const std::string& label, uint64_t* a,
+                        uint64_t* b = nullptr) {
+  for (const auto& l : lines(out)) {
+    auto pos = l.find(label);
+    if (pos == std::string::npos) continue;
+    std::string rest = l.substr(pos + label.size());
+    unsigned long long x = 0, y = 0;
+    int n = std::sscanf(rest.c_str(), " %llu - %llu", &x, &y);
+    if (n >= 1) {
+      *a = x;
+      if (b) *b = n == 2 ? y : x;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A device held in memory: chosen sectors over a nominal size, a chosen geometry. Reads past
+// the size fail, as on a real device; sectors never written read as zeros.
+class MemDevice : public platform::Device {
+ public:
+  MemDevice(uint64_t size, platform::Geometry g) : size_(size), g_(g) {}
+  uint64_t size() const override { return size_; }
+  platform::Geometry geometry() const override { return g_; }
+  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
+    if (pos > size_ || n > size_ - pos) return false;
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t at = pos + i;
+      auto it = sectors_->find(at / 512);
+      buf[i] = it == sectors_->end() ? 0 : it->second[at % 512];
+    }
+    return true;
+  }
+  std::vector<uint8_t>& sector(uint64_t s) {
+    auto& v = (*sectors_)[s];
+    v.resize(512);
+    return v;
+  }
+  std::shared_ptr<std::map<uint64_t, std::vector<uint8_t>>> sectors_ =
+      std::make_shared<std::map<uint64_t, std::vector<uint8_t>>>();
+
+ private:
+  uint64_t size_;
+  platform::Geometry g_;
+};
+
+inline platform::Geometry Geo(int64_t cyl, uint32_t heads, uint32_t spt,
+                              int32_t media = platform::kMediaFixed) {
+  platform::Geometry g;
+  g.cylinders = cyl;
+  g.tracksPerCylinder = heads;
+  g.sectorsPerTrack = spt;
+  g.mediaType = media;
+  return g;
+}
+
+// Opens drives from a list of factories (nullptr: the drive does not open) and volumes from
+// the drive map's rules; each open gets a fresh device so that handles are independent.
+class TestOpener : public platform::DeviceOpener {
+ public:
+  using Factory = std::function<std::unique_ptr<platform::Device>()>;
+  std::vector<Factory> drives;
+  std::map<char, Factory> volumes;
+  int opens = 0;
+  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
+    ++opens;
+    int n = platform::physicalDriveNumber(name);
+    if (n >= 0 && size_t(n) < drives.size() && drives[size_t(n)]) return drives[size_t(n)]();
+    char l = platform::volumeLetter(name);
+    if (l && volumes.count(l)) return volumes[l]();
+    if (why) *why = "not there";
+    return nullptr;
+  }
+};
+
+// A MemDevice image shared by every open of it.
+inline TestOpener::Factory Mem(const MemDevice& proto) {
+  return [proto]() { return std::make_unique<MemDevice>(proto); };
+}
+// A file image with another geometry than the file layer gives.
+class FileWithGeometry : public platform::Device {
+ public:
+  FileWithGeometry(std::unique_ptr<platform::FileDevice> f, platform::Geometry g)
+      : f_(std::move(f)), g_(g) {}
+  uint64_t size() const override { return f_->size(); }
+  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override { return f_->readAt(pos, buf, n); }
+  platform::Geometry geometry() const override { return g_; }
+
+ private:
+  std::unique_ptr<platform::FileDevice> f_;
+  platform::Geometry g_;
+};
+inline TestOpener::Factory FileAs(const std::string& path, platform::Geometry g) {
+  return [path, g]() -> std::unique_ptr<platform::Device> {
+    auto f = platform::FileDevice::open(path, nullptr);
+    if (!f) return nullptr;
+    return std::make_unique<FileWithGeometry>(std::move(f), g);
+  };
+}
+
+// Little-endian writers for byte-level sectors.
+inline void Put16(std::vector<uint8_t>& s, size_t off, uint16_t v) {
+  s[off] = uint8_t(v);
+  s[off + 1] = uint8_t(v >> 8);
+}
+inline void Put32(std::vector<uint8_t>& s, size_t off, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[off + size_t(i)] = uint8_t(v >> (8 * i));
+}
+inline void Put64(std::vector<uint8_t>& s, size_t off, uint64_t v) {
+  for (int i = 0; i < 8; ++i) s[off + size_t(i)] = uint8_t(v >> (8 * i));
+}
+// A first table entry: type, ending head, ending sector, count; byte 466 the next type.
+inline void PutEntry(std::vector<uint8_t>& s, uint8_t type, uint8_t endHead, uint8_t endSector,
+                     uint32_t count, uint8_t next = 0, bool signature = true) {
+  s[450] = type;
+  s[451] = endHead;
+  s[452] = endSector;
+  Put32(s, 458, count);
+  s[466] = next;
+  if (signature) {
+    s[510] = 0x55;
+    s[511] = 0xAA;
+  }
+}
+
+}  // namespace vexa::test::images
