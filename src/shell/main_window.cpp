@@ -1,0 +1,57 @@
+#include "shell/main_window.h"
+
+#include <QString>
+
+#include "forms/frmAuto.h"
+#include "forms/frmBoot.h"
+#include "forms/frmInt.h"
+#include "forms/frmMain.h"
+#include "forms/frmMessage.h"
+#include "forms/frmOptions.h"
+#include "platform/qt/system.h"
+#include "shell/colours.h"
+#include "shell/windows.h"
+#include "tour/tour.h"
+#include "views/panes.h"
+#include "views/selection_list.h"
+
+namespace vexa::shell {
+
+void ApplyMenuFlags(Windows& w, forms::frmMain& f) {
+  f.SYSTEM_MENU->setEnabled(w.p.disk.SystemMenuEnabled);
+  f.CONFIGURE_MENU->setEnabled(w.p.disk.ConfigureMenuEnabled);
+  f.LOGICAL_MENU->setEnabled(w.p.disk.LogicalMenuEnabled);
+}
+
+void CloseDialogs(Windows& w) {
+  w.automatic.unload();
+  w.boot.unload();
+  w.message.unload();
+  w.options.unload();
+  w.integrity.unload();
+}
+
+void HelpContents(Windows& w) {
+  QWidget* owner = w.main.peek();
+  w.p.disk.LastResult = platform::WinHelpA(owner, QString::fromStdString(w.shell.HelpPath),
+                                           platform::kHelpContents, 0);
+}
+
+void ConnectMain(Windows& w, forms::frmMain& f) {
+  w.installMainUi();
+  ApplyMenuFlags(w, f);
+  // Shown without being modal; choosing it again brings the open window forward.
+  QObject::connect(f.CONFIGURE_OPTIONS, &kit::MenuEntry::Click, &f, [&w] { w.options->Show(); });
+  QObject::connect(f.CONFIGURE_BOOTDISK, &kit::MenuEntry::Click, &f, [&w] { w.boot->Show(); });
+  QObject::connect(f.HELP_CONTENTS, &kit::MenuEntry::Click, &f, [&w] { HelpContents(w); });
+  tour::ConnectHandOffs(w, f);
+  views::ConnectPanes(w.p, f);
+  views::ConnectSelectionList(w.p, f);
+  QObject::connect(&f, &kit::Form::Unloading, &f, [&w] {
+    RestoreColours(w.shell);
+    CloseDialogs(w);
+    w.removeMainUi();
+  });
+}
+
+}  // namespace vexa::shell

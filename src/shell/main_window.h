@@ -1,0 +1,24 @@
+// The main window's own steps: its menus, its unload (the user's colours come back), the
+// menu flags of discovery, Help Contents, and closing the dialogs.
+#pragma once
+
+namespace vexa::forms {
+class frmMain;
+}
+
+namespace vexa::shell {
+
+class Windows;
+
+// Connects frmMain's events when it loads: menus, the tour's hand-offs, the panes and the
+// selection list, the unload handler; installs the main window's hooks.
+void ConnectMain(Windows& w, forms::frmMain& f);
+// The System, Configure and Logical menus as discovery found drives and partitions.
+void ApplyMenuFlags(Windows& w, forms::frmMain& f);
+// Unloads frmAuto, frmBoot, frmMessage, frmOptions and frmInt, in this order; a window that
+// is not open is left alone.
+void CloseDialogs(Windows& w);
+// Help, Contents: our help window.
+void HelpContents(Windows& w);
+
+}  // namespace vexa::shell

@@ -1,0 +1,49 @@
+#include "tour/tour_message.h"
+
+#include "forms/frmTourMess.h"
+#include "shell/windows.h"
+
+namespace vexa::tour {
+
+void ShowTourMessage(shell::Windows& w) {
+  forms::frmTourMess& f = w.tourMess.get();
+  f.Picture1->Cls();
+  auto setHeights = [&f](int textArea) {
+    kit::setHeightTw(f.Picture1, textArea);
+    f.setHeightTw(textArea + 525);
+  };
+  switch (w.shell.TourMessageState) {
+    case 0:
+      setHeights(540);
+      f.Picture1->Print(4, 0,
+                        w.p.MajorVersion == 4
+                            ? "When the system time equals the time shown on the taskbar, VexaCopy will perform the"
+                            : "When the system time equals the time shown in the icon, VexaCopy will perform the");
+      f.Picture1->Print(4, 16, "scheduled backup.");
+      break;
+    case 1:
+      setHeights(300);
+      f.Picture1->Print(4, 0, "The scheduled backup is now being performed.");
+      break;
+    case 2:
+      setHeights(540);
+      f.Picture1->Print(4, 0, "The scheduled backup having been performed, VexaCopy updated the scheduled");
+      f.Picture1->Print(4, 16, "backup time, in this case to the next hour. Click on the Close button to resume the tour.");
+      break;
+    default:
+      break;
+  }
+  f.Refresh();
+}
+
+void ConnectTourMessage(shell::Windows& w, forms::frmTourMess& f) {
+  auto* form = &f;
+  QObject::connect(&f, &kit::Form::Activate, &f, [&w, form] {
+    if (w.shell.TourMessageState != 2) return;
+    form->setTopTw(w.p.MajorVersion == 4 ? 5460 : 4740);
+    form->setCaption("Automatic Backup Demonstration");
+    ShowTourMessage(w);
+  });
+}
+
+}  // namespace vexa::tour
