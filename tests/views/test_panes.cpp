@@ -1,0 +1,260 @@
+// The directory panes and the selection list on the real main window form, with a model
+// filled by hand (the readers have their own tests) and, for opening folders, the demo disk.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "forms/frmMain.h"
+#include "disk/discovery.h"
+#include "disk/partitions.h"
+#include "fs/dirmodel.h"
+#include "shell/program.h"
+#include "support/fixtures.h"
+#include "views/panes.h"
+#include "views/selection_list.h"
+#include "views/status_text.h"
+
+namespace vexa {
+namespace {
+
+struct Row {
+  const char* name;
+  uint8_t flags;
+  bool folder;
+  double size;
+};
+
+// Counts pixels of `img` inside the rectangle that are not `background`.
+int inked(const QImage& img, QRect r, QColor background) {
+  int n = 0;
+  r = r.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (img.pixelColor(x, y) != background) ++n;
+  return n;
+}
+
+int count(const QImage& img, QRect r, QColor c) {
+  int n = 0;
+  r = r.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (img.pixelColor(x, y) == c) ++n;
+  return n;
+}
+
+class PanesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p.disk.VolumeList.assign(3, Partition{});
+    p.Backups.assign(3, PartitionBackupState{});
+    p.disk.PartitionCount = 3;
+    p.disk.VolumeList[0].FsType = 6;
+    p.disk.VolumeList[0].PartitionFlags = 2;
+    p.disk.VolumeList[1].FsType = 7;
+    p.disk.VolumeList[2].FsType = 1;
+    p.fs.dir.levelAt(0) = PathLevel{"C:", 0, 0, 0, 0};
+    views::ConnectPanes(p, f);
+    views::ConnectSelectionList(p, f);
+  }
+
+  void fill(const std::vector<Row>& rows) {
+    DirModel& d = p.fs.dir;
+    d.PairCount = d.EntryCount = 0;
+    for (const Row& r : rows) {
+      EntryPair& pair = d.pairAt(d.PairCount++);
+      pair = EntryPair{};
+      pair.Name = r.name;
+      pair.PairFlags = r.flags;
+      for (int side = 0; side < 2; ++side) {
+        DirEntry& e = d.entryAt(d.EntryCount);
+        e = DirEntry{};
+        e.Attributes = r.folder ? 0x10 : 0x20;
+        e.DateText = "    1/9/3";
+        e.TimeText = "12:05 am";
+        e.Size = r.size;
+        (side == 0 ? pair.SystemEntry : pair.BackupEntry) = d.EntryCount++;
+      }
+    }
+  }
+
+  std::vector<Row> files(int n) {
+    names.clear();
+    for (int i = 0; i < n; ++i) names.push_back("FILE" + std::to_string(i) + ".TXT");
+    std::vector<Row> rows;
+    for (auto& s : names) rows.push_back({s.c_str(), 3, false, 10});
+    return rows;
+  }
+
+  Program p;
+  forms::frmMain f;
+  std::vector<std::string> names;
+};
+
+TEST_F(PanesTest, FewPairsHideTheScrollBarAndAClickBelowSelectsTheLast) {
+  fill(files(5));
+  views::DrawPanes(p, f);
+  EXPECT_TRUE(f.Scroll->isHidden());
+  EXPECT_EQ(p.view.VisibleRows, 5);
+
+  p.view.LastMouseY = 14 * 12 + 3;  // row 12, below the last pair
+  emit f.Picture1->Click();
+  EXPECT_EQ(p.fs.dir.Path[0].Row, 12) << "the level keeps the clicked row";
+  EXPECT_EQ(p.view.PaneRow, 4) << "the drawing limits the row to the last visible one";
+  EXPECT_EQ(kit::topTw(f.Indexbox1), 14 * 4 * 15);
+  EXPECT_EQ(kit::topTw(f.Indexbox2), 14 * 4 * 15);
+}
+
+TEST_F(PanesTest, ManyPairsScrollBothPanesTogether) {
+  fill(files(50));
+  views::DrawPanes(p, f);
+  EXPECT_FALSE(f.Scroll->isHidden());
+  EXPECT_EQ(f.Scroll->max(), 50 - p.view.PaneRows);
+
+  f.Scroll->setValueV(7);
+  EXPECT_EQ(p.fs.dir.Path[0].Top, 7);
+  // The bar of row 0 now shows pair 7's name: the bar is drawn, the pane row 0 is not.
+  QImage bar = f.Indexbox1->picture();
+  EXPECT_GT(count(bar, QRect(4, 0, 60, 14), QColor(255, 255, 0)), 10);
+  EXPECT_EQ(inked(f.Picture1->picture(), QRect(24, 0, 150, 13), Qt::white), 0)
+      << "the selected row is drawn in the bar only";
+  EXPECT_GT(inked(f.Picture1->picture(), QRect(24, 14, 150, 13), Qt::white), 10);
+}
+
+TEST_F(PanesTest, EmptyDirectoryDrawsNothingAndParksTheBarsAboveTheTop) {
+  fill({});
+  views::DrawPanes(p, f);
+  EXPECT_EQ(inked(f.Picture1->picture(), f.Picture1->picture().rect(), Qt::white), 0);
+  EXPECT_EQ(p.view.PaneRow, -1);
+  EXPECT_EQ(kit::topTw(f.Indexbox1), -14 * 15);
+}
+
+TEST_F(PanesTest, PartitionWithoutBackupGreysTheBackupPane) {
+  fill(files(3));
+  p.State.SelectedPartition = 1;
+  views::DrawPanes(p, f);
+  EXPECT_TRUE(f.Indexbox2->isHidden());
+  EXPECT_EQ(f.Picture2->backColor(), QColor(192, 192, 192));
+  EXPECT_EQ(kit::leftTw(f.Scroll), 4460);
+  EXPECT_EQ(inked(f.Picture2->picture(), f.Picture2->picture().rect(), QColor(192, 192, 192)), 0);
+
+  p.State.SelectedPartition = 0;
+  views::DrawPanes(p, f);
+  EXPECT_FALSE(f.Indexbox2->isHidden());
+  EXPECT_EQ(kit::leftTw(f.Scroll), 9120);
+}
+
+TEST_F(PanesTest, IconsAndOneSidedRows) {
+  fill({{"DIR", 3, true, 0}, {"SAME.TXT", 3, false, 1}, {"DIFF.TXT", 0x13, false, 2},
+        {"SYS.TXT", 1, false, 3}, {"BAK.TXT", 2, false, 4}});
+  p.fs.dir.Path[0].Row = 0;
+  views::DrawPanes(p, f);
+  QImage sys = f.Picture1->picture(), bak = f.Picture2->picture();
+  auto icon = [](int row) { return QRect(2, 14 * row, 13, 13); };
+  auto text = [](int row) { return QRect(24, 14 * row, 200, 13); };
+  // Row 0 is the folder (in the bar's row); its icon stays left of the bar.
+  EXPECT_GT(inked(sys, icon(0), Qt::white), 10);
+  EXPECT_EQ(inked(sys, icon(1), Qt::white), 0) << "equal files carry no icon";
+  EXPECT_GT(count(sys, icon(2), QColor(255, 0, 0)) + count(sys, icon(2), QColor(128, 0, 0)), 3);
+  EXPECT_GT(count(bak, icon(2), QColor(255, 0, 0)) + count(bak, icon(2), QColor(128, 0, 0)), 3);
+  EXPECT_GT(inked(sys, text(3), Qt::white), 10);
+  EXPECT_EQ(inked(bak, text(3), Qt::white), 0) << "system-only pair leaves the backup row blank";
+  EXPECT_EQ(inked(sys, text(4), Qt::white), 0) << "backup-only pair leaves the system row blank";
+  EXPECT_GT(inked(bak, text(4), Qt::white), 10);
+}
+
+TEST_F(PanesTest, FoldersShowNoSize) {
+  fill({{"DIR", 3, true, 123456}, {"A.TXT", 3, false, 123456}});
+  // The folder in the bar, the file in the pane; then the other way round.
+  p.fs.dir.Path[0].Row = 0;
+  views::DrawPanes(p, f);
+  EXPECT_EQ(inked(f.Indexbox1->picture(), QRect(200, 0, 80, 14), kit::vbColor(0x800000)), 0);
+  EXPECT_GT(inked(f.Picture1->picture(), QRect(220, 14, 80, 13), Qt::white), 5);
+  p.fs.dir.Path[0].Row = 1;
+  views::DrawPanes(p, f);
+  EXPECT_EQ(inked(f.Picture1->picture(), QRect(220, 0, 80, 13), Qt::white), 0);
+  EXPECT_GT(inked(f.Indexbox1->picture(), QRect(200, 0, 80, 14), kit::vbColor(0x800000)), 5);
+}
+
+TEST_F(PanesTest, BarDoubleClickTogglesTheLongNameOnlyWhenThereIsOne) {
+  fill({{"PROGRA~1", 3 | 4, true, 0}, {"PLAIN.TXT", 3, false, 1}});
+  p.fs.dir.Pairs[0].SystemLongName = "Program Files";
+  views::DrawPanes(p, f);
+  QImage before = f.Indexbox1->picture();
+  emit f.Indexbox1->DblClick();
+  EXPECT_TRUE(p.view.LongNameShown);
+  EXPECT_NE(f.Indexbox1->picture(), before);
+  emit f.Indexbox1->DblClick();
+  EXPECT_FALSE(p.view.LongNameShown);
+
+  p.view.LastMouseY = 14 + 2;
+  emit f.Picture1->Click();  // select the pair without a long name
+  emit f.Indexbox1->DblClick();
+  EXPECT_FALSE(p.view.LongNameShown);
+}
+
+TEST_F(PanesTest, DoubleClickOpensFoldersOnlyOnPageSeven) {
+  if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
+  p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
+  disk::DiscoverDrives(p);
+  disk::ReadPartitionTables(p);
+  disk::BuildVolumeList(p);
+  ASSERT_GT(p.disk.PartitionCount, 0);
+  p.disk.VolumeList[0].PartitionFlags |= 2;
+  p.State.SelectedPartition = 0;
+  fs::LoadSelectedPartition(p);
+  views::DrawPanes(p, f);
+  // Folders sort first: pair 0 is a folder on both sides.
+  ASSERT_GT(p.fs.dir.PairCount, 0);
+  const EntryPair first = p.fs.dir.Pairs[0];
+  ASSERT_TRUE(p.fs.dir.Entries[size_t(first.SystemEntry)].Attributes & 0x10);
+
+  p.view.LastMouseY = 3;
+  for (int page : {6, 8}) {
+    p.TourPage = int16_t(page);
+    emit f.Picture1->DblClick();
+    EXPECT_EQ(p.fs.dir.PathDepth, 0) << "page " << page;
+  }
+  p.TourPage = 7;
+  emit f.Picture1->DblClick();
+  ASSERT_EQ(p.fs.dir.PathDepth, 1);
+  std::string name = first.Name.substr(0, first.Name.find_last_not_of(' ') + 1);
+  EXPECT_EQ(p.fs.dir.Path[1].Name, name);
+  EXPECT_EQ(p.fs.dir.PathText, "C:\\" + name + "\\");
+  EXPECT_EQ(p.fs.dir.Path[1].SystemStart, p.fs.dir.Entries[size_t(first.SystemEntry)].Start);
+  EXPECT_EQ(p.fs.dir.Path[1].BackupStart, p.fs.dir.Path[1].SystemStart);
+  EXPECT_EQ(p.io.openHandles(), 0u);
+}
+
+TEST_F(PanesTest, SelectionListTexts) {
+  struct Case {
+    int scroll;
+    const char* status;
+    bool bar;
+  } cases[] = {{0, "INI data not available", true},
+               {1, "Backup data not available", false},
+               {2, "FAT12 format not supported", false}};
+  for (auto& c : cases) {
+    EXPECT_EQ(views::PartitionStatusText(p, c.scroll), c.status);
+    f.Selectscroll->setMax(2);
+    f.Selectscroll->setValueV(c.scroll);
+    views::DrawSelectionList(p, f);
+    EXPECT_EQ(f.SelectIndex->isVisible() || !f.SelectIndex->isHidden(), c.bar) << c.scroll;
+  }
+  p.Backups[0].LastBackup = 35627 + 22.5 / 24;  // Wednesday, July 16, 1997, 10:30 pm
+  EXPECT_EQ(views::PartitionStatusText(p, 0), "Last Backup - Wednesday - July 16, 1997 at 10:30 pm");
+}
+
+TEST_F(PanesTest, ScrollingToAPartitionWithoutBackupDisablesTheFileButtons) {
+  f.Selectscroll->setMax(2);
+  f.Selectscroll->setValueV(1);
+  EXPECT_FALSE(f.Command7->isEnabled());
+  EXPECT_FALSE(f.Command8->isEnabled());
+  f.Selectscroll->setValueV(0);
+  EXPECT_TRUE(f.Command7->isEnabled());
+  EXPECT_TRUE(f.Command8->isEnabled());
+}
+
+}  // namespace
+}  // namespace vexa
