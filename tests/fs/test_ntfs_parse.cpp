@@ -1,0 +1,258 @@
+// Run lists, attribute lists, names and times of NTFS structures, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "fs/ntfs.h"
+#include "fs/ntfs_record.h"
+#include "fs/test_ntfs_builder.h"
+#include "shell/program.h"
+
+namespace vexa {
+namespace {
+
+using namespace test::ntfsb;
+using fs::ntfs::DecodeRuns;
+using fs::ntfs::SectorRun;
+
+TEST(NtfsRunList, Cases) {
+  struct Case {
+    const char* what;
+    Buf bytes;
+    int32_t spc;
+    std::vector<std::pair<int32_t, int32_t>> runs;  // first sector, sectors
+  };
+  const Case cases[] = {
+      {"0x11: one-byte length and offset", {0x11, 0x04, 0x20, 0x00}, 1, {{0x20, 4}}},
+      {"0x31: one-byte length, three-byte offset, 8 sectors a cluster",
+       {0x31, 0x08, 0x00, 0x10, 0x00, 0x00},
+       8,
+       {{32768, 64}}},
+      {"0xF0 offset moves 16 clusters back",
+       {0x11, 0x02, 0x40, 0x11, 0x03, 0xF0, 0x00},
+       2,
+       {{128, 4}, {96, 6}}},
+      {"an empty offset field leaves the position", {0x11, 0x02, 0x40, 0x01, 0x05, 0x00}, 1,
+       {{0x40, 2}, {0x40, 5}}},
+      {"four-byte fields", {0x44, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}, 1,
+       {{0x10000, 1}}},
+      {"a field wider than 4 bytes ends the list",
+       {0x11, 0x01, 0x10, 0x51, 0x01, 1, 2, 3, 4, 5, 0x00},
+       1,
+       {{0x10, 1}}},
+      {"a wide length field ends the list", {0x15, 1, 2, 3, 4, 5, 0x10, 0x00}, 1, {}},
+      {"an empty length field ends the list", {0x10, 0x10, 0x00}, 1, {}},
+      {"a run past the end of the list's room ends it", {0x11, 0x01, 0x10, 0x33, 0x01}, 1,
+       {{0x10, 1}}},
+      {"no terminator: the room ends it", {0x11, 0x01, 0x10}, 1, {{0x10, 1}}},
+      {"32-bit arithmetic wraps", {0x04, 0x00, 0x00, 0x00, 0x80, 0x00}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (const SectorRun& r : DecodeRuns(c.bytes.data(), c.bytes.size(), c.spc))
+      got.push_back({r.FirstSector, r.Sectors});
+    if (std::string(c.what) == "32-bit arithmetic wraps") {
+      // 0x80000000 clusters × 2 sectors wraps to 0 in 32 bits, not a 64-bit 2^32.
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].second, 0);
+      continue;
+    }
+    EXPECT_EQ(got, c.runs) << c.what;
+  }
+}
+
+TEST(NtfsAttributeList, TheLastMatchingEntryDecidesAndSelfCountsAsNone) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> items;
+    uint16_t sought;
+    int32_t self;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {"names another record", {{0x10, 5}, {0x90, 40}}, 0x90, 5, 40},
+      {"last entry names the folder itself", {{0x90, 40}, {0x90, 5}}, 0x90, 5, 0},
+      {"last of several", {{0xA0, 41}, {0xA0, 42}}, 0xA0, 5, 42},
+      {"no entry of the type", {{0x80, 41}}, 0xA0, 5, 0},
+      {"record 0 for the MFT's data", {{0x80, 0}, {0x80, 17}}, 0x80, 0, 17},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    r.add(attributeList(c.items));
+    Buf b = r.plain();
+    platform::Bytes rec(b);
+    int32_t pending = 0;
+    fs::ntfs::WalkAttributes(rec, [&](const fs::ntfs::Attribute& a) {
+      if (a.type == 0x20) pending = fs::ntfs::AttributeListPending(rec, a, c.sought, c.self, pending);
+    });
+    EXPECT_EQ(pending, c.want) << c.what;
+  }
+}
+
+TEST(NtfsAttributeWalk, DamagedLengthsEndTheWalk) {
+  struct Case {
+    const char* what;
+    size_t at;       // byte of the second attribute's header to change
+    uint32_t value;  // 16-bit length written there
+    int visited;
+  };
+  const Case cases[] = {
+      {"zero length", 4, 0, 1},
+      {"length past the record", 4, 2000, 1},
+      {"intact", 4, 0xFFFF0000, 3},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    r.add(resident(0x10, Buf(16, 0)));
+    const size_t second = r.next;
+    r.add(resident(0x30, Buf(16, 0)));
+    r.add(resident(0x40, Buf(16, 0)));
+    Buf b = r.plain();
+    if (c.value != 0xFFFF0000) put16(b, second + c.at, c.value);
+    int n = 0;
+    fs::ntfs::WalkAttributes(platform::Bytes(b), [&](const fs::ntfs::Attribute&) { ++n; });
+    EXPECT_EQ(n, c.visited) << c.what;
+  }
+  // No end marker: the walk stops at the record's end.
+  Buf noEnd(1024, 0);
+  noEnd[0] = 'F', noEnd[1] = 'I', noEnd[2] = 'L', noEnd[3] = 'E';
+  put16(noEnd, 20, 56);
+  for (size_t off = 56; off + 24 <= noEnd.size(); off += 24) {
+    put32(noEnd, off, 0x10);
+    put16(noEnd, off + 4, 24);
+  }
+  int n = 0;
+  fs::ntfs::WalkAttributes(platform::Bytes(noEnd), [&](const fs::ntfs::Attribute&) { ++n; });
+  EXPECT_EQ(n, (1024 - 56) / 24);
+}
+
+TEST(NtfsNames, Decoding) {
+  struct Case {
+    std::vector<uint16_t> units;
+    bool isShort;
+    std::string want;
+  };
+  const Case cases[] = {
+      {u16("PROGRA~1"), true, "PROGRA~1"},
+      {u16("readme.txt"), true, "README.TXT"},
+      {u16("Program Files"), false, "Program Files"},
+      {{0x0141, 'o', 'd', 'z'}, false, "Aodz"},
+      {{0x0141, 'o', 'd', 'z'}, true, "AODZ"},
+      {{'{', '~', 0xE9, 'z'}, true, std::string("[~\xC9Z")},
+      {{'{', 0xE9}, false, std::string("{\xE9")},
+  };
+  for (const Case& c : cases) {
+    Buf b;
+    for (size_t k = 0; k < c.units.size(); ++k) put16(b, 2 * k, c.units[k]);
+    EXPECT_EQ(fs::DecodeIndexName(platform::Bytes(b), 0, unsigned(c.units.size()), c.isShort), c.want);
+  }
+}
+
+class WithTimeZone {
+ public:
+  explicit WithTimeZone(const char* tz) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~WithTimeZone() {
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(NtfsTimes, FoldedIntoTheirCenturyInLocalTime) {
+  struct Case {
+    const char* tz;
+    int64_t unix;
+    const char* date;
+    const char* time;
+  };
+  const Case cases[] = {
+      {"UTC", 946683000, "12/31/99", "11:30 pm"},            // 1999-12-31 23:30
+      {"EST5", 946683000, "12/31/99", "  6:30 pm"},          // five hours west
+      {"UTC", 1041379500, "    1/1/3", "12:05 am"},          // 2003-01-01 00:05
+      {"UTC", 4102444800, "    1/1/2100", "12:00 am"},        // 2100 keeps its four digits
+      {"UTC", -6847804800, "    1/1/53", "12:00 am"},         // 1753
+      {"UTC", -11644473600 + 86400, "    1/2/1", "12:00 am"},  // 1601-01-02
+  };
+  for (const Case& c : cases) {
+    WithTimeZone zone(c.tz);
+    std::string date, time;
+    fs::FileTimeTexts(fileTime(c.unix), &date, &time);
+    EXPECT_EQ(date, c.date) << c.tz << " " << c.unix;
+    EXPECT_EQ(time, c.time) << c.tz << " " << c.unix;
+  }
+}
+
+TEST(NtfsTimes, AnUnconvertibleTimeShowsBlankNotThePreviousOne) {
+  std::string date = "12/31/99", time = "11:30 pm";
+  fs::FileTimeTexts(0xFFFFFFFFFFFFFFFFULL, &date, &time);
+  EXPECT_EQ(date, "");
+  EXPECT_EQ(time, "");
+}
+
+TEST(NtfsIndexEntries, SizeIsTheLow32BitsAndTheAttributesJoinBothBytes) {
+  Program p;
+  p.disk.SectorsPerRecord = 2;
+  DirModel& d = p.fs.dir;
+  d.CurrentParent = 77;
+  Entry big;
+  big.record = 40;
+  big.name = u16("big.bin");
+  big.size = (uint64_t(4) << 30) + 100;
+  big.attributes = 0x10000000 | 0x21;
+  p.disk.SystemBuffer() = indexBuffer({big, Entry{15, u16("$Low"), 3, 0, 0, 0x20}});
+  fs::BeginFolderSide(p, Side::System);
+  fs::ParseIndexBuffer(p, Side::System, 8);
+  ASSERT_EQ(d.PairCount, 1);
+  const DirEntry& e = d.Entries[size_t(d.Pairs[0].SystemEntry)];
+  EXPECT_EQ(e.Size, 100);
+  EXPECT_EQ(e.Attributes, 0x31);
+  EXPECT_EQ(e.ParentStart, 77);
+  EXPECT_EQ(e.Start, 40);
+  EXPECT_EQ(e.AccessDate, 0);
+}
+
+TEST(NtfsIndexEntries, BufferWithoutSignatureOrDamagedEntriesYieldsFewer) {
+  struct Case {
+    const char* what;
+    size_t at;  // offset in the buffer to change (first entry at 64)
+    uint32_t value;
+    int pairs;
+  };
+  const Case cases[] = {
+      {"intact", 0, 'I', 2},
+      {"no signature", 0, 'J', 0},
+      {"first entry's length 0", 64 + 8, 0, 0},
+      {"first entry's length past the buffer", 64 + 8, 0x7000, 0},
+      {"name longer than its entry", 64 + 80, 200, 0},
+  };
+  for (const Case& c : cases) {
+    Program p;
+    Buf b = indexBuffer({Entry{40, u16("one.txt"), 3, 0, 1, 0x20}, Entry{41, u16("two.txt"), 3, 0, 1, 0x20}});
+    if (c.at == 0)
+      b[0] = uint8_t(c.value);
+    else if (c.at == 64 + 80)
+      b[c.at] = uint8_t(c.value);
+    else
+      put16(b, c.at, c.value);
+    p.disk.SystemBuffer() = b;
+    fs::BeginFolderSide(p, Side::System);
+    fs::ParseIndexBuffer(p, Side::System, 8);
+    EXPECT_EQ(p.fs.dir.PairCount, c.pairs) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vexa
