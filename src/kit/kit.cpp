@@ -723,6 +723,7 @@ void Form::Show() {
   }
   raise();
   activateWindow();
+  if (g_activeForm != this) activationEcho_ = true;
   becomeActive();
 }
 
@@ -749,6 +750,7 @@ void Form::quitModal() {
 
 void Form::Hide() {
   hide();
+  activationEcho_ = false;
   if (g_activeForm == this) g_activeForm = nullptr;
   quitModal();
 }
@@ -781,7 +783,14 @@ void Form::closeEvent(QCloseEvent* e) {
 }
 
 bool Form::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate && !unloaded_) becomeActive();
+  if (e->type() == QEvent::WindowActivate && !unloaded_) {
+    // Forms shown one after the other get their activations from the window system later,
+    // in order; each was already announced by its Show.
+    if (activationEcho_)
+      activationEcho_ = false;
+    else
+      becomeActive();
+  }
   if (e->type() == QEvent::Hide && modalLoop_ && !isVisible()) quitModal();
   return QWidget::event(e);
 }

@@ -393,6 +393,8 @@ class Form : public QWidget {
   void becomeActive();
   void quitModal();
   bool applying_ = false;
+  // Show fired Activate itself: the window system's activation that follows is its echo.
+  bool activationEcho_ = false;
   bool deleteAfterModal_ = false;
   void applyFlags();
   QWidget* client_;

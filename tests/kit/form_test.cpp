@@ -135,6 +135,12 @@ TEST(Form, CloseRequestsAreIgnoredWhileTheCloseCommandIsGreyed) {
   EXPECT_TRUE(guard.isNull());
 }
 
+// Runs events until w is the active window (or gives up after a bounded number of rounds).
+bool becomesActive(QWidget* w) {
+  for (int i = 0; i < 50 && QApplication::activeWindow() != w; ++i) DoEvents();
+  return QApplication::activeWindow() == w;
+}
+
 TEST(Form, ActivateFiresOnShowAndOnAChangeOfActiveForm) {
   Form a, b;
   int activA = 0, activB = 0;
@@ -144,16 +150,26 @@ TEST(Form, ActivateFiresOnShowAndOnAChangeOfActiveForm) {
   EXPECT_EQ(activA, 1);  // at once, whether or not the focus came
   b.Show();
   EXPECT_EQ(activB, 1);
+  ASSERT_TRUE(becomesActive(&b));
+  EXPECT_EQ(activA, 1);
+  EXPECT_EQ(activB, 1);
 
+  a.activateWindow();  // as a click on the other window would
+  ASSERT_TRUE(becomesActive(&a));
+  EXPECT_EQ(activA, 2);
+  b.activateWindow();
+  ASSERT_TRUE(becomesActive(&b));
+  EXPECT_EQ(activB, 2);
+
+  // An activation that changes nothing fires nothing.
   QEvent act(QEvent::WindowActivate);
-  QCoreApplication::sendEvent(&a, &act);
-  EXPECT_EQ(activA, 2);  // a became active after b
-  QCoreApplication::sendEvent(&a, &act);
-  EXPECT_EQ(activA, 2);  // no change of active form: nothing
+  QCoreApplication::sendEvent(&b, &act);
+  EXPECT_EQ(activB, 2);
 
-  a.Hide();
-  a.Show();
-  EXPECT_EQ(activA, 3);
+  b.Hide();
+  b.Show();
+  EXPECT_EQ(activB, 3);
+  EXPECT_EQ(activA, 2);
 }
 
 TEST(Form, TopmostIsKeptWhenOtherFlagsChange) {
@@ -219,6 +235,23 @@ TEST(Form, RefreshPaintsTheControlsAtOnce) {
   const int before = c->paints;
   f.Refresh();  // no return to the event loop in between
   EXPECT_GT(c->paints, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Form, FormsShownTogetherActivateOnceEach) {
+  Form a, b;
+  int activA = 0, activB = 0;
+  QObject::connect(&a, &Form::Activate, [&] { ++activA; });
+  QObject::connect(&b, &Form::Activate, [&] { ++activB; });
+  a.Show();
+  b.Show();
+  // The window system's own activations of the two arrive later, in order.
+  for (int i = 0; i < 5; ++i) DoEvents();
+  EXPECT_EQ(activA, 1);
+  EXPECT_EQ(activB, 1);
 }
 
 }  // namespace
