@@ -1,0 +1,640 @@
+// The FAT16 reader against mtools on the same images, on an idle disk and on one that changed
+// between the system and the backup read, and on damaged directories and FATs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "fs/dirmodel.h"
+#include "fs/fat.h"
+#include "fs/fat_slots.h"
+#include "shell/program.h"
+#include "test_fat_image.h"
+
+namespace vexa {
+namespace {
+
+using test::FindPair;
+using test::TrimRight;
+
+std::string ExpectedDate(const test::MdirRow& r) {
+  int y = r.year - 1900;
+  return fs::DateText(r.month, r.day, y < 100 ? y : y - 100);
+}
+
+const DirEntry& SystemEntryOf(const Program& p, int32_t i) {
+  return p.fs.dir.Entries[size_t(p.fs.dir.Pairs[size_t(i)].SystemEntry)];
+}
+const DirEntry& BackupEntryOf(const Program& p, int32_t i) {
+  return p.fs.dir.Entries[size_t(p.fs.dir.Pairs[size_t(i)].BackupEntry)];
+}
+
+// Compares the loaded directory with mtools' listing of the same folder, and checks the
+// order; returns the short names of the folders in it.
+std::vector<std::string> CompareWithMdir(const Program& p, const std::string& img,
+                                         const std::string& folder,
+                                         const std::set<std::string>& unlisted = {}) {
+  std::string out = test::run("TZ=UTC MTOOLS_SKIP_CHECK=1 LANG=C.UTF-8 mdir -a -i " +
+                              test::ShellQuote(img + "@@63S") + " " +
+                              test::ShellQuote("::" + folder) + " 2>/dev/null");
+  auto dirs = test::ParseMdir(out);
+  EXPECT_EQ(dirs.size(), 1u) << folder << "\n" << out;
+  if (dirs.empty()) return {};
+  std::map<std::string, test::MdirRow> want;
+  for (const auto& r : dirs.begin()->second)
+    if (!unlisted.count(r.shortName)) want[r.shortName] = r;
+
+  const DirModel& d = p.fs.dir;
+  std::vector<std::string> folders;
+  std::set<std::string> got;
+  for (int32_t i = 0; i < d.PairCount; ++i) {
+    const EntryPair& pr = d.Pairs[size_t(i)];
+    std::string name = TrimRight(pr.Name);
+    got.insert(name);
+    EXPECT_EQ(pr.Name.size(), 12u) << name;
+    auto it = want.find(name);
+    if (it == want.end()) {
+      ADD_FAILURE() << folder << ": " << name << " is not in mdir's listing";
+      continue;
+    }
+    const test::MdirRow& r = it->second;
+    const DirEntry& e = SystemEntryOf(p, i);
+    EXPECT_EQ((e.Attributes & 0x10) != 0, r.folder) << name;
+    if (!r.folder) {
+      EXPECT_EQ(e.Size, double(r.size)) << name;
+    }
+    EXPECT_EQ(e.DateText, ExpectedDate(r)) << name;
+    EXPECT_EQ(e.TimeText, fs::TimeText(r.hour, r.minute)) << name;
+    EXPECT_EQ(TrimRight(pr.SystemLongName), r.longName) << name;
+    EXPECT_EQ((pr.PairFlags & 4) != 0, !r.longName.empty()) << name;
+    if (!r.longName.empty()) {
+      EXPECT_EQ(pr.SystemLongName.size(), 256u) << name;
+    }
+    if (r.folder) folders.push_back(name);
+    if (i > 0) {
+      bool fa = SystemEntryOf(p, i - 1).Attributes & 0x10, fb = e.Attributes & 0x10;
+      EXPECT_TRUE(fa > fb || (fa == fb && d.Pairs[size_t(i - 1)].Name < pr.Name))
+          << "order at " << name;
+    }
+  }
+  for (const auto& [name, r] : want) EXPECT_TRUE(got.count(name)) << folder << ": missing " << name;
+  return folders;
+}
+
+// Loads the root and every folder beneath it, comparing each with mdir.
+void CompareTree(Program& p, const std::string& img, const std::set<std::string>& unlisted = {}) {
+  fs::LoadSelectedPartition(p);
+  struct Level {
+    std::string mdirPath;
+    std::vector<std::string> trail;  // short names from the root
+  };
+  std::vector<Level> todo{{"/", {}}};
+  int folders = 0;
+  while (!todo.empty()) {
+    Level l = todo.back();
+    todo.pop_back();
+    fs::LoadSelectedPartition(p);
+    for (const std::string& step : l.trail) {
+      int32_t i = FindPair(p, step);
+      ASSERT_GE(i, 0) << step;
+      test::OpenSystemFolder(p, i);
+    }
+    ++folders;
+    for (const std::string& f : CompareWithMdir(p, img, l.mdirPath, unlisted)) {
+      Level next{l.mdirPath + (l.trail.empty() ? "" : "/") + f, l.trail};
+      next.trail.push_back(f);
+      todo.push_back(next);
+    }
+  }
+  EXPECT_GT(folders, 1);
+}
+
+const char* kTreeFill = R"(
+  mkdir -p "src/Program Files/Common Files/Deep Folder" src/DOS src/Docs
+  echo hello > src/readme.txt;             touch -d '2003-01-09 00:05' src/readme.txt
+  echo 12345 > "src/Long File Name Here.txt"; touch -d '1997-08-01 13:30' "src/Long File Name Here.txt"
+  echo abc > src/ABCDEFGHIJKLm;            touch -d '1999-12-31 22:10' src/ABCDEFGHIJKLm
+  echo abc > src/Mixed.Txt;                touch -d '2044-02-29 12:00' src/Mixed.Txt
+  echo far > src/far.dat;                  touch -d '2107-12-31 23:58' src/far.dat
+  echo old > src/old.dat;                  touch -d '1980-01-01 00:00' src/old.dat
+  printf '%0700d' 0 > src/big.bin;         touch -d '2010-06-15 15:07' src/big.bin
+  : > src/empty.txt
+  echo n > "src/A name that runs well beyond two slots of thirteen.text"
+  echo x > "src/Program Files/Common Files/Deep Folder/inner file.txt"
+  echo y > "src/Program Files/Common Files/shared.dll"
+  echo z > src/DOS/COMMAND.COM;  echo w > src/DOS/A.B; echo v > src/Docs/x
+  touch -d '2001-02-03 04:05' "src/Program Files/Common Files/Deep Folder" "src/Program Files/Common Files" "src/Program Files" src/DOS src/Docs src/Docs/x src/DOS/*
+  mcopy -s -m -i "$IMG" src/* ::/
+  mattrib -i "$IMG" +h ::/old.dat
+)";
+
+class FatTreeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { path_ = test::MakeFatDisk("fat-tree", kTreeFill); }
+  void SetUp() override {
+    ASSERT_FALSE(path_.empty());
+    image = test::LoadImage(path_);
+  }
+  static std::string path_;
+  test::Image image;
+};
+std::string FatTreeTest::path_;
+
+TEST_F(FatTreeTest, EveryFolderMatchesMdir) {
+  Program p;
+  test::UseImages(p, image);
+  // A file of size 0 has first cluster 0 and is not listed.
+  CompareTree(p, path_, {"EMPTY.TXT"});
+}
+
+TEST_F(FatTreeTest, NamesAndFieldsOfChosenEntries) {
+  Program p;
+  test::UseImages(p, image);
+  fs::LoadSelectedPartition(p);
+  const DirModel& d = p.fs.dir;
+  EXPECT_EQ(FindPair(p, "EMPTY.TXT"), -1);
+
+  int32_t readme = FindPair(p, "README.TXT");
+  ASSERT_GE(readme, 0);
+  EXPECT_EQ(d.Pairs[size_t(readme)].Name, "README.TXT  ");
+  EXPECT_EQ(SystemEntryOf(p, readme).DateText, "    1/9/3");
+  EXPECT_EQ(SystemEntryOf(p, readme).TimeText, "12:05 am");
+  EXPECT_EQ(SystemEntryOf(p, readme).ParentStart, 0);
+
+  int32_t far = FindPair(p, "FAR.DAT");
+  ASSERT_GE(far, 0);
+  EXPECT_EQ(SystemEntryOf(p, far).DateText, "12/31/107");
+  EXPECT_EQ(SystemEntryOf(p, FindPair(p, "MIXED.TXT")).DateText, "  2/29/44");
+  EXPECT_EQ(SystemEntryOf(p, FindPair(p, "OLD.DAT")).DateText, "    1/1/80");
+  EXPECT_EQ(SystemEntryOf(p, FindPair(p, "OLD.DAT")).Attributes & 0x02, 0x02);
+
+  // Exactly 13 characters fill one long-name slot with no terminating 0: the gathering
+  // stops at the short-name slot in front, which is no long-name slot.
+  int32_t thirteen = FindPair(p, "ABCDEF~1");
+  ASSERT_GE(thirteen, 0);
+  EXPECT_EQ(d.Pairs[size_t(thirteen)].SystemLongName, "ABCDEFGHIJKLm" + std::string(243, ' '));
+
+  int32_t dos = FindPair(p, "DOS");
+  test::OpenSystemFolder(p, dos);
+  EXPECT_EQ(d.Pairs[size_t(FindPair(p, "COMMAND.COM"))].Name, "COMMAND.COM ");
+  EXPECT_EQ(d.Pairs[size_t(FindPair(p, "A.B"))].Name, "A.B         ");
+  EXPECT_EQ(SystemEntryOf(p, 0).ParentStart, d.Path[1].SystemStart);
+}
+
+TEST(MakeShortNameTest, TwelveCharactersBlanksKept) {
+  struct Case {
+    const char* slot;  // 11 bytes
+    const char* name;
+  } cases[] = {
+      {"README  TXT", "README.TXT  "}, {"COMMAND COM", "COMMAND.COM "}, {"ABCDEFGHIJK", "ABCDEFGH.IJK"},
+      {"DOS        ", "DOS         "}, {"A       B  ", "A.B         "}, {"X       Y Z", "X.Y Z       "},
+  };
+  for (const Case& c : cases) {
+    Program p;
+    auto& buf = p.disk.SystemBuffer();
+    buf.assign(32, 0);
+    std::memcpy(buf.data(), c.slot, 11);
+    EntryPair pr;
+    pr.PairFlags = 7;
+    fs::MakeShortName(p, Side::System, 0, pr);
+    EXPECT_EQ(pr.Name, c.name) << c.slot;
+    EXPECT_EQ(pr.PairFlags, 0);
+  }
+}
+
+// The idle disk: the backup side is the same drive read a second time.
+TEST_F(FatTreeTest, IdleDiskPairsHaveBothSidesOnlyWithTheBackupFlag) {
+  for (uint16_t flags : {uint16_t(2), uint16_t(0)}) {
+    Program p;
+    test::UseImages(p, image, nullptr, flags);
+    fs::LoadSelectedPartition(p);
+    ASSERT_GT(p.fs.dir.PairCount, 5);
+    auto check = [&](const char* where) {
+      const DirModel& d = p.fs.dir;
+      for (int32_t i = 0; i < d.PairCount; ++i) {
+        const EntryPair& pr = d.Pairs[size_t(i)];
+        SCOPED_TRACE(std::string(where) + " " + pr.Name);
+        EXPECT_EQ(pr.PairFlags & 0x10, 0);
+        if (flags & 2) {
+          EXPECT_EQ(pr.PairFlags & 3, 3);
+          EXPECT_EQ((pr.PairFlags & 8) != 0, (pr.PairFlags & 4) != 0);
+          EXPECT_EQ(pr.BackupLongName, pr.SystemLongName);
+          EXPECT_NE(pr.BackupEntry, pr.SystemEntry);
+        } else {
+          EXPECT_EQ(pr.PairFlags & (2 | 8), 0);
+          EXPECT_EQ(pr.PairFlags & 1, 1);
+        }
+      }
+    };
+    check("root");
+    test::OpenSystemFolder(p, FindPair(p, "PROGRA~1"));
+    ASSERT_GT(p.fs.dir.PairCount, 0);
+    check("folder");
+  }
+}
+
+// Two images of one disk: the backup side reads the second, as if the disk changed between
+// the two reads. Folder DIR has cluster 2 in both; its first 20 files are the same, so its
+// first two clusters are the same places, and the system side's has 20 files more: a third
+// cluster.
+const char* kChangedSystem = R"(
+  mkdir src/dir; touch -d '2001-01-01 01:00' src/dir; mcopy -s -m -i "$IMG" src/dir ::/
+  for i in $(seq -w 1 40); do echo $i > f$i.txt; touch -d '2001-01-01 01:00' f$i.txt; mcopy -m -i "$IMG" f$i.txt ::/DIR/; done
+  for f in foo bar same keep old; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
+  echo 'Same Name Other' > lfn1; touch -d '2002-02-02 02:02' lfn1; mcopy -m -i "$IMG" lfn1 "::/Long One.txt"
+)";
+const char* kChangedBackup = R"(
+  mkdir src/dir; touch -d '2001-01-01 01:00' src/dir; mcopy -s -m -i "$IMG" src/dir ::/
+  for i in $(seq -w 1 20); do echo $i > f$i.txt; touch -d '2001-01-01 01:00' f$i.txt; mcopy -m -i "$IMG" f$i.txt ::/DIR/; done
+  for f in bar foo; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
+  echo 'same, longer' > same.txt; touch -d '2002-02-02 02:02' same.txt; mcopy -m -i "$IMG" same.txt ::/
+  for f in keep renamed newone; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
+  echo 'Same Name Other' > lfn1; touch -d '2002-02-02 02:02' lfn1; mcopy -m -i "$IMG" lfn1 "::/Long Two.txt"
+)";
+
+class ChangedDiskTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sys_ = test::MakeFatDisk("changed-system", kChangedSystem);
+    bak_ = test::MakeFatDisk("changed-backup", kChangedBackup);
+  }
+  void SetUp() override {
+    ASSERT_FALSE(sys_.empty());
+    ASSERT_FALSE(bak_.empty());
+    test::UseImages(p, test::LoadImage(sys_), test::LoadImage(bak_));
+  }
+  static std::string sys_, bak_;
+  Program p;
+};
+std::string ChangedDiskTest::sys_, ChangedDiskTest::bak_;
+
+TEST_F(ChangedDiskTest, RootPairsBySlotThenMergesByName) {
+  fs::LoadSelectedPartition(p);
+  const DirModel& d = p.fs.dir;
+  std::map<std::string, int> flags;
+  for (int32_t i = 0; i < d.PairCount; ++i) flags[TrimRight(d.Pairs[size_t(i)].Name)] = d.Pairs[size_t(i)].PairFlags;
+  std::map<std::string, int> want = {
+      {"DIR", 3},        {"BAR.TXT", 3},      {"FOO.TXT", 3},  {"KEEP.TXT", 3},
+      {"NEWONE.TXT", 2}, {"OLD.TXT", 1},      {"RENAMED.TXT", 2}, {"SAME.TXT", 0x13},
+      // The same short name with another long name on each side differs.
+      {"LONGON~1.TXT", 1 | 4}, {"LONGTW~1.TXT", 2 | 8},
+  };
+  EXPECT_EQ(flags, want);
+  EXPECT_EQ(p.fs.fat.BackupOnlyState, 2);
+  // Swapped slots: the joined pair takes the backup entry of the other slot.
+  int32_t foo = FindPair(p, "FOO.TXT");
+  EXPECT_NE(SystemEntryOf(p, foo).Start, BackupEntryOf(p, foo).Start);
+  EXPECT_EQ(BackupEntryOf(p, FindPair(p, "SAME.TXT")).Size, 13);
+  EXPECT_EQ(SystemEntryOf(p, FindPair(p, "SAME.TXT")).Size, 5);
+  // No pair is left without a side after the gaps close.
+  for (int32_t i = 0; i < d.PairCount; ++i) EXPECT_NE(d.Pairs[size_t(i)].PairFlags & 3, 0);
+}
+
+TEST_F(ChangedDiskTest, LongerSystemChainParsesAgainstAnEmptyBackupCluster) {
+  fs::LoadSelectedPartition(p);
+  test::OpenSystemFolder(p, FindPair(p, "DIR"));
+  const DirModel& d = p.fs.dir;
+  ASSERT_EQ(d.PairCount, 40);
+  for (int32_t i = 0; i < d.PairCount; ++i) {
+    const EntryPair& pr = d.Pairs[size_t(i)];
+    char want[32];
+    std::snprintf(want, sizeof want, "F%02d.TXT     ", i + 1);
+    EXPECT_EQ(pr.Name, want);
+    EXPECT_EQ(pr.PairFlags, i < 20 ? 3 : 1) << pr.Name;
+    if (i < 20) {
+      EXPECT_EQ(BackupEntryOf(p, i).ParentPair, p.fs.walk.WalkIndex);
+    }
+  }
+  EXPECT_EQ(p.fs.dir.SystemFolderStart, 0);
+  EXPECT_EQ(p.fs.dir.BackupFolderStart, 0);
+}
+
+TEST_F(ChangedDiskTest, NoBackupFlagReadsNoBackupSide) {
+  p.disk.VolumeList[0].PartitionFlags = 0;
+  fs::LoadSelectedPartition(p);
+  for (int32_t i = 0; i < p.fs.dir.PairCount; ++i) EXPECT_EQ(p.fs.dir.Pairs[size_t(i)].PairFlags & 0x1A, 0);
+  EXPECT_EQ(FindPair(p, "NEWONE.TXT"), -1);
+  EXPECT_EQ(p.fs.fat.BackupOnlyState, 0);
+}
+
+// Raw slot patching on an image in memory: what other systems leave in directories.
+struct Patched {
+  std::shared_ptr<std::vector<uint8_t>> bytes;
+  Partition part;
+  size_t slotOf(const char* name11) const {
+    size_t root = size_t(part.RootDirSector) * 512;
+    for (size_t off = root; off < root + size_t(part.RootDirSectors) * 512; off += 32)
+      if (std::memcmp(bytes->data() + off, name11, 11) == 0) return off;
+    ADD_FAILURE() << "no slot " << name11;
+    return root;
+  }
+  uint8_t& at(size_t off) { return (*bytes)[off]; }
+  void setFat(uint16_t cluster, uint16_t value) {
+    for (uint32_t fat : {part.Fat1Sector, part.Fat2Sector}) {
+      size_t off = size_t(fat) * 512 + 2u * cluster;
+      (*bytes)[off] = uint8_t(value);
+      (*bytes)[off + 1] = uint8_t(value >> 8);
+    }
+  }
+  uint16_t fat(uint16_t cluster) const {
+    size_t off = size_t(part.Fat1Sector) * 512 + 2u * cluster;
+    return uint16_t((*bytes)[off] | ((*bytes)[off + 1] << 8));
+  }
+  uint16_t startOf(size_t slot) const { return uint16_t((*bytes)[slot + 26] | ((*bytes)[slot + 27] << 8)); }
+};
+
+const char* kLongNameFill = R"(
+  export LANG=C.UTF-8
+  echo a > a; touch -d '2005-05-05 05:05' a
+  mcopy -m -i "$IMG" a "::/Deleted Long Name.txt"
+  mcopy -m -i "$IMG" a "::/Renamed Long Name.txt"
+  mcopy -m -i "$IMG" a "::/AbĀcdef.txt"
+  mcopy -m -i "$IMG" a "::/Kept Long Name.txt"
+  mkdir -p src/Many; for i in $(seq 1 3000); do echo $i > src/Many/file$i.dat; done
+  mkdir -p src/Chain; for i in $(seq 1 40); do echo $i > src/Chain/c$i.dat; done
+  mcopy -s -m -i "$IMG" src/Many src/Chain ::/
+)";
+
+class RawSlotTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { path_ = test::MakeFatDisk("fat-raw", kLongNameFill); }
+  void SetUp() override {
+    ASSERT_FALSE(path_.empty());
+    auto img = test::LoadImage(path_);
+    img_.bytes = std::make_shared<std::vector<uint8_t>>(*img);
+    img_.part = test::FatPartitionOf(*img_.bytes);
+  }
+  void load() {
+    test::UseImages(p, img_.bytes);
+    fs::LoadSelectedPartition(p);
+  }
+  static std::string path_;
+  Patched img_;
+  Program p;
+};
+std::string RawSlotTest::path_;
+
+TEST_F(RawSlotTest, LongNamesOnlyFromLiveSlotsOfTheSameName) {
+  // A system without long names deletes a file by its short slot only and later writes a
+  // new short entry into it: the long-name slots in front are deleted leftovers.
+  size_t del = img_.slotOf("DELETE~1TXT");
+  for (size_t off = del - 32; img_.at(off + 11) == 0x0F; off -= 32) img_.at(off) = 0xE5;
+  // Renaming by short name leaves long-name slots whose checksum is that of the old name.
+  size_t ren = img_.slotOf("RENAME~1TXT");
+  std::memcpy(&img_.at(ren), "NEWNAME TXT", 11);
+  load();
+  struct Case {
+    const char* name;
+    bool hasLong;
+    std::string longName;
+  } cases[] = {
+      {"DELETE~1.TXT", false, ""},
+      {"NEWNAME.TXT", false, ""},
+      {"KEPTLO~1.TXT", true, "Kept Long Name.txt"},
+      // A character whose low byte is 0 (U+0100) ends the name there.
+      {"ABACDEF.TXT", true, "Ab"},
+  };
+  for (const Case& c : cases) {
+    int32_t i = FindPair(p, c.name);
+    ASSERT_GE(i, 0) << c.name;
+    const EntryPair& pr = p.fs.dir.Pairs[size_t(i)];
+    EXPECT_EQ((pr.PairFlags & 4) != 0, c.hasLong) << c.name;
+    EXPECT_EQ((pr.PairFlags & 8) != 0, c.hasLong) << c.name;
+    EXPECT_EQ(TrimRight(pr.SystemLongName), c.longName) << c.name;
+    EXPECT_EQ(pr.SystemLongName.empty(), !c.hasLong) << c.name;
+  }
+}
+
+TEST_F(RawSlotTest, LongNameRunAtTheStartOfTheBufferEnds) {
+  // The long-name slots of a name, then its short slot, copied to the start of the root: the
+  // whole run, or only the slot nearest to the short slot (the rest lay in front of the
+  // buffer, as in a folder cluster that continues another).
+  size_t kept = img_.slotOf("KEPTLO~1TXT");
+  size_t run = 0;
+  while (img_.at(kept - 32 * (run + 1) + 11) == 0x0F) ++run;
+  ASSERT_EQ(run, 2u);
+  const auto original = *img_.bytes;
+  size_t root = size_t(img_.part.RootDirSector) * 512;
+  for (size_t slotsKept : {size_t(2), size_t(1)}) {
+    *img_.bytes = original;
+    std::vector<uint8_t> slots(original.begin() + long(kept - 32 * slotsKept),
+                               original.begin() + long(kept + 32));
+    std::fill(img_.bytes->begin() + long(root), img_.bytes->begin() + long(root + 32 * 64), 0);
+    std::copy(slots.begin(), slots.end(), img_.bytes->begin() + long(root));
+    Program q;
+    test::UseImages(q, img_.bytes);
+    fs::LoadSelectedPartition(q);
+    ASSERT_EQ(q.fs.dir.PairCount, 1);
+    EXPECT_EQ(q.fs.dir.Pairs[0].Name, "KEPTLO~1.TXT");
+    EXPECT_EQ(TrimRight(q.fs.dir.Pairs[0].SystemLongName),
+              slotsKept == 2 ? "Kept Long Name.txt" : "Kept Long Nam");
+  }
+}
+
+TEST_F(RawSlotTest, ThousandsOfEntries) {
+  load();
+  test::OpenSystemFolder(p, FindPair(p, "MANY"));
+  EXPECT_EQ(p.fs.dir.PairCount, 3000);
+  EXPECT_EQ(p.fs.dir.EntryCount, 6000);
+  EXPECT_EQ(p.fs.dir.Pairs[0].Name, "FILE1.DAT   ");
+  EXPECT_EQ(p.fs.dir.Pairs[2999].Name, "FILE999.DAT ");
+}
+
+// Damaged chains and layouts end with the entries read so far.
+TEST_F(RawSlotTest, DamagedChainsEnd) {
+  size_t chainSlot = img_.slotOf("CHAIN      ");
+  const uint16_t first = img_.startOf(chainSlot);
+  const uint16_t second = img_.fat(first);
+  ASSERT_GE(second, 2);
+  ASSERT_LT(second, 0xFFF0);
+  // 40 files, "." and "..": 42 slots in three clusters of 16.
+  struct Case {
+    const char* what;
+    int entryOfSecond;  // what the FAT says after the second cluster; -1: unchanged
+    int entryOfFirst;   // after the first; -1: unchanged
+    int32_t pairs;
+  } cases[] = {
+      {"intact", -1, -1, 40},
+      {"loop back to the first", first, -1, 14 + 16},
+      {"loop onto itself", second, -1, 14 + 16},
+      {"cluster beyond the FAT", 0xFFF0, -1, 14 + 16},
+      {"cluster 1", 1, -1, 14 + 16},
+      {"bad-cluster mark", 0xFFF7, -1, 14 + 16},
+      {"free entry after the first", -1, 0, 14},
+      {"end mark after the first", -1, 0xFFFF, 14},
+  };
+  const auto original = *img_.bytes;
+  for (const Case& c : cases) {
+    *img_.bytes = original;
+    if (c.entryOfSecond >= 0) img_.setFat(second, uint16_t(c.entryOfSecond));
+    if (c.entryOfFirst >= 0) img_.setFat(first, uint16_t(c.entryOfFirst));
+    Program q;
+    test::UseImages(q, img_.bytes);
+    fs::LoadSelectedPartition(q);
+    test::OpenSystemFolder(q, FindPair(q, "CHAIN"));
+    EXPECT_EQ(q.fs.dir.PairCount, c.pairs) << c.what;
+    for (int32_t i = 0; i < q.fs.dir.PairCount; ++i)
+      EXPECT_EQ(q.fs.dir.Pairs[size_t(i)].PairFlags & 0x13, 3) << c.what;
+  }
+}
+
+TEST_F(RawSlotTest, DamagedLayoutsGiveEmptyDirectories) {
+  load();
+  const int32_t chain = FindPair(p, "CHAIN");
+  ASSERT_GE(chain, 0);
+  struct Case {
+    const char* what;
+    int32_t systemStart;
+    uint16_t clusterSectors;
+  } cases[] = {
+      {"first cluster 0", 0, 1},  {"first cluster 1", 1, 1},       {"first cluster 65535", 65535, 1},
+      {"cluster size 0", -1, 0},
+  };
+  for (const Case& c : cases) {
+    Program q;
+    test::UseImages(q, img_.bytes);
+    q.disk.VolumeList[0].ClusterSectors = c.clusterSectors;
+    fs::LoadSelectedPartition(q);
+    DirModel& d = q.fs.dir;
+    int32_t start = c.systemStart >= 0 ? c.systemStart : SystemEntryOf(q, FindPair(q, "CHAIN")).Start;
+    d.PathDepth = 1;
+    d.levelAt(1).Name = "CHAIN";
+    d.SystemFolderStart = start;
+    d.BackupFolderStart = start;
+    fs::LoadFolder(q);
+    EXPECT_EQ(d.PairCount, 0) << c.what;
+    EXPECT_EQ(d.PathText, "C:\\CHAIN\\") << c.what;
+  }
+  // A root of no sectors, and a partition whose FAT fields are all 0.
+  for (bool allZero : {false, true}) {
+    Program q;
+    test::UseImages(q, img_.bytes);
+    if (allZero) {
+      Partition& part = q.disk.VolumeList[0];
+      part.SectorsPerFat = part.Fat1Sector = part.RootDirSector = part.RootDirSectors = 0;
+      part.DataSector = part.ClusterSectors = 0;
+    } else {
+      q.disk.VolumeList[0].RootDirSectors = 0;
+    }
+    fs::LoadSelectedPartition(q);
+    EXPECT_EQ(q.fs.dir.PairCount, 0);
+    EXPECT_EQ(q.fs.dir.PathText, "C:\\");
+  }
+}
+
+TEST(ParseFatSlotsTest, SkipsSlotsThatNameNoFileAndGoesOnPastAZeroSlot) {
+  auto slot = [](const char* name11, uint8_t attr, uint16_t start) {
+    std::vector<uint8_t> s(32, 0);
+    std::memcpy(s.data(), name11, 11);
+    s[11] = attr;
+    s[26] = uint8_t(start);
+    s[27] = uint8_t(start >> 8);
+    return s;
+  };
+  std::vector<std::vector<uint8_t>> slots = {
+      slot(".          ", 0x10, 5),     slot("..         ", 0x10, 0), slot("VOLUME  LBL", 0x08, 3),
+      slot("\xE5" "ELETEDTXT", 0x20, 4), slot("ZERO    TXT", 0x20, 0), slot("\0" "NDED   TXT", 0x20, 6),
+      slot("LIVE    TXT", 0x20, 7),     slot("SUB        ", 0x10, 8),
+  };
+  Program p;
+  p.disk.VolumeList.assign(1, Partition{});
+  p.disk.VolumeList[0].PartitionFlags = 2;
+  std::vector<uint8_t> buf;
+  for (auto& s : slots) buf.insert(buf.end(), s.begin(), s.end());
+  buf.resize(512, 0);
+  p.disk.SystemBuffer() = buf;
+  p.disk.BackupBuffer() = buf;
+  p.disk.SectorsPerCluster = 1;
+  fs::ParseFatSlots(p);
+  ASSERT_EQ(p.fs.dir.PairCount, 2);
+  EXPECT_EQ(p.fs.dir.Pairs[0].Name, "LIVE.TXT    ");
+  EXPECT_EQ(p.fs.dir.Pairs[1].Name, "SUB         ");
+  EXPECT_EQ(p.fs.dir.EntryCount, 4);
+}
+
+TEST(AddFatEntryTest, FieldsAndWalkCounters) {
+  Program p;
+  p.disk.VolumeList.assign(1, Partition{});
+  p.disk.VolumeList[0].PartitionFlags = 2;
+  std::vector<uint8_t> buf(512, 0);
+  const uint8_t file[32] = {'F', 'I', 'L', 'E', ' ', ' ', ' ', ' ', 'B', 'I', 'N', 0x21, 0x01, 0, 0, 0,
+                            0, 0, 0x34, 0x12, 0, 0, 0xA7, 0x6B, 0x21, 0x3D, 0x0B, 0x01, 0x00, 0x00, 0x00, 0x80};
+  const uint8_t dir[32] = {'D', 'I', 'R', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x10, 0, 0, 0, 0,
+                           0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0x00, 0x02, 0x00, 0, 0, 0, 0};
+  std::memcpy(buf.data(), file, 32);
+  std::memcpy(buf.data() + 32, dir, 32);
+  p.disk.SystemBuffer() = buf;
+  p.disk.BackupBuffer() = buf;
+  p.disk.SectorsPerCluster = 1;
+  p.fs.dir.CurrentParent = 77;
+  p.fs.walk.WalkIndex = 9;
+  p.fs.OperationModeFlag = true;
+  fs::ParseFatSlots(p);
+  const DirModel& d = p.fs.dir;
+  ASSERT_EQ(d.PairCount, 2);
+  const DirEntry& s = d.Entries[size_t(d.Pairs[0].SystemEntry)];
+  const DirEntry& b = d.Entries[size_t(d.Pairs[0].BackupEntry)];
+  EXPECT_EQ(s.Attributes, 0x121);
+  EXPECT_EQ(s.AccessDate, 0x1234);
+  EXPECT_EQ(s.Start, 0x010B);
+  EXPECT_EQ(s.Size, 2147483648.0);
+  // 0x3D21: 2010 (30), month 9, day 1; 0x6BA7: 13:29.
+  EXPECT_EQ(s.DateText, "    9/1/10");
+  EXPECT_EQ(s.TimeText, "  1:29 pm");
+  EXPECT_EQ(s.ParentStart, 77);
+  EXPECT_EQ(s.ParentPair, 0);
+  EXPECT_EQ(b.ParentPair, 9);
+  EXPECT_EQ(b.ParentStart, 77);
+  // Counted on the system side only: one file, one folder.
+  EXPECT_EQ(p.fs.walk.FileCount, 1);
+  EXPECT_EQ(p.fs.walk.FolderCount, 1);
+  EXPECT_EQ(p.fs.walk.FoldersSeen, 1);
+  // Year 0 of a date word 0x0021: 1/1/80.
+  EXPECT_EQ(d.Entries[size_t(d.Pairs[1].SystemEntry)].DateText, "    1/1/80");
+}
+
+TEST(MergeOneSidedPairsTest, JoinsAndClosesGapsFromTheFolderFirstPair) {
+  Program p;
+  p.disk.VolumeList.assign(1, Partition{});
+  p.disk.VolumeList[0].PartitionFlags = 2;
+  DirModel& d = p.fs.dir;
+  struct P {
+    const char* name;
+    uint8_t flags;
+    int32_t sys, bak;
+    const char* bakLong;
+  } in[] = {
+      {"KEEP", 1, 0, 0, ""},  {"A", 1, 1, 0, ""}, {"B", 2, 0, 2, ""}, {"A", 2 | 8, 0, 3, "a long"},
+      {"C", 1, 4, 0, ""},     {"B", 1, 5, 0, ""}, {"D", 2, 0, 6, ""},
+  };
+  for (const P& x : in) {
+    EntryPair& pr = d.pairAt(d.PairCount++);
+    pr = EntryPair{x.name, "", x.bakLong, x.sys, x.bak, x.flags};
+  }
+  d.FolderFirstPair = 1;  // KEEP is before the folder: never joined
+  p.fs.fat.BackupOnlyState = 1;
+  fs::MergeOneSidedPairs(p);
+  EXPECT_EQ(p.fs.fat.BackupOnlyState, 2);
+  std::vector<std::tuple<std::string, int, int32_t, int32_t, std::string>> got;
+  for (int32_t i = 0; i < d.PairCount; ++i) {
+    const EntryPair& pr = d.Pairs[size_t(i)];
+    got.emplace_back(pr.Name, pr.PairFlags, pr.SystemEntry, pr.BackupEntry, pr.BackupLongName);
+  }
+  decltype(got) want = {
+      {"KEEP", 1, 0, 0, ""}, {"A", 3 | 8, 1, 3, "a long"}, {"C", 1, 4, 0, ""}, {"B", 3, 5, 2, ""},
+      {"D", 2, 0, 6, ""},
+  };
+  EXPECT_EQ(got, want);
+
+  // Nothing joined: the pairs stay as they are.
+  p.fs.fat.BackupOnlyState = 1;
+  d.PairCount = 2;
+  d.Pairs[1].PairFlags = 2;
+  fs::MergeOneSidedPairs(p);
+  EXPECT_EQ(p.fs.fat.BackupOnlyState, 1);
+  EXPECT_EQ(d.PairCount, 2);
+}
+
+}  // namespace
+}  // namespace vexa
