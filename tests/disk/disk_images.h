@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -312,5 +313,22 @@ inline void PutEntry(std::vector<uint8_t>& s, uint8_t type, uint8_t endHead, uin
     s[511] = 0xAA;
   }
 }
+
+}  // namespace vexa::test::images
+
+namespace vexa::test::images {
+
+// Every field of a partition record, for whole-record comparisons.
+inline auto Fields(const Partition& e) {
+  return std::make_tuple(e.PartitionFlags, e.FsType, e.Cylinders, e.Heads, e.SectorsPerTrack,
+                         e.DriveNumber, e.VolumeSerial, e.SectorCount, e.ClusterCount,
+                         e.RootDirSectors, e.ClusterSectors, e.BadClusters, e.UsedClusters,
+                         e.UsedAtLastBackup, e.FatCount, e.SectorsPerFat, e.TableSector,
+                         e.StartSector, e.Fat1Sector, e.Fat2Sector, e.RootDirSector,
+                         e.DataSector, e.RecordSectors, e.IndexBufferSectors, e.MftSector,
+                         e.MftMirrorSector, e.LetterTaken);
+}
+inline bool SameRecord(const Partition& a, const Partition& b) { return Fields(a) == Fields(b); }
+inline bool Empty(const Partition& e) { return SameRecord(e, Partition{}); }
 
 }  // namespace vexa::test::images
