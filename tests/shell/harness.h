@@ -1,0 +1,137 @@
+// A program and its windows on a fixture disk, as the window tests build them: the end of
+// the program is recorded instead of leaving the process, the splash is not held, the
+// initialisation file goes to the test output folder, and colours start from the palette.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk/capacity.h"
+#include "disk/discovery.h"
+#include "disk/partitions.h"
+#include "forms/frmMain.h"
+#include "forms/frmTour.h"
+#include "platform/device.h"
+#include "platform/qt/system.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+#include "shell/windows.h"
+#include "support/fixtures.h"
+
+namespace vexa::test {
+
+// Sets an environment value for the life of the guard.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const std::string& value) : name_(name) {
+    had_ = qEnvironmentVariableIsSet(name);
+    old_ = qgetenv(name);
+    qputenv(name, QByteArray::fromStdString(value));
+  }
+  ~EnvGuard() {
+    if (had_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+inline std::array<uint32_t, 25> currentColours() {
+  std::array<uint32_t, 25> c{};
+  for (int i = 0; i < 25; ++i) c[size_t(i)] = platform::GetSysColor(i);
+  return c;
+}
+
+// No drive at all: nothing opens.
+inline const std::vector<std::string> kNoDrives{};
+
+struct TourRun {
+  // drives: the files standing for drives 0, 1, ...; empty: no drive opens.
+  explicit TourRun(std::vector<std::string> drives = {fixture("demo.img")}) {
+    platform::ResetSysColorsForTesting();
+    qputenv("VEXATOUR_SPLASH_MS", "0");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(outputDir() + "/config"));
+    p = std::make_unique<Program>();
+    p->useOpener(std::make_unique<platform::DriveMap>(std::move(drives),
+                                                      std::map<char, std::string>{}));
+    w = std::make_unique<shell::Windows>(*p);
+    w->onEnd = [this] { ++ends; };
+  }
+  ~TourRun() {
+    w.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::ResetSysColorsForTesting();
+  }
+
+  // The disk model as start-up reads it, without the windows of start-up.
+  void readDisk() {
+    disk::DiscoverDrives(*p);
+    disk::ReadPartitionTables(*p);
+    disk::BuildVolumeList(*p);
+    disk::SummarizeCapacity(*p);
+    if (p->Backups.size() < p->disk.VolumeList.size()) p->Backups.resize(p->disk.VolumeList.size());
+  }
+
+  // Start-up with the welcome page answered by Next; returns when the tour is at page 1.
+  void startToPage1() {
+    QTimer::singleShot(0, [this] {
+      forms::frmTour* t = w->tour.peek();
+      if (!t || !t->isModalShowing()) {
+        ADD_FAILURE() << "the welcome page is not up modally";
+        w->End();
+        return;
+      }
+      welcomeCaption = t->caption();
+      emit t->Command1->Click();
+    });
+    shell::RunStartup(*w);
+  }
+
+  std::unique_ptr<Program> p;
+  std::unique_ptr<shell::Windows> w;
+  int ends = 0;
+  QString welcomeCaption;
+};
+
+inline bool haveFixtures() { return !fixtureDir().empty(); }
+
+// The kept drawing of a picture box: which pixel rows hold anything but the back colour.
+inline std::vector<bool> inkRows(const QImage& img, QColor back) {
+  std::vector<bool> rows(size_t(img.height()), false);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) != back) {
+        rows[size_t(y)] = true;
+        break;
+      }
+  return rows;
+}
+
+// The first column with ink within rows [top, bottom), or -1.
+inline int firstInkColumn(const QImage& img, QColor back, int top, int bottom) {
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = top; y < bottom && y < img.height(); ++y)
+      if (img.pixelColor(x, y) != back) return x;
+  return -1;
+}
+
+inline void saveShot(QWidget* widget, const std::string& name) {
+  widget->grab().save(QString::fromStdString(outputDir() + "/" + name + ".png"));
+}
+
+}  // namespace vexa::test
