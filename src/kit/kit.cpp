@@ -50,7 +50,6 @@ void DoEvents() {
   wake.setSingleShot(true);
   wake.start(10);
   loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  QCoreApplication::sendPostedEvents();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -144,6 +143,23 @@ int heightTw(const QWidget* w) {
   return storedOr(w, kHeight, w->height());
 }
 
+void setBackColor(QWidget* w, QColor c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, c);
+  p.setColor(QPalette::Base, c);
+  p.setColor(QPalette::Button, c);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+void setForeColor(QWidget* w, QColor c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::Text, c);
+  p.setColor(QPalette::ButtonText, c);
+  w->setPalette(p);
+}
+
 void replaceChildrenTw(QWidget* w) {
   for (QObject* o : w->children()) {
     auto* c = qobject_cast<QWidget*>(o);
@@ -162,19 +178,31 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 void Label::setCaption(const QString& text) {
   setTextFormat(Qt::PlainText);
   setText(text);
-  if (autoSize_) setAutoSize(true);
+  fit();
 }
 
 void Label::setAutoSize(bool on) {
   autoSize_ = on;
-  if (!on) return;
+  fit();
+}
+
+void Label::changeEvent(QEvent* e) {
+  QLabel::changeEvent(e);
+  if (e->type() == QEvent::FontChange) fit();
+}
+
+void Label::fit() {
+  if (!autoSize_) return;
   QSize s;
   if (wordWrap()) {
     // Wrapped text keeps its width and grows or shrinks in height.
     s = QSize(width(), heightForWidth(width()));
   } else {
     const QFontMetrics fm(font());
-    s = QSize(fm.horizontalAdvance(text()), fm.height());
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    int w = 0;
+    for (const QString& line : lines) w = std::max(w, fm.horizontalAdvance(line));
+    s = QSize(w, fm.height() + int(lines.size() - 1) * fm.lineSpacing());
   }
   // Keep the stored twips in step with the new size.
   setOne(this, kWidth, s.width() * kTwipsPerPixel);
@@ -183,7 +211,7 @@ void Label::setAutoSize(bool on) {
 
 void Label::setWordWrapOn(bool on) {
   setWordWrap(on);
-  if (autoSize_) setAutoSize(true);
+  fit();
 }
 
 void Label::setBackColor(QColor c) {
@@ -330,7 +358,7 @@ void PictureBox::ensureSize() {
   const QSize s = areaSize();
   if (image_.size() == s && !image_.isNull()) return;
   QImage next(s.isEmpty() ? QSize(1, 1) : s, QImage::Format_RGB32);
-  next.fill(back_);
+  next.fill(backColor());
   if (!image_.isNull()) {
     QPainter p(&next);
     p.drawImage(0, 0, image_);
@@ -344,6 +372,10 @@ void PictureBox::ensureSize() {
 QPoint PictureBox::toArea(const QPointF& widgetPos) const {
   const int b = borderWidth();
   return QPoint(int(widgetPos.x()) - b, int(widgetPos.y()) - b);
+}
+
+QColor PictureBox::backColor() const {
+  return back_.isValid() ? back_ : palette().color(QPalette::Button);
 }
 
 const QImage& PictureBox::picture() const {
@@ -373,7 +405,7 @@ void PictureBox::setBorder(bool on) {
 
 void PictureBox::Cls() {
   ensureSize();
-  image_.fill(back_);
+  image_.fill(backColor());
   if (!design_.isNull()) {
     QPainter p(&image_);
     p.drawImage(0, 0, design_);

@@ -58,6 +58,10 @@ int leftTw(const QWidget* w);
 int topTw(const QWidget* w);
 int widthTw(const QWidget* w);
 int heightTw(const QWidget* w);
+// Colours of any control: the back colour fills its background, the fore colour is its text.
+void setBackColor(QWidget* w, QColor c);
+void setForeColor(QWidget* w, QColor c);
+
 // Re-places w's children from their twips (after the container's own client origin moved,
 // e.g. a picture box's border was switched on or off).
 void replaceChildrenTw(QWidget* w);
@@ -83,8 +87,10 @@ class Label : public QLabel {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  void fit();
   bool autoSize_ = false;
 };
 
@@ -205,7 +211,8 @@ class PictureBox : public QWidget {
  public:
   explicit PictureBox(QWidget* parent);
   void setBackColor(QColor c);
-  QColor backColor() const { return back_; }
+  // Without a colour of its own the box uses the system's button face colour.
+  QColor backColor() const;
   void setForeColor(QColor c) { fore_ = c; }
   QColor foreColor() const { return fore_; }
   void setFontV(const QFont& f);
@@ -249,7 +256,7 @@ class PictureBox : public QWidget {
   QPoint toArea(const QPointF& widgetPos) const;
   QImage image_;
   QImage design_;  // the design picture, under what is drawn; Cls goes back to it
-  QColor back_{Qt::white};
+  QColor back_;  // invalid: the button face colour of the palette
   QColor fore_{Qt::black};
   QFont font_;
   bool border_ = true;

@@ -148,6 +148,17 @@ TEST(Controls, AutoSizedLabelFitsEachNewCaption) {
   }
 }
 
+TEST(Controls, AutoSizedLabelFollowsItsFont) {
+  QWidget parent;
+  Label l(&parent);
+  l.setAutoSize(true);
+  l.setCaption("Operation Status");
+  const int small = l.width();
+  l.setFont(arial(12, true));
+  EXPECT_EQ(l.width(), QFontMetrics(arial(12, true)).horizontalAdvance("Operation Status"));
+  EXPECT_GT(l.width(), small);
+}
+
 TEST(Controls, WrappedAutoSizedLabelKeepsItsWidthAndGrowsInHeight) {
   QWidget parent;
   Label l(&parent);

@@ -139,4 +139,17 @@ TEST(PictureBox, MouseCoordinatesAreRelativeToTheDrawingArea) {
   EXPECT_EQ(dbl.count(), 1);
 }
 
+TEST(PictureBox, WithoutItsOwnColourItClearsToTheButtonFace) {
+  QWidget parent;
+  QPalette pal = parent.palette();
+  pal.setColor(QPalette::Button, vbColor(0x00C0C0C0));
+  parent.setPalette(pal);
+  PictureBox box(&parent);
+  box.resize(20, 10);
+  box.Print(0, 0, "x");
+  box.Cls();
+  EXPECT_EQ(box.backColor(), vbColor(0x00C0C0C0));
+  EXPECT_TRUE(inkBox(box.picture(), vbColor(0x00C0C0C0)).isEmpty());
+}
+
 }  // namespace
