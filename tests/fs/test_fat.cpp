@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "disk/discovery.h"
+#include "disk/partitions.h"
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
 #include "fs/fat_slots.h"
@@ -33,17 +35,13 @@ const DirEntry& BackupEntryOf(const Program& p, int32_t i) {
 // Compares the loaded directory with mtools' listing of the same folder, and checks the
 // order; returns the short names of the folders in it.
 std::vector<std::string> CompareWithMdir(const Program& p, const std::string& img,
-                                         const std::string& folder,
-                                         const std::set<std::string>& unlisted = {}) {
-  std::string out = test::run("TZ=UTC MTOOLS_SKIP_CHECK=1 LANG=C.UTF-8 mdir -a -i " +
-                              test::ShellQuote(img + "@@63S") + " " +
-                              test::ShellQuote("::" + folder) + " 2>/dev/null");
-  auto dirs = test::ParseMdir(out);
-  EXPECT_EQ(dirs.size(), 1u) << folder << "\n" << out;
-  if (dirs.empty()) return {};
+                                         uint32_t startSector, const std::string& folder) {
+  std::vector<test::MdirRow> rows = test::MdirFolder(img, startSector, folder);
+  EXPECT_FALSE(rows.empty()) << folder;
   std::map<std::string, test::MdirRow> want;
-  for (const auto& r : dirs.begin()->second)
-    if (!unlisted.count(r.shortName)) want[r.shortName] = r;
+  // A file of size 0 has first cluster 0 and is not listed.
+  for (const auto& r : rows)
+    if (r.folder || r.size != 0) want[r.shortName] = r;
 
   const DirModel& d = p.fs.dir;
   std::vector<std::string> folders;
@@ -66,7 +64,7 @@ std::vector<std::string> CompareWithMdir(const Program& p, const std::string& im
     }
     EXPECT_EQ(e.DateText, ExpectedDate(r)) << name;
     EXPECT_EQ(e.TimeText, fs::TimeText(r.hour, r.minute)) << name;
-    EXPECT_EQ(TrimRight(pr.SystemLongName), r.longName) << name;
+    EXPECT_EQ(TrimRight(pr.SystemLongName), TrimRight(test::LowBytesOfUtf8(r.longName))) << name;
     EXPECT_EQ((pr.PairFlags & 4) != 0, !r.longName.empty()) << name;
     if (!r.longName.empty()) {
       EXPECT_EQ(pr.SystemLongName.size(), 256u) << name;
@@ -83,7 +81,7 @@ std::vector<std::string> CompareWithMdir(const Program& p, const std::string& im
 }
 
 // Loads the root and every folder beneath it, comparing each with mdir.
-void CompareTree(Program& p, const std::string& img, const std::set<std::string>& unlisted = {}) {
+int CompareTree(Program& p, const std::string& img, uint32_t startSector = test::kFatStart) {
   fs::LoadSelectedPartition(p);
   struct Level {
     std::string mdirPath;
@@ -97,17 +95,20 @@ void CompareTree(Program& p, const std::string& img, const std::set<std::string>
     fs::LoadSelectedPartition(p);
     for (const std::string& step : l.trail) {
       int32_t i = FindPair(p, step);
-      ASSERT_GE(i, 0) << step;
+      if (i < 0) {
+        ADD_FAILURE() << step;
+        return folders;
+      }
       test::OpenSystemFolder(p, i);
     }
     ++folders;
-    for (const std::string& f : CompareWithMdir(p, img, l.mdirPath, unlisted)) {
+    for (const std::string& f : CompareWithMdir(p, img, startSector, l.mdirPath)) {
       Level next{l.mdirPath + (l.trail.empty() ? "" : "/") + f, l.trail};
       next.trail.push_back(f);
       todo.push_back(next);
     }
   }
-  EXPECT_GT(folders, 1);
+  return folders;
 }
 
 const char* kTreeFill = R"(
@@ -144,8 +145,7 @@ std::string FatTreeTest::path_;
 TEST_F(FatTreeTest, EveryFolderMatchesMdir) {
   Program p;
   test::UseImages(p, image);
-  // A file of size 0 has first cluster 0 and is not listed.
-  CompareTree(p, path_, {"EMPTY.TXT"});
+  EXPECT_EQ(CompareTree(p, path_), 6);
 }
 
 TEST_F(FatTreeTest, NamesAndFieldsOfChosenEntries) {
@@ -180,6 +180,33 @@ TEST_F(FatTreeTest, NamesAndFieldsOfChosenEntries) {
   EXPECT_EQ(d.Pairs[size_t(FindPair(p, "COMMAND.COM"))].Name, "COMMAND.COM ");
   EXPECT_EQ(d.Pairs[size_t(FindPair(p, "A.B"))].Name, "A.B         ");
   EXPECT_EQ(SystemEntryOf(p, 0).ParentStart, d.Path[1].SystemStart);
+}
+
+// The shared demo disk through the real partition reader: each FAT16 drive, every folder.
+TEST(DemoDiskTest, FatDrivesMatchMdir) {
+  if (test::fixtureDir().empty() || access(test::fixture("demo.img").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "demo.img not built";
+  Program p;
+  p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{test::fixture("demo.img")}, std::map<char, std::string>{}));
+  disk::DiscoverDrives(p);
+  disk::ReadPartitionTables(p);
+  disk::BuildVolumeList(p);
+  p.disk.VolumeList[0].PartitionFlags |= 2;
+  int fatDrives = 0;
+  for (int16_t i = 0; i < p.disk.PartitionCount; ++i) {
+    const Partition& part = p.partition(i);
+    if (part.FsType != 4 && part.FsType != 6) continue;
+    ++fatDrives;
+    SCOPED_TRACE(std::string(1, char(67 + i)) + ":");
+    p.State.SelectedPartition = i;
+    EXPECT_GT(CompareTree(p, test::fixture("demo.img"), part.StartSector), 1);
+    // The idle disk: both sides on the drive with the backup flag, one side elsewhere.
+    fs::LoadSelectedPartition(p);
+    for (int32_t k = 0; k < p.fs.dir.PairCount; ++k)
+      EXPECT_EQ(p.fs.dir.Pairs[size_t(k)].PairFlags & 0x13, i == 0 ? 3 : 1);
+  }
+  EXPECT_EQ(fatDrives, 2);
 }
 
 TEST(MakeShortNameTest, TwelveCharactersBlanksKept) {
