@@ -4,7 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -34,13 +37,22 @@ inline std::string Dir() {
   return d;
 }
 
-// Runs a bash script with `set -e` in the image folder; a failure fails the calling test with
-// the script's output.
-inline std::string Sh(const std::string& script, bool* ok = nullptr) {
-  std::string path = Dir() + "/.script.sh";
+// A folder of this process's own for the files a single test makes (ctest runs every test
+// in a process of its own, possibly several at once).
+inline std::string Scratch() {
+  std::string d = Dir() + "/scratch-" + std::to_string(getpid());
+  mkdir(d.c_str(), 0755);
+  return d;
+}
+
+// Runs a bash script with `set -e` in `dir` (this process's scratch folder unless named); a
+// failure fails the calling test with the script's output.
+inline std::string Sh(const std::string& script, bool* ok = nullptr, std::string dir = "") {
+  if (dir.empty()) dir = Scratch();
+  std::string path = Scratch() + "/.script.sh";
   {
     std::ofstream f(path);
-    f << "set -e\ncd '" << Dir() << "'\n" << script << "\n";
+    f << "set -e\ncd '" << dir << "'\n" << script << "\n";
   }
   int status = 0;
   std::string out = run("bash '" + path + "' 2>&1", &status);
@@ -99,8 +111,7 @@ inline Images BuildAll() {
   im.blank2 = d + "blank2.img";
   im.empty = d + "empty.img";
   const std::string c = std::to_string(kCyl);
-  bool ok = false;
-  Sh(std::string(kShellHelpers) + R"(
+  const std::string script = std::string(kShellHelpers) + R"(
 C=)" + c + R"(
 # chain.img: 6 cylinders. Primary 63..2C-1, extended 2C..6C-1, logicals one track into
 # their cylinders: NTFS 2C+63..4C-1, FAT16 4C+63..6C-1.
@@ -146,8 +157,21 @@ rm -f blank.img blank2.img empty.img
 truncate -s $(( C*512 )) blank.img; poke blank.img $((512+506)) '\x12\x34\x56\x78'
 cp blank.img blank2.img
 truncate -s $(( C*512 )) empty.img
-)",
-     &ok);
+)";
+  // Built once for all test processes: under a lock, and again only when the script changed.
+  int lock = ::open((Dir() + "/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  const std::string stamp = Dir() + "/.stamp";
+  const std::string want = std::to_string(std::hash<std::string>{}(script));
+  std::string have;
+  std::ifstream(stamp) >> have;
+  bool ok = have == want;
+  if (!ok) {
+    std::remove(stamp.c_str());
+    Sh(script, &ok, Dir());
+    if (ok) std::ofstream(stamp) << want;
+  }
+  if (lock >= 0) ::close(lock);  // closing releases the lock
   im.ok = ok;
   return im;
 }

@@ -185,7 +185,7 @@ TEST(DiscoverDrives, DamagedDrivesGiveZerosNotCrashes) {
   Sh("rm -f zero.img trunc.img; : > zero.img; head -c 700 '" + im.primary + "' > trunc.img");
   {
     // A zero-length file: geometry of size 0, every read fails.
-    auto p = ProgramOn({Dir() + "/zero.img", Dir() + "/trunc.img"});
+    auto p = ProgramOn({Scratch() + "/zero.img", Scratch() + "/trunc.img"});
     disk::DiscoverDrives(*p);
     ASSERT_EQ(p->disk.DriveCount, 2);
     for (const auto& d : p->disk.PhysicalDrives) {
@@ -234,7 +234,7 @@ TEST(DiscoverDrives, DamagedDrivesGiveZerosNotCrashes) {
 // the second drive would otherwise pass for a system disk.
 TEST(DiscoverDrives, FailedReadDoesNotReuseThePreviousDrivesSector) {
   REQUIRE_IMAGES();
-  auto p = ProgramOn({Get().primary, Dir() + "/tiny.img"});
+  auto p = ProgramOn({Get().primary, Scratch() + "/tiny.img"});
   Sh("rm -f tiny.img; head -c 100 /dev/zero > tiny.img");
   disk::DiscoverDrives(*p);
   ASSERT_EQ(p->disk.DriveCount, 2);

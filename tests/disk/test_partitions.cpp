@@ -447,7 +447,7 @@ TEST(ReadPartitionTables, TruncatedImageReadsWhatIsThere) {
   // Cut inside the NTFS logical drive: the second record at 4 cylinders is past the end.
   Sh("rm -f cut.img; cp --sparse=always '" + im.chain + "' cut.img; truncate -s $((3*" +
      std::to_string(kCyl) + "*512)) cut.img");
-  auto p = Tables({Dir() + "/cut.img"});
+  auto p = Tables({Scratch() + "/cut.img"});
   ASSERT_EQ(p->disk.PartitionCount, 3);
   EXPECT_EQ(p->disk.RawPartitions[1].FsType, 7);
   EXPECT_EQ(p->disk.RawPartitions[2].TableSector, 4 * kCyl);
