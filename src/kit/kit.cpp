@@ -645,8 +645,10 @@ void Form::applyFlags() {
   if (topmost_) f |= Qt::WindowStaysOnTopHint;
   if (f == windowFlags()) return;
   const bool wasVisible = isVisible();
+  reflagging_ = true;
   setWindowFlags(f);  // hides the window
   if (wasVisible) show();
+  reflagging_ = false;
 }
 
 void Form::setWindowStateV(WindowState s) {
@@ -753,7 +755,7 @@ void Form::Show() {
       show();
       break;
   }
-  raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
   activateWindow();
   if (g_activeForm != this) activationEcho_ = true;
   becomeActive();
@@ -823,7 +825,7 @@ bool Form::event(QEvent* e) {
     else
       becomeActive();
   }
-  if (e->type() == QEvent::Hide && modalLoop_ && !isVisible()) quitModal();
+  if (e->type() == QEvent::Hide && modalLoop_ && !reflagging_ && !isVisible()) quitModal();
   return QWidget::event(e);
 }
 

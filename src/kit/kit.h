@@ -400,6 +400,7 @@ class Form : public QWidget {
   void becomeActive();
   void quitModal();
   bool applying_ = false;
+  bool reflagging_ = false;  // new window flags hide and show the window again
   // Show fired Activate itself: the window system's activation that follows is its echo.
   bool activationEcho_ = false;
   bool deleteAfterModal_ = false;

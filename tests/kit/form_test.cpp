@@ -113,6 +113,21 @@ TEST(Form, ModalShowReturnsWhenTheFormHides) {
   EXPECT_EQ(f.windowModality(), Qt::NonModal);
 }
 
+TEST(Form, ModalShowOutlivesAChangeOfWindowFlags) {
+  Form f;
+  bool stillModal = false;
+  QTimer::singleShot(0, [&] {
+    f.setTopmost(true);  // the window is hidden and shown again for new flags
+    QTimer::singleShot(0, [&] {
+      stillModal = f.isModalShowing() && f.isVisible();
+      f.Hide();
+    });
+  });
+  f.ShowModal();
+  EXPECT_TRUE(stillModal);
+  EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
 TEST(Form, CloseRequestsAreIgnoredWhileTheCloseCommandIsGreyed) {
   auto* f = new Form;
   QPointer<Form> guard(f);
