@@ -2,7 +2,9 @@
 // show their text as it is.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -201,6 +203,17 @@ TEST(Controls, ArialIsCrispAtFractionalSizes) {
   EXPECT_DOUBLE_EQ(f.pointSizeF(), 9.75);
   EXPECT_TRUE(f.bold());
   EXPECT_EQ(f.styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
+}
+
+TEST(Controls, ApplicationHasTheClassicLook) {
+  // The test environment ran SetupApplication.
+  EXPECT_EQ(QApplication::style()->name().toLower(), "windows");
+  EXPECT_EQ(QApplication::font().family(), "Arial");
+  EXPECT_DOUBLE_EQ(QApplication::font().pointSizeF(), 8.25);
+  // Arial resolves to a metric-compatible face: 8.25 pt is 12 pixels high, ascent 10.
+  const QFontMetrics fm(QApplication::font());
+  EXPECT_EQ(fm.height(), 12);
+  EXPECT_EQ(fm.ascent(), 10);
 }
 
 TEST(Controls, VbColoursAreBlueGreenRed) {
