@@ -44,6 +44,8 @@ kit::Frame* frame(QWidget* parent, const char* name, int left, int top, int widt
                   const QString& caption) {
   auto* f = new kit::Frame(parent);
   f->setObjectName(QString::fromLatin1(name));
+  // Classic frames are opaque: a frame laid over other controls hides them.
+  f->setAutoFillBackground(true);
   f->setCaption(caption);
   kit::setBoundsTw(f, left, top, width, height);
   return f;
@@ -64,6 +66,7 @@ kit::OptionButton* option(QWidget* parent, const char* name, int left, int top, 
                           int height, const QString& caption) {
   auto* o = new kit::OptionButton(parent);
   o->setObjectName(QString::fromLatin1(name));
+  o->setAutoFillBackground(true);
   o->setCaption(caption);
   kit::setBoundsTw(o, left, top, width, height);
   return o;
@@ -73,6 +76,7 @@ kit::CheckBox* checkBox(QWidget* parent, const char* name, int left, int top, in
                         int height, const QString& caption) {
   auto* c = new kit::CheckBox(parent);
   c->setObjectName(QString::fromLatin1(name));
+  c->setAutoFillBackground(true);
   c->setCaption(caption);
   kit::setBoundsTw(c, left, top, width, height);
   return c;
