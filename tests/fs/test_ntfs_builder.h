@@ -214,6 +214,33 @@ inline Buf indexBuffer(const std::vector<Entry>& entries, int sectors = 8, uint1
   return b;
 }
 
+// Minimal-width run list for (clusters, first cluster) runs.
+inline Buf encodeRuns(const std::vector<std::pair<int64_t, int64_t>>& runs) {
+  Buf out;
+  int64_t prev = 0;
+  auto width = [](int64_t v, bool isSigned) {
+    unsigned n = 1;
+    while (n < 8) {
+      const int64_t lo = isSigned ? -(int64_t(1) << (8 * n - 1)) : 0;
+      const int64_t hi = isSigned ? (int64_t(1) << (8 * n - 1)) - 1 : (int64_t(1) << (8 * n)) - 1;
+      if (v >= lo && v <= hi) break;
+      ++n;
+    }
+    return n;
+  };
+  for (auto [len, lcn] : runs) {
+    const int64_t delta = lcn - prev;
+    prev = lcn;
+    // Writers keep the length positive as a signed field, as ntfs-3g expects.
+    const unsigned L = width(len, true), O = width(delta, true);
+    out.push_back(uint8_t(L | (O << 4)));
+    for (unsigned i = 0; i < L; ++i) out.push_back(uint8_t(uint64_t(len) >> (8 * i)));
+    for (unsigned i = 0; i < O; ++i) out.push_back(uint8_t(uint64_t(delta) >> (8 * i)));
+  }
+  out.push_back(0);
+  return out;
+}
+
 // A disk image in memory, written to a temporary file for the program to open.
 struct Disk {
   Buf bytes;

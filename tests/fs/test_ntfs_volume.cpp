@@ -19,32 +19,6 @@ namespace {
 
 using namespace test::ntfsb;
 
-// Minimal-width run list for (clusters, first cluster) runs.
-Buf encodeRuns(const std::vector<std::pair<int64_t, int64_t>>& runs) {
-  Buf out;
-  int64_t prev = 0;
-  auto width = [](int64_t v, bool isSigned) {
-    unsigned n = 1;
-    while (n < 8) {
-      const int64_t lo = isSigned ? -(int64_t(1) << (8 * n - 1)) : 0;
-      const int64_t hi = isSigned ? (int64_t(1) << (8 * n - 1)) - 1 : (int64_t(1) << (8 * n)) - 1;
-      if (v >= lo && v <= hi) break;
-      ++n;
-    }
-    return n;
-  };
-  for (auto [len, lcn] : runs) {
-    const int64_t delta = lcn - prev;
-    prev = lcn;
-    const unsigned L = width(len, false), O = width(delta, true);
-    out.push_back(uint8_t(L | (O << 4)));
-    for (unsigned i = 0; i < L; ++i) out.push_back(uint8_t(uint64_t(len) >> (8 * i)));
-    for (unsigned i = 0; i < O; ++i) out.push_back(uint8_t(uint64_t(delta) >> (8 * i)));
-  }
-  out.push_back(0);
-  return out;
-}
-
 constexpr uint32_t kFolder = 0x10000000;
 
 // A volume of 2 sectors a cluster, 2 a record, index buffers of 8 sectors, at device sector 63.
