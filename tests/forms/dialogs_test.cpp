@@ -216,7 +216,8 @@ TEST(FrmStartupDesign, WindowAndControls) {
       {"Label4", f.Label4, f.Frame1, 360, 1860, kAuto, kAuto, "The Ultimate in System Security",
        true},
       {"Label5", f.Label5, f.Frame1, 2160, 2580, kAuto, kAuto, "VexaCopy Tour", true},
-      {"Label1", f.Label1, c, 60, 3900, kAuto, kAuto, f.Label1->caption(), true},
+      {"Label1", f.Label1, c, 60, 3900, kAuto, kAuto,
+       "This program is protected by copyright law. All rights reserved.", true},
   });
   struct FontRow {
     kit::Label* label;
@@ -228,9 +229,6 @@ TEST(FrmStartupDesign, WindowAndControls) {
     EXPECT_DOUBLE_EQ(r.label->font().pointSizeF(), r.points);
     EXPECT_TRUE(r.label->font().italic());
   }
-  // The legal notice is one line of text.
-  EXPECT_FALSE(f.Label1->caption().isEmpty());
-  EXPECT_FALSE(f.Label1->caption().contains('\n'));
   // The banner fills the picture box's drawing area.
   EXPECT_EQ(f.Picture1->picture().size(), f.Picture1->areaSize());
 }

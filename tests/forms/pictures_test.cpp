@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "forms/frmMain.h"
+#include "forms/frmTour.h"
 #include "forms/pictures.h"
 
 namespace vexa::test {
@@ -111,6 +112,7 @@ struct IconRow {
 
 TEST(Icons, SizesColoursAndBackgrounds) {
   forms::frmMain f;
+  forms::frmTour tour;
   const QColor red(255, 0, 0), yellow(255, 255, 0), white(255, 255, 255), grey(192, 192, 192),
       black(0, 0, 0);
   const std::vector<IconRow> rows = {
@@ -120,6 +122,7 @@ TEST(Icons, SizesColoursAndBackgrounds) {
       {"frmMain.Image1", f.Image1->picture(), {16, 16}, red, grey},
       {"frmMain.Image2", f.Image2->picture(), {16, 16}, red, grey},
       {"Back", f.Back->picture(), {16, 16}, black, grey},
+      {"frmTour.Image1", tour.Image1->picture(), {16, 16}, red, grey},
   };
   for (const IconRow& r : rows) {
     SCOPED_TRACE(r.name);
