@@ -1,0 +1,156 @@
+// The NTFS volume bitmap: record 6's runs, the bitmap read whole, and the used-cluster count.
+#include <gtest/gtest.h>
+
+#include "disk/bitmap.h"
+#include "disk/sector_io.h"
+#include "fs/test_ntfs_builder.h"
+#include "shell/program.h"
+
+namespace vexa {
+namespace {
+
+using namespace test::ntfsb;
+
+TEST(BitmapRecord, RunsAndPendingRecord) {
+  struct Case {
+    const char* what;
+    Buf record;
+    int32_t spc;
+    std::vector<std::pair<int32_t, int32_t>> runs;  // first sector, sectors
+    int32_t pending;
+  };
+  const Buf example = {0x31, 0x08, 0x00, 0x10, 0x00, 0x00};
+  auto rec = [](std::vector<Buf> attrs, size_t usa = 48) {
+    Record r(usa);
+    for (auto& a : attrs) r.add(a);
+    return r.finish();
+  };
+  const Case cases[] = {
+      {"the example run list", rec({nonResident(0x80, example)}), 8, {{32768, 64}}, 0},
+      {"array at 42", rec({nonResident(0x80, example)}, 42), 8, {{32768, 64}}, 0},
+      {"name offset 0 and word 0 at +20: run list at 64",
+       rec({nonResident(0x80, example, {}, 0, 0)}), 8, {{32768, 64}}, 0},
+      {"name offset 0: the word at +20 gives the place",
+       rec({nonResident(0x80, Buf{0x11, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x31, 0x08, 0x00, 0x10, 0x00, 0x00}, {}, 0, 72)}),
+       8, {{32768, 64}}, 0},
+      {"a resident data attribute has no runs", rec({resident(0x80, Buf(8, 0x11))}), 8, {}, 0},
+      {"list naming another record", rec({attributeList({{0x80, 40}})}), 8, {}, 40},
+      {"list naming record 6 itself", rec({attributeList({{0x80, 40}, {0x80, 6}})}), 8, {}, 0},
+      {"no signature", Buf(1024, 0), 8, {}, 0},
+  };
+  for (const Case& c : cases) {
+    Buf b = c.record;
+    disk::BitmapParse out;
+    disk::ParseBitmapRecordBuffer(b.data(), b.size(), 2, c.spc, out);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    int32_t sum = 0;
+    for (auto r : out.runs) got.push_back({r.FirstSector, r.Sectors}), sum += r.Sectors;
+    EXPECT_EQ(got, c.runs) << c.what;
+    EXPECT_EQ(out.sectors, sum) << c.what;
+    EXPECT_EQ(out.pending, c.pending) << c.what;
+  }
+}
+
+TEST(BitmapCount, OnlyBitsBelowTheClusterCount) {
+  struct Case {
+    Buf bitmap;
+    uint32_t clusters;
+    uint32_t used;
+  };
+  const Case cases[] = {
+      {{0xFF, 0xFF}, 16, 16}, {{0xFF, 0xFF}, 12, 12}, {{0xFF, 0xFF}, 9, 9},
+      {{0x01, 0x80}, 15, 1},  {{0x01, 0x80}, 16, 2},  {{0xFF}, 100, 8},
+      {Buf(4096, 0xAA), 32768, 16384}, {{}, 8, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(disk::CountUsedClusters(c.bitmap, c.clusters), c.used) << c.clusters;
+}
+
+// Record 6 whose data attribute lives in an extension record named by its attribute list,
+// read before any MFT map exists (as the capacity summary does at start-up).
+TEST(BitmapLoad, DataInAnExtensionRecordIsFound) {
+  Disk d(4096);
+  const uint32_t start = 63;
+  const double mft = 64;  // 2 sectors a record, 1 sector a cluster
+  Record r6;
+  r6.add(attributeList({{0x10, 6}, {0x80, 20}}));
+  d.put(start + mft + 6 * 2, r6.finish());
+  Record r20;
+  r20.add(nonResident(0x80, Buf{0x21, 0x02, 0x80, 0x00, 0x11, 0x01, 0x10, 0x00}));  // 2 @128, 1 @144
+  d.put(start + mft + 20 * 2, r20.finish());
+  Buf bits(512, 0xFF), more(512, 0x0F), tail(512, 0xFF);
+  d.put(start + 128, bits);
+  d.put(start + 129, more);
+  d.put(start + 144, tail);
+  Program p;
+  useDrive(p, d.save());
+  Partition part;
+  part.FsType = 7;
+  part.DriveNumber = 1;
+  part.StartSector = start;
+  part.MftSector = mft;
+  part.RecordSectors = 2;
+  part.ClusterSectors = 1;
+  part.ClusterCount = 8 * 1024 + 8 * 100;  // the third sector's bits mostly stand for nothing
+  p.disk.VolumeList = {part, Partition{}};
+  ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
+  p.disk.SectorsPerCluster = 1;
+  p.disk.SectorsPerRecord = 2;
+  disk::LoadVolumeBitmap(p);
+  disk::CloseDrive(p);
+  ASSERT_EQ(p.disk.BitmapRunCount, 2);
+  EXPECT_EQ(p.disk.BitmapRuns[0].FirstSector, 128);
+  EXPECT_EQ(p.disk.BitmapRuns[1].FirstSector, 144);
+  EXPECT_EQ(p.disk.VolumeBitmapSectors, 3);
+  ASSERT_EQ(p.disk.VolumeBitmap.size(), 3u * 512);
+  EXPECT_EQ(p.disk.VolumeBitmap[0], 0xFF);
+  EXPECT_EQ(p.disk.VolumeBitmap[512], 0x0F);
+  EXPECT_EQ(p.disk.VolumeBitmap[1024], 0xFF);
+  EXPECT_EQ(disk::CountUsedClusters(p.disk.VolumeBitmap, part.ClusterCount), 4096u + 2048 + 800);
+}
+
+TEST(BitmapLoad, DamagedRunsCannotMakeTheBitmapHuge) {
+  Disk d(1024);
+  Record r6;
+  r6.add(nonResident(0x80, Buf{0x14, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00}));
+  d.put(63 + 64 + 12, r6.finish());
+  Program p;
+  useDrive(p, d.save());
+  Partition part;
+  part.FsType = 7;
+  part.DriveNumber = 1;
+  part.StartSector = 63;
+  part.MftSector = 64;
+  part.RecordSectors = 2;
+  part.ClusterSectors = 1;
+  part.ClusterCount = 900;
+  p.disk.VolumeList = {part, Partition{}};
+  ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
+  p.disk.SectorsPerCluster = 1;
+  p.disk.SectorsPerRecord = 2;
+  disk::LoadVolumeBitmap(p);
+  disk::CloseDrive(p);
+  EXPECT_EQ(p.disk.VolumeBitmapSectors, 0x7FFFFFFF);
+  EXPECT_EQ(p.disk.VolumeBitmap.size(), 512u);
+}
+
+TEST(BitmapLoad, BackupSideStopsAtAFailedRead) {
+  Disk empty(0);  // every read of it fails
+  Program p;
+  useDrive(p, empty.save());
+  Partition part;
+  part.StartSector = 63;
+  part.MftSector = 64;
+  part.RecordSectors = 2;
+  p.disk.VolumeList = {part, Partition{}};
+  p.disk.BitmapRuns = {{1, 1}};
+  ASSERT_NE(disk::OpenPhysicalDrive(p, 0, Side::Backup), -1);
+  disk::ReadBackupBitmapRuns(p);
+  disk::CloseDrive(p, Side::Backup);
+  EXPECT_EQ(p.disk.LastResult, 0);
+  EXPECT_EQ(p.disk.BitmapRunCount, 0);
+  EXPECT_EQ(p.disk.SectorsPerRecord, 2);
+}
+
+}  // namespace
+}  // namespace vexa
