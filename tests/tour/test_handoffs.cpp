@@ -1,0 +1,189 @@
+// The main window's controls that the pages ask for: each acts on its page only, by one
+// protocol (marker hidden, tour window closed, body, next page, tour window back).
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include "shell/harness.h"
+#include "tour/tour.h"
+
+namespace vexa {
+namespace {
+
+using test::TourRun;
+
+constexpr char kLoadCaption[] = "VexaCopy Backup and Restore Strategy for Windows NT";
+
+enum class Control { Backup, Restore, FilesBackup, AutomaticSelect, Integrity };
+
+void press(forms::frmMain& m, Control c) {
+  switch (c) {
+    case Control::Backup: QTest::mouseClick(m.Command1, Qt::LeftButton); break;
+    case Control::Restore: QTest::mouseClick(m.Command2, Qt::LeftButton); break;
+    case Control::FilesBackup: QTest::mouseClick(m.Command7, Qt::LeftButton); break;
+    case Control::AutomaticSelect: m.AUTOMATIC_SELECT->trigger(); break;
+    case Control::Integrity: m.INTEGRITY_MENU->trigger(); break;
+  }
+}
+
+struct HandOffCase {
+  const char* name;
+  Control control;
+  int page, next;
+};
+
+const HandOffCase kHandOffs[] = {
+    {"Backup", Control::Backup, 1, 2},
+    {"Restore", Control::Restore, 3, 4},
+    {"Files Backup", Control::FilesBackup, 4, 5},
+    {"Automatic Select", Control::AutomaticSelect, 5, 6},
+    {"Integrity", Control::Integrity, 9, 10},
+};
+
+// A modal dialog of the hand-off is closed from the queue, after looking at the state.
+void closeDialogWhenUp(TourRun& r, Control c, bool* tourClosedMeanwhile, bool* marksSet) {
+  if (c != Control::AutomaticSelect && c != Control::Integrity) return;
+  QTimer::singleShot(0, [&r, c, tourClosedMeanwhile, marksSet] {
+    *tourClosedMeanwhile = !r.w->tour.loaded();
+    *marksSet = true;
+    for (const auto& b : r.p->Backups) *marksSet = *marksSet && b.Marks == 8;
+    kit::Form* dialog = c == Control::AutomaticSelect ? static_cast<kit::Form*>(r.w->automatic.peek())
+                                                      : static_cast<kit::Form*>(r.w->integrity.peek());
+    if (!dialog || !dialog->isModalShowing()) {
+      ADD_FAILURE() << "no modal dialog";
+      return;
+    }
+    dialog->Unload();
+  });
+}
+
+TEST(HandOff, OnItsPageTheControlMovesTheTourOn) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  for (const HandOffCase& c : kHandOffs) {
+    SCOPED_TRACE(c.name);
+    TourRun r;
+    r.startToPage1();
+    forms::frmMain& m = *r.w->main.peek();
+    r.p->TourPage = int16_t(c.page);
+    r.w->main.peek()->Show();
+    r.w->tour.peek()->Show();  // draws the page: its markers go up
+    QPointer<forms::frmTour> before = r.w->tour.peek();
+    r.p->fs.OperationModeFlag = c.control == Control::Backup;  // the opposite of what it sets
+    bool tourClosed = false, marks = false;
+    closeDialogWhenUp(r, c.control, &tourClosed, &marks);
+    press(m, c.control);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(r.p->TourPage, c.next);
+    EXPECT_TRUE(before.isNull()) << "the tour window is created afresh";
+    forms::frmTour* after = r.w->tour.peek();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->isVisible());
+    EXPECT_TRUE(after->topmost());
+    switch (c.control) {
+      case Control::Backup:
+        EXPECT_FALSE(m.Image1->isVisibleTo(&m));
+        EXPECT_FALSE(r.p->fs.OperationModeFlag);
+        EXPECT_EQ(after->caption(), kLoadCaption);  // page 2 has no caption of its own
+        break;
+      case Control::Restore:
+        EXPECT_TRUE(r.p->fs.OperationModeFlag);
+        EXPECT_EQ(after->caption(), "Maintaining a frequent Backup schedule");
+        EXPECT_TRUE(m.Image2->isVisibleTo(&m));  // page 4 points at Files Backup
+        break;
+      case Control::FilesBackup:
+        EXPECT_FALSE(m.Image2->isVisibleTo(&m));
+        EXPECT_EQ(r.p->State.SelectedPartition, 0);
+        EXPECT_FALSE(r.w->tourMess.loaded());
+        EXPECT_EQ(after->caption(), "Automatically backing up partitions");
+        break;
+      case Control::AutomaticSelect:
+        EXPECT_TRUE(tourClosed);
+        EXPECT_TRUE(marks);
+        EXPECT_TRUE(after->Command1->isVisibleTo(after));  // page 6 goes on by Next
+        break;
+      case Control::Integrity:
+        EXPECT_TRUE(tourClosed);
+        EXPECT_EQ(after->caption(), "Summary");
+        break;
+    }
+  }
+}
+
+TEST(HandOff, OnAnyOtherPageTheControlDoesNothing) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  TourRun r;
+  r.startToPage1();
+  forms::frmMain& m = *r.w->main.peek();
+  for (const HandOffCase& c : kHandOffs) {
+    for (int page = 0; page < 12; ++page) {
+      if (page == c.page) continue;
+      SCOPED_TRACE(std::string(c.name) + " on page " + std::to_string(page));
+      r.p->TourPage = int16_t(page);
+      forms::frmTour* t = r.w->tour.peek();
+      ASSERT_NE(t, nullptr);
+      const bool image1 = m.Image1->isVisibleTo(&m);
+      const bool image2 = m.Image2->isVisibleTo(&m);
+      const bool mode = r.p->fs.OperationModeFlag;
+      const uint16_t marks = r.p->Backups[0].Marks;
+      press(m, c.control);
+      EXPECT_EQ(r.p->TourPage, page);
+      EXPECT_EQ(r.w->tour.peek(), t);
+      EXPECT_TRUE(t->isVisible());
+      EXPECT_EQ(m.Image1->isVisibleTo(&m), image1);
+      EXPECT_EQ(m.Image2->isVisibleTo(&m), image2);
+      EXPECT_EQ(r.p->fs.OperationModeFlag, mode);
+      EXPECT_EQ(r.p->Backups[0].Marks, marks);
+      EXPECT_FALSE(r.w->automatic.loaded());
+      EXPECT_FALSE(r.w->integrity.loaded());
+    }
+  }
+}
+
+TEST(HandOff, ControlsWithoutActionChangeNothing) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  TourRun r;
+  r.startToPage1();
+  forms::frmMain& m = *r.w->main.peek();
+  for (int page : {1, 3, 4, 7}) {
+    r.p->TourPage = int16_t(page);
+    const ProgramState s = r.p->State;
+    for (QWidget* b : {static_cast<QWidget*>(m.Command4), static_cast<QWidget*>(m.Command3),
+                       static_cast<QWidget*>(m.Command6), static_cast<QWidget*>(m.Command8)})
+      QTest::mouseClick(b, Qt::LeftButton);
+    for (kit::MenuEntry* e : {m.CONFIGURE_DRIVES, m.CONFIGURE_ALIAS, m.SYSTEM_DRIVES, m.SYSTEM_ERRORLOG,
+                              m.SYSTEM_RELOCATIONLOG, m.SYSTEM_FILESLOG, m.LOGICAL_DRIVES,
+                              m.LOGICAL_BACKUP, m.SELECT_MENU, m.HELP_ABOUTVEXACOPY})
+      e->trigger();
+    EXPECT_EQ(r.p->TourPage, page);
+    EXPECT_EQ(r.p->State.SelectedPartition, s.SelectedPartition);
+    EXPECT_EQ(r.p->State.WindowMode, s.WindowMode);
+    EXPECT_TRUE(r.w->main.loaded());
+    EXPECT_TRUE(r.w->tour.loaded());
+    EXPECT_FALSE(r.w->message.loaded());
+  }
+}
+
+TEST(HandOff, NextOnTheWelcomePagePreparesPageOneHidden) {
+  TourRun r(test::kNoDrives);
+  r.p->TourPage = 0;
+  r.w->tour->Show();
+  QPointer<forms::frmTour> welcome = r.w->tour.peek();
+  QTest::mouseClick(welcome->Command1, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(welcome.isNull());
+  forms::frmTour* next = r.w->tour.peek();
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(next->isVisible());
+  EXPECT_EQ(r.p->TourPage, 1);
+  EXPECT_EQ(next->caption(), "Initial Verify and Backup");
+  // Its marker step made the main window, hidden, to point at Backup.
+  ASSERT_TRUE(r.w->main.loaded());
+  EXPECT_FALSE(r.w->main.peek()->isVisible());
+  EXPECT_TRUE(r.w->main.peek()->Image1->isVisibleTo(r.w->main.peek()));
+}
+
+}  // namespace
+}  // namespace vexa
