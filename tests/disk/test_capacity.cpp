@@ -1,0 +1,251 @@
+// The capacity summary: used clusters of FAT16 and NTFS partitions compared with fsck.fat and
+// ntfscluster on images made at test time, and Legend1's sentence.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "disk/capacity.h"
+#include "disk/sector_io.h"
+#include "fs/test_ntfs_builder.h"
+#include "fs/test_ntfs_image.h"
+#include "shell/program.h"
+#include "support/fixtures.h"
+
+namespace vexa {
+namespace {
+
+using namespace test::ntfsb;
+
+struct LegendSpy : UiHooks {
+  int calls = 0;
+  std::string text;
+  void setCapacityLegend(const std::string& t) override {
+    ++calls;
+    text = t;
+  }
+};
+
+// A FAT16 partition at sector 63 of a disk image, formatted by mkfs.fat and filled by mcopy.
+struct FatImage {
+  std::string part, disk;
+  std::string error;
+};
+
+FatImage makeFat(const std::string& name, int sizeKiB, int files) {
+  FatImage f;
+  const std::string dir = test::outputDir() + "/fat-" + name;
+  test::run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  f.part = dir + "/part.img";
+  f.disk = dir + "/disk.img";
+  int status = 0;
+  std::string out = test::run("mkfs.fat -F 16 -R 1 -a -f 2 -h 63 -g 255/63 -s 4 -i 12345678 --invariant -C '" +
+                                  f.part + "' " + std::to_string(sizeKiB) + " 2>&1",
+                              &status);
+  if (status != 0) {
+    f.error = "mkfs.fat: " + out;
+    return f;
+  }
+  for (int i = 0; i < files; ++i) {
+    const std::string src = dir + "/f" + std::to_string(i) + ".bin";
+    test::run("head -c " + std::to_string(1000 + i * 3000) + " /dev/urandom > '" + src + "'");
+    out = test::run("mcopy -i '" + f.part + "' '" + src + "' ::/ 2>&1", &status);
+    if (status != 0) {
+      f.error = "mcopy: " + out;
+      return f;
+    }
+  }
+  test::run("truncate -s $((63*512)) '" + f.disk + "' && dd if='" + f.part + "' of='" + f.disk +
+            "' bs=1M seek=32256 oflag=seek_bytes conv=notrunc status=none");
+  return f;
+}
+
+Partition fatPartition(const FatImage& f) {
+  uint8_t b[512] = {};
+  FILE* fp = fopen(f.part.c_str(), "rb");
+  if (fp) {
+    if (fread(b, 1, 512, fp) != 512) b[0] = 0;
+    fclose(fp);
+  }
+  Partition p;
+  p.FsType = 6;
+  p.DriveNumber = 1;
+  p.StartSector = 63;
+  p.ClusterSectors = b[13];
+  p.SectorsPerFat = uint16_t(b[22] | b[23] << 8);
+  const uint32_t total16 = uint32_t(b[19] | b[20] << 8);
+  p.SectorCount = total16 ? total16 : uint32_t(b[32] | b[33] << 8 | b[34] << 16 | b[35] << 24);
+  p.Fat1Sector = p.StartSector + 1;
+  const uint32_t rootEntries = uint32_t(b[17] | b[18] << 8);
+  p.RootDirSectors = rootEntries * 32 / 512;
+  p.ClusterCount = (p.SectorCount - 2u * p.SectorsPerFat - p.RootDirSectors - 1) / p.ClusterSectors;
+  return p;
+}
+
+uint32_t fsckUsed(const std::string& part) {
+  const std::string out = test::run("fsck.fat -v -n '" + part + "' 2>&1");
+  std::smatch m;
+  const std::regex re("([0-9]+)/([0-9]+) clusters");
+  if (!std::regex_search(out, m, re)) return 0xFFFFFFFF;
+  return uint32_t(std::stoul(m[1]));
+}
+
+TEST(Capacity, FatUsedClustersMatchFsckFat) {
+  FatImage f = makeFat("used", 16 * 1024, 12);
+  if (!f.error.empty()) GTEST_SKIP() << f.error;
+  Program p;
+  LegendSpy spy;
+  p.ui = &spy;
+  useDrive(p, f.disk);
+  p.disk.VolumeList = {fatPartition(f), Partition{}};
+  p.disk.PartitionCount = 1;
+  disk::SummarizeCapacity(p);
+  const uint32_t want = fsckUsed(f.part);
+  ASSERT_NE(want, 0xFFFFFFFFu);
+  EXPECT_GT(want, 12u);
+  EXPECT_EQ(p.partition(0).UsedClusters, want);
+  EXPECT_EQ(spy.calls, 1);
+  EXPECT_EQ(p.disk.CapacityLegend, spy.text);
+  EXPECT_EQ(p.fs.fat.Fat[0].size(), size_t(p.partition(0).SectorsPerFat) * 256);
+}
+
+TEST(Capacity, BadFatClustersDoNotCountAndEntriesPastTheClustersAreIgnored) {
+  FatImage f = makeFat("bad", 16 * 1024, 2);
+  if (!f.error.empty()) GTEST_SKIP() << f.error;
+  const Partition part = fatPartition(f);
+  auto count = [&](const std::string& disk) {
+    Program p;
+    useDrive(p, disk);
+    p.disk.VolumeList = {part, Partition{}};
+    p.disk.PartitionCount = 1;
+    disk::SummarizeCapacity(p);
+    return p.partition(0).UsedClusters;
+  };
+  const uint32_t before = count(f.disk);
+  // A copy with three free clusters marked: one bad (0xFFF7), one in use, and one past the
+  // last cluster the data area has (in the FAT's slack).
+  const std::string copy = f.disk + ".edited";
+  test::run("cp '" + f.disk + "' '" + copy + "'");
+  FILE* fp = fopen(copy.c_str(), "r+b");
+  ASSERT_TRUE(fp);
+  auto mark = [&](uint32_t cluster, uint16_t value) {
+    fseeko(fp, off_t(part.Fat1Sector) * 512 + off_t(cluster) * 2, SEEK_SET);
+    uint8_t v[2] = {uint8_t(value), uint8_t(value >> 8)};
+    fwrite(v, 1, 2, fp);
+  };
+  mark(part.ClusterCount - 10, 0xFFF7);
+  mark(part.ClusterCount - 11, 0xFFFF);
+  ASSERT_LT(part.ClusterCount + 2, uint32_t(part.SectorsPerFat) * 256);
+  mark(part.ClusterCount + 2, 0xFFFF);
+  fclose(fp);
+  EXPECT_EQ(count(copy), before + 1);
+  // fsck.fat agrees that the bad cluster is not in use.
+  test::run("dd if='" + copy + "' of='" + copy + ".part' bs=1M skip=32256 iflag=skip_bytes status=none");
+  EXPECT_EQ(fsckUsed(copy + ".part"), before + 1);
+}
+
+TEST(Capacity, NtfsUsedClustersMatchNtfscluster) {
+  std::string manifest = "D\t/data\t946683000\n";
+  for (int i = 0; i < 20; ++i)
+    manifest += "F\t/data/file" + std::to_string(i) + ".bin\t" + std::to_string(5000 + i * 40000) + "\t946683000\n";
+  auto im = test::ntfsimg::make("capacity", 48, manifest);
+  if (!im.ok()) GTEST_SKIP() << im.error;
+  Program p;
+  LegendSpy spy;
+  p.ui = &spy;
+  useDrive(p, im.disk);
+  p.disk.VolumeList = {test::ntfsimg::partition(im), Partition{}};
+  p.disk.PartitionCount = 1;
+  disk::SummarizeCapacity(p);
+  const std::string out = test::run("ntfscluster -i '" + im.part + "' 2>/dev/null");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("clusters of free space\\s*:\\s*([0-9]+)")));
+  const uint32_t freeClusters = uint32_t(std::stoul(m[1]));
+  const Partition& part = p.partition(0);
+  EXPECT_EQ(part.UsedClusters, part.ClusterCount - freeClusters);
+  // fsstat gives the same cluster count.
+  const std::string fs = test::run("fsstat -o 63 '" + im.disk + "' 2>/dev/null");
+  ASSERT_TRUE(std::regex_search(fs, m, std::regex("Total Cluster Range: 0 - ([0-9]+)")));
+  EXPECT_EQ(part.ClusterCount, uint32_t(std::stoul(m[1])) + 1);
+  // The sentence, with the megabytes of this one partition.
+  const uint64_t cap = uint64_t(part.ClusterCount) * part.ClusterSectors * 512 / 1000000;
+  const uint64_t used = uint64_t(part.UsedClusters) * part.ClusterSectors * 512 / 1000000;
+  EXPECT_EQ(spy.text, "The System capacity equals " + std::to_string(cap) + " megaBytes of which " +
+                          std::to_string(used) + " megaBytes are occupied. System storage is " +
+                          std::to_string(used * 100 / cap) + "% utililzed");
+}
+
+// Partitions described by hand over a disk of zeros: nothing is in use.
+Partition fatOfBytes(uint32_t clusters, uint16_t clusterSectors, uint16_t fsType = 6) {
+  Partition p;
+  p.FsType = fsType;
+  p.DriveNumber = 1;
+  p.StartSector = 63;
+  p.Fat1Sector = 64;
+  p.SectorsPerFat = 4;
+  p.ClusterSectors = clusterSectors;
+  p.ClusterCount = clusters;
+  return p;
+}
+
+TEST(Capacity, LegendCases) {
+  struct Case {
+    const char* what;
+    std::vector<Partition> parts;
+    const char* legend;
+  };
+  Partition noDrive = fatOfBytes(733, 4);
+  noDrive.DriveNumber = 9;
+  const Case cases[] = {
+      {"two partitions of 1.5 million bytes give 2, not 3",
+       {fatOfBytes(733, 4), fatOfBytes(733, 4)},  // 1,501,184 bytes each
+       "The System capacity equals 2 megaBytes of which 0 megaBytes are occupied. System storage is 0% utililzed"},
+      {"FAT12 and other types are left out",
+       {fatOfBytes(5000, 4, 1), fatOfBytes(733, 4), fatOfBytes(5000, 4, 11)},
+       "The System capacity equals 1 megaBytes of which 0 megaBytes are occupied. System storage is 0% utililzed"},
+      {"no capacity at all shows 0%",
+       {fatOfBytes(100, 4)},
+       "The System capacity equals 0 megaBytes of which 0 megaBytes are occupied. System storage is 0% utililzed"},
+      {"a drive that cannot be opened stops the summary", {fatOfBytes(733, 4), noDrive}, nullptr},
+  };
+  Disk zeros(4096);
+  for (const Case& c : cases) {
+    Program p;
+    LegendSpy spy;
+    p.ui = &spy;
+    useDrive(p, zeros.save());
+    p.disk.VolumeList = c.parts;
+    p.disk.VolumeList.push_back(Partition{});
+    p.disk.PartitionCount = int16_t(c.parts.size());
+    disk::SummarizeCapacity(p);
+    if (c.legend) {
+      EXPECT_EQ(spy.calls, 1) << c.what;
+      EXPECT_EQ(spy.text, c.legend) << c.what;
+      EXPECT_EQ(p.disk.CapacityLegend, c.legend) << c.what;
+    } else {
+      EXPECT_EQ(spy.calls, 0) << c.what;
+      EXPECT_EQ(p.disk.CapacityLegend, "") << c.what;
+    }
+    EXPECT_EQ(p.io.openHandles(), 0u) << c.what;
+  }
+}
+
+TEST(Capacity, UsedMegabytesAreFlooredPerPartition) {
+  // Two FAT partitions over one disk, each with 489 of 733 clusters of 2048 bytes in use:
+  // 1,001,472 bytes each, so 1 + 1 used megabytes of 1 + 1: 100%.
+  Disk d(4096);
+  Buf fat(4 * 512, 0);
+  for (uint32_t c = 2; c < 2 + 489; ++c) put16(fat, 2 * c, 0xFFFF);
+  d.put(64, fat);
+  Program p;
+  useDrive(p, d.save());
+  p.disk.VolumeList = {fatOfBytes(733, 4), fatOfBytes(733, 4), Partition{}};
+  p.disk.PartitionCount = 2;
+  disk::SummarizeCapacity(p);
+  EXPECT_EQ(p.partition(0).UsedClusters, 489u);
+  EXPECT_EQ(p.partition(1).UsedClusters, 489u);
+  EXPECT_EQ(p.disk.CapacityLegend,
+            "The System capacity equals 2 megaBytes of which 2 megaBytes are occupied. System storage is 100% utililzed");
+}
+
+}  // namespace
+}  // namespace vexa
