@@ -1,5 +1,6 @@
 #include "fs/dirmodel.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -145,27 +146,40 @@ void SortPairs(DirModel& d) {
   for (int32_t i = 0; i < n; ++i)
     folder[size_t(i)] = IsFolderEntry(d, DecidingEntry(d.Pairs[size_t(i)])) ? 1 : 0;
 
+  // Equal keys share a rank, so that the replay below compares small numbers, not texts.
+  std::vector<int32_t> byKey(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) byKey[size_t(i)] = i;
+  auto keyLess = [&](int32_t a, int32_t b) {
+    uint8_t fa = folder[size_t(a)], fb = folder[size_t(b)];
+    if (fa != fb) return fa > fb;
+    return d.Pairs[size_t(a)].Name < d.Pairs[size_t(b)].Name;
+  };
+  std::sort(byKey.begin(), byKey.end(), keyLess);
+  std::vector<int32_t> rank(static_cast<size_t>(n));
+  int32_t ranks = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (k > 0 && keyLess(byKey[size_t(k - 1)], byKey[size_t(k)])) ++ranks;
+    rank[size_t(byKey[size_t(k)])] = ranks;
+  }
+
   std::vector<int32_t> at(static_cast<size_t>(n));  // at[position] = original pair index
   for (int32_t i = 0; i < n; ++i) at[size_t(i)] = i;
+  // (rank, position) of every pair not yet placed.
+  std::set<std::pair<int32_t, int32_t>> open;
+  if (ranks == n - 1) {
+    at = byKey;  // every key differs (the names of one folder): the plain order
+  } else {
+    for (int32_t i = 0; i < n; ++i) open.emplace(rank[size_t(i)], i);
+  }
 
-  auto less = [&](const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) {
-    // a, b: (original pair index, position)
-    uint8_t fa = folder[size_t(a.first)], fb = folder[size_t(b.first)];
-    if (fa != fb) return fa > fb;
-    int c = d.Pairs[size_t(a.first)].Name.compare(d.Pairs[size_t(b.first)].Name);
-    if (c != 0) return c < 0;
-    return a.second < b.second;
-  };
-  std::set<std::pair<int32_t, int32_t>, decltype(less)> open(less);
-  for (int32_t i = 0; i < n; ++i) open.emplace(i, i);
-
-  for (int32_t i = 0; i + 1 < n; ++i) {
+  for (int32_t i = 0; !open.empty() && i + 1 < n; ++i) {
     auto first = open.begin();
     int32_t m = first->second;
     open.erase(first);
     if (m != i) {
-      open.erase({at[size_t(i)], i});
-      open.emplace(at[size_t(i)], m);
+      int32_t r = rank[size_t(at[size_t(i)])];
+      open.erase({r, i});
+      open.emplace(r, m);
       std::swap(at[size_t(i)], at[size_t(m)]);
     }
   }
