@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -46,12 +48,26 @@ inline std::string ShellQuote(const std::string& s) {
 // in an empty folder with TZ=UTC and $IMG set to the mtools drive of the partition
 // ("disk.img@@63S"); it usually makes files under ./src, stamps them with touch -d and copies
 // them with mcopy -s -m. `mkfsExtra` goes to mkfs.fat (cluster size -s, root entries -r).
+// Each test process builds its own images (tests run in parallel, and a file stamped with the
+// present time differs from one build to the next) and removes them when it ends.
+inline std::vector<std::string>& BuiltImages() {
+  static std::vector<std::string> built;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit([] {
+      for (const std::string& f : BuiltImages()) std::remove(f.c_str());
+    });
+  }
+  return built;
+}
+
 inline std::string MakeFatDisk(const std::string& name, const std::string& fill,
                                const std::string& mkfsExtra = "-s 1",
                                const std::string& serial = "1234ABCD") {
   std::string dir = outputDir() + "/fat-images";
   std::string work = dir + "/" + name + ".work." + std::to_string(getpid());
-  std::string img = dir + "/" + name + ".img";
+  std::string img = dir + "/" + name + "." + std::to_string(getpid()) + ".img";
   std::ostringstream sh;
   sh << "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; mkdir -p " << ShellQuote(dir) << "; rm -rf "
      << ShellQuote(work) << "; mkdir -p " << ShellQuote(work) << "; cd " << ShellQuote(work)
@@ -68,6 +84,7 @@ inline std::string MakeFatDisk(const std::string& name, const std::string& fill,
   int status = 0;
   std::string out = run("bash -c " + ShellQuote(sh.str()) + " 2>&1", &status);
   if (status != 0 || out.find("done") == std::string::npos) return "";
+  BuiltImages().push_back(img);
   return img;
 }
 
