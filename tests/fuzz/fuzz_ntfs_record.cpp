@@ -1,0 +1,22 @@
+// The record walk with its attribute lists and run lists, over any bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fs/ntfs_record.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  namespace nt = vexa::fs::ntfs;
+  std::vector<uint8_t> buf(data, data + size);
+  nt::ApplyFixups(buf.data(), buf.size(), 2);
+  vexa::platform::Bytes rec(buf);
+  volatile int64_t sink = 0;
+  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
+    sink = sink + nt::AttributeListPending(rec, a, uint16_t(a.type), 0, 0);
+    for (bool fallback : {false, true})
+      nt::DecodeRunList(rec, nt::RunListStart(rec, a, fallback), a.offset + a.length, 8,
+                        [&](const nt::SectorRun& r) { sink = sink + r.FirstSector + r.Sectors; });
+  });
+  for (const auto& r : nt::DecodeRuns(data, size, 3)) sink = sink + r.Sectors;
+  return 0;
+}
