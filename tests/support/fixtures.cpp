@@ -5,9 +5,25 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 namespace vexa::test {
+
+void applyTestEnvironment() {
+#ifdef VEXA_FIXTURE_DIR
+  setenv("VEXATOUR_FIXTURES", VEXA_FIXTURE_DIR, 0);
+#endif
+#ifdef VEXA_INSPECT_PATH
+  setenv("VEXATOUR_INSPECT", VEXA_INSPECT_PATH, 0);
+#endif
+#ifdef VEXA_TEST_OUT_DIR
+  setenv("VEXATOUR_TEST_OUT", VEXA_TEST_OUT_DIR, 0);
+#endif
+  setenv("TZ", "UTC", 0);
+  tzset();
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
 
 std::string fixtureDir() {
   const char* d = std::getenv("VEXATOUR_FIXTURES");

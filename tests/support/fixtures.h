@@ -6,6 +6,10 @@
 
 namespace vexa::test {
 
+// Sets what the tests expect unless the caller set it: VEXATOUR_FIXTURES, VEXATOUR_INSPECT,
+// VEXATOUR_TEST_OUT (from the build), TZ=UTC and QT_QPA_PLATFORM=offscreen.
+void applyTestEnvironment();
+
 // The folder the fixture script wrote (VEXATOUR_FIXTURES); the test is skipped by the
 // caller when it is empty.
 std::string fixtureDir();

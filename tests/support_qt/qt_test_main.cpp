@@ -1,12 +1,16 @@
-// The main of the window tests: a QApplication under the offscreen platform, the
-// application font the program uses, then the tests.
+// The main of the window tests: the test environment, a QApplication set up as the program
+// sets it up (style, font) under the offscreen platform, then the tests.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "kit/kit.h"
+#include "support/fixtures.h"
+
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  vexa::test::applyTestEnvironment();
   QApplication app(argc, argv);
+  vexa::kit::SetupApplication(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
