@@ -269,7 +269,7 @@ const char* kChangedSystem = R"(
   mkdir src/dir; touch -d '2001-01-01 01:00' src/dir; mcopy -s -m -i "$IMG" src/dir ::/
   for i in $(seq -w 1 40); do echo $i > f$i.txt; touch -d '2001-01-01 01:00' f$i.txt; mcopy -m -i "$IMG" f$i.txt ::/DIR/; done
   for f in foo bar same keep old; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
-  echo 'Same Name Other' > lfn1; touch -d '2002-02-02 02:02' lfn1; mcopy -m -i "$IMG" lfn1 "::/Long One.txt"
+  echo 'Same Name Other' > lfn1; touch -d '2002-02-02 02:02' lfn1; mcopy -m -i "$IMG" lfn1 "::/Long Name A.txt"
 )";
 const char* kChangedBackup = R"(
   mkdir src/dir; touch -d '2001-01-01 01:00' src/dir; mcopy -s -m -i "$IMG" src/dir ::/
@@ -277,7 +277,7 @@ const char* kChangedBackup = R"(
   for f in bar foo; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
   echo 'same, longer' > same.txt; touch -d '2002-02-02 02:02' same.txt; mcopy -m -i "$IMG" same.txt ::/
   for f in keep renamed newone; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
-  echo 'Same Name Other' > lfn1; touch -d '2002-02-02 02:02' lfn1; mcopy -m -i "$IMG" lfn1 "::/Long Two.txt"
+  echo 'Same Name Other' > lfn1; touch -d '2002-02-02 02:02' lfn1; mcopy -m -i "$IMG" lfn1 "::/Long Name B.txt"
 )";
 
 class ChangedDiskTest : public ::testing::Test {
@@ -304,8 +304,8 @@ TEST_F(ChangedDiskTest, RootPairsBySlotThenMergesByName) {
   std::map<std::string, int> want = {
       {"DIR", 3},        {"BAR.TXT", 3},      {"FOO.TXT", 3},  {"KEEP.TXT", 3},
       {"NEWONE.TXT", 2}, {"OLD.TXT", 1},      {"RENAMED.TXT", 2}, {"SAME.TXT", 0x13},
-      // The same short name with another long name on each side differs.
-      {"LONGON~1.TXT", 1 | 4}, {"LONGTW~1.TXT", 2 | 8},
+      // The same short name, date, time and size with another long name on each side.
+      {"LONGNA~1.TXT", 0x1F},
   };
   EXPECT_EQ(flags, want);
   EXPECT_EQ(p.fs.fat.BackupOnlyState, 2);
@@ -314,6 +314,11 @@ TEST_F(ChangedDiskTest, RootPairsBySlotThenMergesByName) {
   EXPECT_NE(SystemEntryOf(p, foo).Start, BackupEntryOf(p, foo).Start);
   EXPECT_EQ(BackupEntryOf(p, FindPair(p, "SAME.TXT")).Size, 13);
   EXPECT_EQ(SystemEntryOf(p, FindPair(p, "SAME.TXT")).Size, 5);
+  int32_t lfn = FindPair(p, "LONGNA~1.TXT");
+  EXPECT_EQ(TrimRight(d.Pairs[size_t(lfn)].SystemLongName), "Long Name A.txt");
+  EXPECT_EQ(TrimRight(d.Pairs[size_t(lfn)].BackupLongName), "Long Name B.txt");
+  EXPECT_EQ(SystemEntryOf(p, lfn).DateText, BackupEntryOf(p, lfn).DateText);
+  EXPECT_EQ(SystemEntryOf(p, lfn).Size, BackupEntryOf(p, lfn).Size);
   // No pair is left without a side after the gaps close.
   for (int32_t i = 0; i < d.PairCount; ++i) EXPECT_NE(d.Pairs[size_t(i)].PairFlags & 3, 0);
 }
