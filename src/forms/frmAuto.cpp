@@ -14,7 +14,7 @@ frmAuto::frmAuto(QWidget* parent) : kit::Form(parent) {
   setMinButton(false);
   setMaxButton(false);
   setShowInTaskbar(false);
-  setBoundsTw(2085, 1785, 5535, 4080);
+  setDesignBoundsTw(2085, 1785, 5535, 4080);
 
   QWidget* c = client();
   Label1 = autoLabel(c, "Label1", 60, 0, "Automatic backup scheduled for :");

@@ -18,7 +18,7 @@ frmBoot::frmBoot(QWidget* parent) : kit::Form(parent) {
   setCaption("Restore boot disk");
   setMinButton(false);
   setMaxButton(false);
-  setBoundsTw(1590, 3210, 6390, 1845);
+  setDesignBoundsTw(1590, 3210, 6390, 1845);
 
   QWidget* c = client();
   Frame1 = frame(c, "Frame1", 60, 0, 6255, 1455);

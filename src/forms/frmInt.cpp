@@ -12,7 +12,7 @@ frmInt::frmInt(QWidget* parent) : kit::Form(parent) {
   setCaption("Backup Integrity Check");
   setMinButton(false);
   setMaxButton(false);
-  setBoundsTw(2970, 2265, 3555, 2475);
+  setDesignBoundsTw(2970, 2265, 3555, 2475);
 
   QWidget* c = client();
   Label1 = autoLabel(c, "Label1", 60, 0, "Backup Integrity check scheduled for :");

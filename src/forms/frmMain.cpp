@@ -13,7 +13,7 @@ frmMain::frmMain(QWidget* parent) : kit::Form(parent) {
   setCaption("VexaCopy Backup and Restore Strategy");
   setBorderStyle(kit::BorderStyle::FixedSingle);
   setBackColor(kit::vbColor(kGrey));
-  setBoundsTw(60, 630, 9495, 6120);
+  setDesignBoundsTw(60, 630, 9495, 6120);
 
   CONFIGURE_MENU = addMenu("CONFIGURE_MENU", 1000, "Configure");
   CONFIGURE_DRIVES = addEntry(CONFIGURE_MENU, "CONFIGURE_DRIVES", 1001, "Drives");

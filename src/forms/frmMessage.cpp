@@ -12,7 +12,7 @@ frmMessage::frmMessage(QWidget* parent) : kit::Form(parent) {
   setCaption("Important message");
   setMinButton(false);
   setMaxButton(false);
-  setBoundsTw(1440, 3210, 6690, 1830);
+  setDesignBoundsTw(1440, 3210, 6690, 1830);
 
   QWidget* c = client();
   Frame1 = frame(c, "Frame1", 60, 0, 6555, 1455);

@@ -13,7 +13,7 @@ frmOptions::frmOptions(QWidget* parent) : kit::Form(parent) {
   setMinButton(false);
   setMaxButton(false);
   setBackColor(kit::vbColor(kGrey));
-  setBoundsTw(2895, 3375, 3630, 2220);
+  setDesignBoundsTw(2895, 3375, 3630, 2220);
 
   QWidget* c = client();
   Frame1 = frame(c, "Frame1", 60, 0, 3495, 1755);

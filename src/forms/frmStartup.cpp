@@ -15,7 +15,7 @@ frmStartup::frmStartup(QWidget* parent) : kit::Form(parent) {
   setMinButton(false);
   setMaxButton(false);
   setShowInTaskbar(false);
-  setBoundsTw(1395, 1410, 6690, 4170);
+  setDesignBoundsTw(1395, 1410, 6690, 4170);
 
   QWidget* c = client();
   Frame1 = frame(c, "Frame1", 60, 0, 6555, 3795);

@@ -16,7 +16,7 @@ frmTour::frmTour(QWidget* parent) : kit::Form(parent) {
   setMinButton(false);
   setMaxButton(false);
   setBackColor(kit::vbColor(kGrey));
-  setBoundsTw(150, 705, 9285, 1710);
+  setDesignBoundsTw(150, 705, 9285, 1710);
 
   QWidget* c = client();
   Picture1 = pictureBox(c, "Picture1", 60, 60, 9135, 1275, kLightYellow);

@@ -12,7 +12,7 @@ frmTourMess::frmTourMess(QWidget* parent) : kit::Form(parent) {
   setCaption("Form1");
   setMinButton(false);
   setMaxButton(false);
-  setBoundsTw(1395, 2550, 6615, 660);
+  setDesignBoundsTw(1395, 2550, 6615, 660);
 
   Picture1 = pictureBox(client(), "Picture1", 60, 60, 6495, 540, kLightYellow);
 }

@@ -582,7 +582,28 @@ void Form::setBoundsTw(int left, int top, int width, int height) {
   top_ = top;
   width_ = width;
   height_ = height;
+  designW_ = designH_ = false;
   applyGeometry();
+}
+void Form::setDesignBoundsTw(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  designW_ = designH_ = true;
+  applyGeometry();
+}
+int Form::menuBarHeight() const {
+  if (!menuBar_) return 0;
+  int mb = menuBar_->heightForWidth(std::max(1, width()));
+  return mb > 0 ? mb : menuBar_->sizeHint().height();
+}
+int Form::expectedWidthPx() const {
+  return std::max(1, designW_ ? px(width_) : px(width_) - 2 * frameWidth());
+}
+int Form::expectedHeightPx() const {
+  if (designH_) return std::max(1, px(height_) + menuBarHeight());
+  return std::max(1, px(height_) - 2 * frameWidth() - captionHeight());
 }
 void Form::setLeftTw(int v) {
   left_ = v;
@@ -594,18 +615,19 @@ void Form::setTopTw(int v) {
 }
 void Form::setWidthTw(int v) {
   width_ = v;
+  designW_ = false;
   applyGeometry();
 }
 void Form::setHeightTw(int v) {
   height_ = v;
+  designH_ = false;
   applyGeometry();
 }
 
 void Form::applyGeometry() {
   if (state_ != WindowState::Normal) return;  // kept for when the form is restored
-  const int fw = frameWidth();
-  const int w = std::max(1, px(width_) - 2 * fw);
-  const int h = std::max(1, px(height_) - 2 * fw - captionHeight());
+  const int w = expectedWidthPx();
+  const int h = expectedHeightPx();
   applying_ = true;
   move(px(left_), px(top_));
   if (border_ == BorderStyle::Sizable) {
@@ -690,7 +712,10 @@ MenuEntry* Form::addMenu(const QString& name, int index, const QString& caption)
   QAction* a = menuBar_->addAction(caption);
   auto* e = new MenuEntry(this, a, nullptr, index, name);
   entries_[index] = e;
-  layoutClient();
+  if (designH_)
+    applyGeometry();  // the design's client area lies below the menu bar
+  else
+    layoutClient();
   return e;
 }
 
@@ -835,10 +860,14 @@ void Form::resizeEvent(QResizeEvent* e) {
   if (applying_ || state_ != WindowState::Normal) return;
   // A size given by the user or the window manager becomes the form's size.
   const int fw = frameWidth();
-  const int expectW = std::max(1, px(width_) - 2 * fw);
-  const int expectH = std::max(1, px(height_) - 2 * fw - captionHeight());
-  if (width() != expectW) width_ = (width() + 2 * fw) * kTwipsPerPixel;
-  if (height() != expectH) height_ = (height() + 2 * fw + captionHeight()) * kTwipsPerPixel;
+  if (width() != expectedWidthPx()) {
+    width_ = (width() + 2 * fw) * kTwipsPerPixel;
+    designW_ = false;
+  }
+  if (height() != expectedHeightPx()) {
+    height_ = (height() + 2 * fw + captionHeight()) * kTwipsPerPixel;
+    designH_ = false;
+  }
 }
 
 void Form::changeEvent(QEvent* e) {

@@ -326,6 +326,10 @@ class Form : public QWidget {
 
   // Outer geometry in twips.
   void setBoundsTw(int left, int top, int width, int height);
+  // The design place and size, as a form design stores them: the size is the client area's
+  // (below the menu bar). A later setWidthTw/setHeightTw/setBoundsTw gives the outer size
+  // again, as the program's layout steps do.
+  void setDesignBoundsTw(int left, int top, int width, int height);
   void setLeftTw(int v);
   void setTopTw(int v);
   void setWidthTw(int v);
@@ -396,6 +400,9 @@ class Form : public QWidget {
   void applyGeometry();
   void layoutClient();
   int frameWidth() const;
+  int menuBarHeight() const;
+  int expectedWidthPx() const;
+  int expectedHeightPx() const;
   int captionHeight() const;
   void becomeActive();
   void quitModal();
@@ -409,6 +416,7 @@ class Form : public QWidget {
   QMenuBar* menuBar_ = nullptr;
   std::map<int, MenuEntry*> entries_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool designW_ = false, designH_ = false;  // width/height are the design's client size
   BorderStyle border_ = BorderStyle::Sizable;
   bool controlBox_ = true, minButton_ = true, maxButton_ = true, taskbar_ = true;
   bool closeEnabled_ = true;
