@@ -62,8 +62,9 @@ struct DirModel {
   int32_t SystemPairEnd = 0;
   uint8_t PendingLongName = 0;
 
-  // Takes the next pair (index PairCount) into use with empty texts and zero numbers; the
-  // caller counts it. Storage grows as needed and is reused across loads.
+  // The record at index i, growing the storage as needed. Storage is reused across loads, so
+  // a reader that takes a record into use clears it first (the NTFS reader parks a pending
+  // long name in the pair at PairCount before that pair is counted).
   EntryPair& pairAt(int32_t i) {
     if (i >= int32_t(Pairs.size())) Pairs.resize(size_t(i) + 1);
     return Pairs[size_t(i)];
