@@ -56,15 +56,15 @@ TEST(FatDateTextTest, YearUsesAllSevenBits) {
 }
 
 // A model of pairs over entries; `folder` marks the deciding entry a folder.
-struct PairSpec {
+struct PairRow {
   std::string name;
   uint8_t flags;
   bool folder;
 };
 
-DirModel ModelOf(const std::vector<PairSpec>& specs) {
+DirModel ModelOf(const std::vector<PairRow>& rows) {
   DirModel d;
-  for (const PairSpec& s : specs) {
+  for (const PairRow& s : rows) {
     int32_t e = d.EntryCount++;
     d.entryAt(e).Attributes = s.folder ? 0x10 : 0x20;
     EntryPair& pr = d.pairAt(d.PairCount++);
@@ -93,7 +93,7 @@ std::vector<std::string> NamesOf(const DirModel& d) {
 
 TEST(SortPairsTest, FoldersFirstThenCharacterCodes) {
   struct Case {
-    std::vector<PairSpec> in;
+    std::vector<PairRow> in;
     std::vector<std::string> out;
   } cases[] = {
       {{{"PROGRA~1    ", 3, false}, {"PROGRAMS    ", 3, false}}, {"PROGRAMS", "PROGRA~1"}},
@@ -151,12 +151,12 @@ void ReferenceSort(DirModel& d) {
 TEST(SortPairsTest, RepeatedNamesComeOutAsTheSelectionSortLeavesThem) {
   std::mt19937 rng(7);
   for (int round = 0; round < 50; ++round) {
-    std::vector<PairSpec> specs;
+    std::vector<PairRow> rows;
     int n = 2 + int(rng() % 60);
     for (int i = 0; i < n; ++i)
-      specs.push_back({std::string(1, char('A' + rng() % 4)), uint8_t(1 + rng() % 3),
+      rows.push_back({std::string(1, char('A' + rng() % 4)), uint8_t(1 + rng() % 3),
                        rng() % 3 == 0});
-    DirModel a = ModelOf(specs), b = ModelOf(specs);
+    DirModel a = ModelOf(rows), b = ModelOf(rows);
     // Tell equal names apart by the entry they carry.
     fs::SortPairs(a);
     ReferenceSort(b);
