@@ -96,7 +96,7 @@ struct TourRun {
 
   // Start-up with the welcome page answered by Next; returns when the tour is at page 1.
   void startToPage1() {
-    QTimer::singleShot(0, [this] {
+    QTimer::singleShot(0, &context, [this] {
       forms::frmTour* t = w->tour.peek();
       if (!t || !t->isModalShowing()) {
         ADD_FAILURE() << "the welcome page is not up modally";
@@ -109,6 +109,9 @@ struct TourRun {
     shell::RunStartup(*w);
   }
 
+  // The context of the queued answers: a case that ends early takes its pending answers
+  // with it instead of leaving them to the next case.
+  QObject context;
   std::unique_ptr<Program> p;
   std::unique_ptr<shell::Windows> w;
   int ends = 0;

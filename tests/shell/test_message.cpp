@@ -29,7 +29,7 @@ TEST_P(MessageHeight, LaysOutForTextAndMode) {
   TourRun r(test::kNoDrives);
   int height = -1, buttonsTop = -1, labelHeight = -1, frameHeight = -1;
   bool abort = false, yes = false, no = false, closeEnabled = false;
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, &r.context, [&] {
     forms::frmMessage* f = r.w->message.peek();
     ASSERT_NE(f, nullptr);
     height = f->heightTw();
@@ -86,7 +86,7 @@ TEST(Message, AnswersByHowItWasClosed) {
     TourRun r(test::kNoDrives);
     // A stale answer from an earlier showing must not leak into this one.
     r.w->shell.MessageAnswer = 1;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &r.context, [&] {
       forms::frmMessage* f = r.w->message.peek();
       ASSERT_NE(f, nullptr);
       c.act(*f);
@@ -106,7 +106,7 @@ TEST(Message, ClickBeforeLayoutIsIgnored) {
   EXPECT_FALSE(f.unloaded());
   EXPECT_EQ(r.w->shell.MessageAnswer, 0);
   // Once shown and laid out the buttons act.
-  QTimer::singleShot(0, [&] { QTest::mouseClick(f.Command3, Qt::LeftButton); });
+  QTimer::singleShot(0, &r.context, [&] { QTest::mouseClick(f.Command3, Qt::LeftButton); });
   f.ShowModal();
   EXPECT_EQ(r.w->shell.MessageAnswer, 1);
 }
@@ -115,7 +115,7 @@ TEST(Message, TwoQuickClicksOnNoCloseOnce) {
   TourRun r(test::kNoDrives);
   int unloads = 0;
   int yesAfterNo = -1;
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, &r.context, [&] {
     forms::frmMessage* f = r.w->message.peek();
     ASSERT_NE(f, nullptr);
     QObject::connect(f, &kit::Form::Unloading, [&] { ++unloads; });
@@ -132,9 +132,9 @@ TEST(Message, TwoQuickClicksOnNoCloseOnce) {
 
 TEST(Message, EachShowingStartsWithAnswerYes) {
   TourRun r(test::kNoDrives);
-  QTimer::singleShot(0, [&] { QTest::mouseClick(r.w->message.peek()->Command3, Qt::LeftButton); });
+  QTimer::singleShot(0, &r.context, [&] { QTest::mouseClick(r.w->message.peek()->Command3, Qt::LeftButton); });
   EXPECT_EQ(shell::ShowMessage(*r.w, "first", 2), 1);
-  QTimer::singleShot(0, [&] { r.w->message.peek()->requestClose(); });
+  QTimer::singleShot(0, &r.context, [&] { r.w->message.peek()->requestClose(); });
   EXPECT_EQ(shell::ShowMessage(*r.w, "second", 0), 0);
 }
 

@@ -28,7 +28,7 @@ TEST(Startup, RefusesAPlatformOtherThanNt) {
   QString text;
   bool anyButton = true;
   int height = 0;
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, &r.context, [&] {
     forms::frmMessage* m = r.w->message.peek();
     ASSERT_TRUE(m && m->isModalShowing());
     text = m->Label1->caption();
@@ -53,7 +53,7 @@ TEST(Startup, ExitTourOnTheWelcomePageEndsBeforeTheSplash) {
   const auto before = test::currentColours();
   bool splashSeen = false;
   r.w->startup.onLoad([&](forms::frmStartup&) { splashSeen = true; });
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, &r.context, [&] {
     forms::frmTour* t = r.w->tour.peek();
     ASSERT_TRUE(t && t->isModalShowing());
     QTest::mouseClick(t->Command3, Qt::LeftButton);

@@ -45,7 +45,7 @@ const HandOffCase kHandOffs[] = {
 // A modal dialog of the hand-off is closed from the queue, after looking at the state.
 void closeDialogWhenUp(TourRun& r, Control c, bool* tourClosedMeanwhile, bool* marksSet) {
   if (c != Control::AutomaticSelect && c != Control::Integrity) return;
-  QTimer::singleShot(0, [&r, c, tourClosedMeanwhile, marksSet] {
+  QTimer::singleShot(0, &r.context, [&r, c, tourClosedMeanwhile, marksSet] {
     *tourClosedMeanwhile = !r.w->tour.loaded();
     *marksSet = true;
     for (const auto& b : r.p->Backups) *marksSet = *marksSet && b.Marks == 8;

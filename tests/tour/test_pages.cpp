@@ -94,7 +94,9 @@ TEST_P(TourPageTable, CaptionLayoutNextAndMarkers) {
       EXPECT_EQ(kit::leftTw(m.Image1), c.image1Left);
       EXPECT_EQ(kit::topTw(m.Image1), 60);
     }
-    if (c.image2Left >= 0) EXPECT_EQ(kit::leftTw(m.Image2), c.image2Left);
+    if (c.image2Left >= 0) {
+      EXPECT_EQ(kit::leftTw(m.Image2), c.image2Left);
+    }
   }
 }
 
@@ -137,7 +139,9 @@ void expectLinesDrawn(forms::frmTour& t, const std::vector<tour::PageLine>& line
     for (int y = l.y; y < l.y + 16 && y < int(ink.size()); ++y) inBand[size_t(y)] = true;
   }
   for (size_t y = 0; y < ink.size(); ++y)
-    if (!inBand[y]) EXPECT_FALSE(ink[y]) << "ink on row " << y;
+    if (!inBand[y]) {
+      EXPECT_FALSE(ink[y]) << "ink on row " << y;
+    }
 }
 
 TEST(TourPage, LinesAreDrawnAtTheirRows) {
