@@ -101,6 +101,19 @@ TEST(BootDisk, CreateClosesWithoutTouchingAnyDrive) {
   EXPECT_TRUE(r.w->main.loaded());
 }
 
+TEST(Help, ContentsOpensOurHelpWindow) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  TourRun r;
+  r.startToPage1();
+  r.p->disk.LastResult = 0;
+  r.w->main.peek()->HELP_CONTENTS->trigger();
+  EXPECT_NE(r.p->disk.LastResult, 0);
+  QWidget* help = platform::HelpWindowForTesting();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  help->close();
+}
+
 TEST(Forms, Screenshots) {
   TourRun r(test::kNoDrives);
   forms::frmStartup& s = r.w->startup.get();
