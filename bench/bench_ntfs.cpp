@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <string>
 
 #include "disk/capacity.h"
@@ -42,7 +43,8 @@ std::string populateTool() {
   return tool;
 }
 
-// A partition of `mib` MiB at sector 63 of a disk image, filled from a manifest.
+// A partition of `mib` MiB at sector 63 of a disk image with a partition table (so that the
+// inspector finds it too), filled from a manifest.
 std::string makeDisk(const std::string& name, long mib, const std::string& manifest) {
   const std::string dir = benchDir() + "/" + name;
   const std::string disk = dir + "/disk.img";
@@ -53,9 +55,22 @@ std::string makeDisk(const std::string& name, long mib, const std::string& manif
   if (!sh("truncate -s " + std::to_string(mib) + "M '" + part + "' && mkntfs -F -f -q -p 63 -H 255 -S 63 '" + part +
           "' >/dev/null 2>&1 && faketime '2020-01-01 00:00:00' '" + populateTool() + "' '" + part + "' '" + dir +
           "/manifest.txt' >/dev/null && truncate -s $((63*512)) '" + disk + ".tmp' && dd if='" + part +
-          "' of='" + disk + ".tmp' bs=1M seek=32256 oflag=seek_bytes conv=notrunc,sparse status=none && mv '" +
-          disk + ".tmp' '" + disk + "'"))
+          "' of='" + disk + ".tmp' bs=1M seek=32256 oflag=seek_bytes conv=notrunc,sparse status=none"))
     return "";
+  // The master boot record: one NTFS entry at sector 63, ending on head 254, sector 63.
+  const uint32_t sectors = uint32_t(mib * 2048);
+  const uint32_t cyl = std::min<uint32_t>((63 + sectors - 1) / (255 * 63), 1023);
+  uint8_t mbr[512] = {};
+  uint8_t* e = mbr + 446;
+  e[1] = 1, e[2] = 1, e[4] = 7, e[5] = 254, e[6] = uint8_t(63 | ((cyl >> 2) & 0xC0)), e[7] = uint8_t(cyl);
+  e[8] = 63;
+  for (int i = 0; i < 4; ++i) e[12 + i] = uint8_t(sectors >> (8 * i));
+  mbr[510] = 0x55, mbr[511] = 0xAA;
+  FILE* f = fopen((disk + ".tmp").c_str(), "r+b");
+  if (!f) return "";
+  fwrite(mbr, 1, 512, f);
+  fclose(f);
+  if (!sh("mv '" + disk + ".tmp' '" + disk + "'")) return "";
   return disk;
 }
 
@@ -91,7 +106,13 @@ void useDisk(Program& p, const std::string& disk) {
 std::string bigFolderDisk() {
   std::string m = "D\t/big\t946683000\n";
   for (int i = 0; i < 20000; ++i)
-    m += "F\t/big/Document number " + std::to_string(i) + ".txt\t" + std::to_string(i) + "\t946683000\n";
+  {
+    // Explicit short names: the helper's own ~N search grows with the folder.
+    char dos[16];
+    std::snprintf(dos, sizeof dos, "D%05d~1.TXT", i);
+    m += "F\t/big/Document number " + std::to_string(i) + ".txt\t" + std::to_string(i) + "\t946683000\t" +
+         dos + "\n";
+  }
   for (int i = 0; i < 200; ++i) m += "F\t/root file " + std::to_string(i) + ".dat\t10\t946683000\n";
   return makeDisk("folder20k", 512, m);
 }

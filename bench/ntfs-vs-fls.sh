@@ -2,7 +2,7 @@
 # Times the inspector's folder listing against The Sleuth Kit's fls and ntfs-3g's ntfsls on
 # the same NTFS image, and prints how many times slower (or faster) the inspector is.
 #
-#   bench/ntfs-vs-fls.sh <vexatour-inspect> [disk image] [folder]
+#   bench/ntfs-vs-fls.sh <vexatour-inspect> [disk image] [folder] [its short name]
 #
 # Without an image it uses the one bench_ntfs builds (VEXATOUR_BENCH_DIR, default
 # /tmp/vexatour-bench/folder20k/disk.img, partition at sector 63, folder "big").
@@ -16,8 +16,8 @@ part="${disk%.img}.part.img"
 [ -f "$part" ] || dd if="$disk" of="$part" bs=1M skip=32256 iflag=skip_bytes conv=sparse status=none
 
 inode=$(fls -o 63 "$disk" | awk -F'[ :\t]+' -v f="$folder" '$3 == f { split($2, a, "-"); print a[1] }')
-short=$(VEXATOUR_DRIVES="$disk" "$inspect" dir 'C:\' | grep -i "\"$folder\"" | head -1 | sed 's/.*"\([^"]*\)".*/\1/' || true)
-short=${short:-$(echo "$folder" | tr a-z A-Z)}
+# The folder's short name as the inspector shows it (8.3 names upper-cased).
+short=${4:-$(echo "$folder" | tr a-z A-Z)}
 
 out=$(mktemp)
 hyperfine -N -w 2 -r 10 --export-json "$out" \
