@@ -177,7 +177,10 @@ class NtfsImage : public ::testing::Test {
   static void SetUpTestSuite() {
     image_ = new img::Image(img::make("tree", 64, manifest()));
   }
-  static void TearDownTestSuite() { delete image_; }
+  static void TearDownTestSuite() {
+    img::remove(*image_);
+    delete image_;
+  }
   void SetUp() override {
     if (!image_->ok()) GTEST_SKIP() << image_->error;
   }

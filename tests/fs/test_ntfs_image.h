@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -35,6 +36,7 @@ inline std::string populateTool() {
 }
 
 struct Image {
+  std::string dir;   // this process's folder: test processes run side by side
   std::string part;  // the partition image
   std::string disk;  // the partition at sector 63 of a disk image
   uint32_t start = 63;
@@ -43,10 +45,16 @@ struct Image {
 };
 
 // `manifest` in the populate helper's format; `sizeMiB` of the partition; `mkntfsArgs` extra.
+// Removes an image's folder.
+inline void remove(const Image& img) {
+  if (!img.dir.empty()) run("rm -rf '" + img.dir + "'");
+}
+
 inline Image make(const std::string& name, int sizeMiB, const std::string& manifest,
                   const std::string& mkntfsArgs = "") {
   Image img;
-  const std::string dir = outputDir() + "/ntfs-" + name;
+  const std::string dir = outputDir() + "/ntfs-" + name + "-" + std::to_string(getpid());
+  img.dir = dir;
   run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
   img.part = dir + "/part.img";
   img.disk = dir + "/disk.img";
