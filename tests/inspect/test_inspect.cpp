@@ -187,6 +187,31 @@ TEST(Inspect, BinarySaysWhichMappedFileCannotBeOpenedOnce) {
   }
 }
 
+// A mapped letter whose file does not open: one line naming the letter, the file and the
+// reason; the letter then takes the table's entry, as an unmapped one would.
+TEST(Inspect, MappedVolumeThatCannotBeOpenedIsNamedWithTheReason) {
+  REQUIRE_IMAGES();
+  const auto& im = Get();
+  const std::string missing = Scratch() + "/missing-volume.img";
+  struct Case {
+    std::string volumes, letter, path, why;
+  } cases[] = {
+      {"C=" + missing + ",D=" + im.chainP5, "\\\\.\\C:", missing, "No such file or directory"},
+      {"C=" + im.chainP1 + ",E=" + Scratch(), "\\\\.\\E:", Scratch(),
+       "not a file or block device"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.volumes);
+    Result r = RunIn({"volumes"}, im.chain, k.volumes);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(test::lines(r.out).size(), 3u) << r.out;
+    auto err = test::lines(r.err);
+    ASSERT_EQ(err.size(), 1u) << r.err;
+    EXPECT_NE(err[0].find(k.letter), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find(k.path + ": " + k.why), std::string::npos) << err[0];
+  }
+}
+
 // The demonstration disk that the fixture script builds, read by the binary and by the tools.
 TEST(Inspect, DemoDiskAgreesWithSfdiskAndFsstat) {
   std::string demo = test::fixture("demo.img");
