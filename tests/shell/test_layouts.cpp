@@ -9,6 +9,30 @@ namespace {
 
 using test::TourRun;
 
+std::vector<QWidget*> widgets(std::initializer_list<QWidget*> ws) { return ws; }
+std::string name(const QWidget* x) { return x->objectName().toStdString(); }
+
+// What the compact box hides and the full layout shows again.
+std::vector<QWidget*> topBarAndPanes(forms::frmMain& f) {
+  return widgets({f.Frame1, f.Command1, f.Command2, f.Command3, f.Command4, f.Command6, f.Back,
+                  f.Command8, f.Picture1, f.Picture2, f.Scroll});
+}
+
+// The directory view without the panes' scroll bar, which the panes' drawing shows.
+std::vector<QWidget*> directoryView(forms::frmMain& f) {
+  return widgets({f.Label1, f.Legend1, f.Command6, f.Back, f.Command7, f.Command8, f.Picture2,
+                  f.Indexbox2, f.Picture1, f.Indexbox1, f.Selectbox, f.Filesframe});
+}
+
+std::vector<QWidget*> progressView(forms::frmMain& f) {
+  return widgets({f.LegendFrame, f.ProgressFrame, f.ProgressBox, f.Imagebox});
+}
+
+std::vector<kit::Label*> statusLabels(forms::frmMain& f) {
+  return {f.Status1, f.Status2,  f.Status3,  f.Status4,  f.Status5,
+          f.Status6, f.Status9, f.Status10, f.Status11, f.Status12};
+}
+
 struct CompactCase {
   int major;
   int width, command7Left;
@@ -39,12 +63,9 @@ TEST(Layouts, CompactBoxThenFullAgain) {
     EXPECT_EQ(kit::topTw(f.Selectbox), 240);
     EXPECT_EQ(kit::leftTw(f.Command7), c.command7Left);
     EXPECT_EQ(kit::topTw(f.Command7), 720);
-    for (QWidget* x : {static_cast<QWidget*>(f.Frame1), static_cast<QWidget*>(f.Command1),
-                       static_cast<QWidget*>(f.Command8), static_cast<QWidget*>(f.Picture1),
-                       static_cast<QWidget*>(f.Picture2), static_cast<QWidget*>(f.Scroll),
-                       static_cast<QWidget*>(f.Back)})
-      EXPECT_FALSE(x->isVisibleTo(&f)) << x->objectName().toStdString();
-    EXPECT_TRUE(f.Command7->isVisibleTo(&f));
+    for (QWidget* x : topBarAndPanes(f)) EXPECT_FALSE(x->isVisibleTo(&f)) << name(x);
+    for (QWidget* x : widgets({f.Filesframe, f.Selectbox, f.Command7}))
+      EXPECT_TRUE(x->isVisibleTo(&f)) << name(x);
     EXPECT_FALSE(f.CONFIGURE_MENU->enabled());
     EXPECT_FALSE(f.SELECT_MENU->enabled());
     EXPECT_EQ(r.p->State.WindowMode, 2u);
@@ -66,7 +87,7 @@ TEST(Layouts, CompactBoxThenFullAgain) {
     EXPECT_EQ(kit::topTw(f.Selectbox), 1020);
     EXPECT_EQ(kit::leftTw(f.Command7), 6180);
     EXPECT_EQ(kit::topTw(f.Command7), 1020);
-    EXPECT_TRUE(f.Picture1->isVisibleTo(&f));
+    for (QWidget* x : topBarAndPanes(f)) EXPECT_TRUE(x->isVisibleTo(&f)) << name(x);
     EXPECT_TRUE(f.CONFIGURE_MENU->enabled());
     EXPECT_TRUE(f.SELECT_MENU->enabled());
     EXPECT_EQ(r.p->State.WindowMode, 0u);
@@ -79,30 +100,25 @@ TEST(Layouts, OperationViewAndBack) {
   TourRun r;
   r.startToPage1();
   forms::frmMain& f = *r.w->main.peek();
+  // Something drawn in the map before: the progress view starts from a cleared map.
+  f.Imagebox->PaintPicture(*f.VerifyBMP, 1, 1);
   shell::ShowOperationLayout(*r.w);
-  for (QWidget* x : {static_cast<QWidget*>(f.Label1), static_cast<QWidget*>(f.Legend1),
-                     static_cast<QWidget*>(f.Picture1), static_cast<QWidget*>(f.Picture2),
-                     static_cast<QWidget*>(f.Selectbox), static_cast<QWidget*>(f.Filesframe),
-                     static_cast<QWidget*>(f.Command7), static_cast<QWidget*>(f.Scroll)})
-    EXPECT_FALSE(x->isVisibleTo(&f)) << x->objectName().toStdString();
-  for (QWidget* x : {static_cast<QWidget*>(f.LegendFrame), static_cast<QWidget*>(f.ProgressFrame),
-                     static_cast<QWidget*>(f.ProgressBox), static_cast<QWidget*>(f.Imagebox),
-                     static_cast<QWidget*>(f.Command1), static_cast<QWidget*>(f.Frame1)})
-    EXPECT_TRUE(x->isVisibleTo(&f)) << x->objectName().toStdString();
+  for (QWidget* x : directoryView(f)) EXPECT_FALSE(x->isVisibleTo(&f)) << name(x);
+  EXPECT_FALSE(f.Scroll->isVisibleTo(&f));
+  for (QWidget* x : progressView(f)) EXPECT_TRUE(x->isVisibleTo(&f)) << name(x);
+  // The top bar and its buttons stay.
+  for (QWidget* x : widgets({f.Frame1, f.Command1, f.Command2, f.Command3, f.Command4}))
+    EXPECT_TRUE(x->isVisibleTo(&f)) << name(x);
+  EXPECT_EQ(f.Imagebox->picture().pixelColor(2, 2), f.Imagebox->backColor());
   test::saveShot(&f, "main-operation");
 
   r.p->State.SelectedPartition = 1;
-  f.Status1->show();
+  // An operation shows its status labels; the way back hides every one of them.
+  for (kit::Label* l : statusLabels(f)) l->show();
   shell::ShowDirectoryLayout(*r.w);
-  for (QWidget* x : {static_cast<QWidget*>(f.LegendFrame), static_cast<QWidget*>(f.ProgressFrame),
-                     static_cast<QWidget*>(f.ProgressBox), static_cast<QWidget*>(f.Imagebox),
-                     static_cast<QWidget*>(f.Status1)})
-    EXPECT_FALSE(x->isVisibleTo(&f)) << x->objectName().toStdString();
-  for (QWidget* x : {static_cast<QWidget*>(f.Label1), static_cast<QWidget*>(f.Legend1),
-                     static_cast<QWidget*>(f.Picture1), static_cast<QWidget*>(f.Picture2),
-                     static_cast<QWidget*>(f.Indexbox2), static_cast<QWidget*>(f.Selectbox),
-                     static_cast<QWidget*>(f.Filesframe), static_cast<QWidget*>(f.Command7)})
-    EXPECT_TRUE(x->isVisibleTo(&f)) << x->objectName().toStdString();
+  for (kit::Label* l : statusLabels(f)) EXPECT_TRUE(l->isHidden()) << name(l);
+  for (QWidget* x : progressView(f)) EXPECT_FALSE(x->isVisibleTo(&f)) << name(x);
+  for (QWidget* x : directoryView(f)) EXPECT_TRUE(x->isVisibleTo(&f)) << name(x);
   EXPECT_EQ(f.Selectscroll->value(), 1);
 }
 
