@@ -60,6 +60,27 @@ std::map<std::string, std::string> FieldsOf(const std::string& line) {
   }
   return f;
 }
+// The field names of one output line, in the order they appear.
+std::vector<std::string> NamesOf(const std::string& line) {
+  std::vector<std::string> names;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) {
+    auto eq = w.find('=');
+    if (eq != std::string::npos) names.push_back(w.substr(0, eq));
+  }
+  return names;
+}
+// A partition record's fields in their data-model order.
+const std::vector<std::string> kPartitionFields = {
+    "PartitionFlags", "FsType",        "Cylinders",        "Heads",
+    "SectorsPerTrack", "DriveNumber",  "VolumeSerial",     "SectorCount",
+    "ClusterCount",   "RootDirSectors", "ClusterSectors",  "BadClusters",
+    "UsedClusters",   "UsedAtLastBackup", "FatCount",      "SectorsPerFat",
+    "TableSector",    "StartSector",   "Fat1Sector",       "Fat2Sector",
+    "RootDirSector",  "DataSector",    "RecordSectors",    "IndexBufferSectors",
+    "MftSector",      "MftMirrorSector"};
+
 uint64_t U(const std::map<std::string, std::string>& f, const std::string& k) {
   auto it = f.find(k);
   EXPECT_NE(it, f.end()) << k;
@@ -112,6 +133,9 @@ TEST(Inspect, PartitionsMatchSfdisk) {
     EXPECT_EQ(U(f, "StartSector"), dump[listed[i]].start);
     EXPECT_EQ(U(f, "FsType"), dump[listed[i]].type);
     EXPECT_EQ(f.size(), 27u);  // every field of the record, LetterTaken last
+    std::vector<std::string> order = kPartitionFields;
+    order.push_back("LetterTaken");
+    EXPECT_EQ(NamesOf(out[i]), order);
     EXPECT_NE(out[i].find(" MftMirrorSector="), std::string::npos);
     EXPECT_EQ(out[i].substr(out[i].size() - 14), " LetterTaken=0");
   }
@@ -136,6 +160,7 @@ TEST(Inspect, VolumesAreLetteredAndShowUsedClusters) {
     EXPECT_EQ(U(f, "VolumeSerial"), serials[i]);
     EXPECT_TRUE(f.count("UsedClusters"));
     EXPECT_FALSE(f.count("LetterTaken"));
+    EXPECT_EQ(NamesOf(out[i]), kPartitionFields);
   }
 }
 
