@@ -22,7 +22,10 @@ constexpr int kMaxChain = 24;
 void ReadPartitionTables(Program& p);
 
 // VolumeList (indexes 0..PartitionCount) from RawPartitions by matching volume serials
-// against the volumes C:, D:, ...; sizes p.Backups to match.
+// against the volumes C:, D:, ...; sizes p.Backups to match. A partition of a type without a
+// known serial place (serial 0) matches no volume by serial: it takes the letter of its own
+// index in the table when that letter is still free, and no other; and that letter goes to
+// no other partition (unless its volume does not open, which gives it the table's entry).
 void BuildVolumeList(Program& p);
 
 // The fields of a table sector's first entry (bytes 446..461): type, heads, sectors per
