@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "shell/harness.h"
+#include "shell/main_window.h"
 #include "tour/tour_message.h"
 
 namespace vexa {
@@ -99,6 +100,47 @@ TEST(BootDisk, CreateClosesWithoutTouchingAnyDrive) {
   EXPECT_FALSE(r.w->boot.loaded());
   EXPECT_EQ(opens, 0);
   EXPECT_TRUE(r.w->main.loaded());
+}
+
+TEST(CloseDialogs, UnloadsTheOpenDialogsInTheirOrder) {
+  struct Case {
+    const char* name;
+    bool automatic, boot, message, options, integrity;
+    std::vector<std::string> order;
+  };
+  const std::vector<Case> cases = {
+      {"all five", true, true, true, true, true,
+       {"frmAuto", "frmBoot", "frmMessage", "frmOptions", "frmInt"}},
+      {"two of them", false, true, false, false, true, {"frmBoot", "frmInt"}},
+      {"none", false, false, false, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TourRun r(test::kNoDrives);
+    std::vector<std::string> order;
+    auto open = [&order](bool on, auto& holder) {
+      if (!on) return;
+      kit::Form& f = holder.get();
+      QObject::connect(&f, &kit::Form::Unloading,
+                       [&order, &f] { order.push_back(f.objectName().toStdString()); });
+      f.Show();
+    };
+    // Opened in another order than they close.
+    open(c.integrity, r.w->integrity);
+    open(c.options, r.w->options);
+    open(c.message, r.w->message);
+    open(c.boot, r.w->boot);
+    open(c.automatic, r.w->automatic);
+    shell::CloseDialogs(*r.w);
+    EXPECT_EQ(order, c.order);
+    // A window that was not open is left alone: nothing is created to be closed.
+    EXPECT_FALSE(r.w->automatic.loaded());
+    EXPECT_FALSE(r.w->boot.loaded());
+    EXPECT_FALSE(r.w->message.loaded());
+    EXPECT_FALSE(r.w->options.loaded());
+    EXPECT_FALSE(r.w->integrity.loaded());
+    EXPECT_FALSE(r.w->main.loaded());
+  }
 }
 
 TEST(Help, ContentsOpensOurHelpWindow) {
