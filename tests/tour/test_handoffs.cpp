@@ -166,6 +166,31 @@ TEST(HandOff, ControlsWithoutActionChangeNothing) {
   }
 }
 
+// Exit Tour is on every page and ends the program from each: the dialogs and the main
+// window close, the user's colours come back.
+TEST(ExitTour, EndsTheProgramFromEveryPage) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  for (int page = 1; page < 12; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    TourRun r;
+    const auto userColours = test::currentColours();
+    r.startToPage1();
+    r.p->TourPage = int16_t(page);
+    r.w->tour.peek()->Show();
+    r.w->options->Show();
+    r.w->boot->Show();
+    forms::frmTour* t = r.w->tour.peek();
+    ASSERT_TRUE(t->Command3->isVisible());
+    QTest::mouseClick(t->Command3, Qt::LeftButton);
+    EXPECT_EQ(r.ends, 1);
+    EXPECT_TRUE(r.w->ended());
+    for (bool loaded : {r.w->main.loaded(), r.w->tour.loaded(), r.w->options.loaded(),
+                        r.w->boot.loaded(), r.w->tourMess.loaded()})
+      EXPECT_FALSE(loaded);
+    EXPECT_EQ(test::currentColours(), userColours);
+  }
+}
+
 TEST(HandOff, NextOnTheWelcomePagePreparesPageOneHidden) {
   TourRun r(test::kNoDrives);
   r.p->TourPage = 0;
