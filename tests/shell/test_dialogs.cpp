@@ -57,6 +57,26 @@ TEST(Options, OpensWithOnlyAlwaysSelectTickedEveryTime) {
   }
 }
 
+// The load reads each box from its bit; "Always select" shows the bit's inverse.
+TEST(Options, EachBoxShowsItsBitOfTheOptionWord) {
+  struct Case {
+    uint32_t options;
+    std::vector<int> ticks;
+  };
+  const std::vector<Case> cases = {
+      {0, {0, 0, 0, 1, 0}},  {1, {1, 0, 0, 1, 0}},  {2, {0, 1, 0, 1, 0}},
+      {4, {0, 0, 1, 1, 0}},  {8, {0, 0, 0, 0, 0}},  {16, {0, 0, 0, 1, 1}},
+      {31, {1, 1, 1, 0, 1}}, {0xFFFFFFE0u, {0, 0, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    TourRun r(test::kNoDrives);
+    r.p->State.Options = c.options;
+    EXPECT_EQ(ticks(r.w->options.get()), c.ticks);
+    EXPECT_EQ(r.p->State.Options, c.options);
+  }
+}
+
 TEST(Options, SecondOpeningBringsTheSameWindowForward) {
   TourRun r(test::kNoDrives);
   r.p->disk.ConfigureMenuEnabled = true;
