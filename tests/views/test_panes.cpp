@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 
 #include "forms/frmMain.h"
 #include "disk/discovery.h"
@@ -225,6 +226,47 @@ TEST_F(PanesTest, DoubleClickOpensFoldersOnlyOnPageSeven) {
   EXPECT_EQ(p.fs.dir.Path[1].SystemStart, p.fs.dir.Entries[size_t(first.SystemEntry)].Start);
   EXPECT_EQ(p.fs.dir.Path[1].BackupStart, p.fs.dir.Path[1].SystemStart);
   EXPECT_EQ(p.io.openHandles(), 0u);
+}
+
+// A double-click as the window system delivers it: press, release, press (the double-click),
+// release. Only the first release is a click; the folder opened by the double-click keeps its
+// first row selected.
+TEST_F(PanesTest, TheReleaseEndingADoubleClickSelectsNothing) {
+  if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
+  p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
+  disk::DiscoverDrives(p);
+  disk::ReadPartitionTables(p);
+  disk::BuildVolumeList(p);
+  ASSERT_GT(p.disk.PartitionCount, 0);
+  p.disk.VolumeList[0].PartitionFlags |= 2;
+  p.State.SelectedPartition = 0;
+  fs::LoadSelectedPartition(p);
+  views::DrawPanes(p, f);
+  // The demo root starts with four folders; open the one on row 3 by its icon, left of the
+  // bar that the first click moves there.
+  ASSERT_GT(p.fs.dir.PairCount, 3);
+  ASSERT_TRUE(p.fs.dir.Entries[size_t(p.fs.dir.Pairs[3].SystemEntry)].Attributes & 0x10);
+  const std::string name = p.fs.dir.Pairs[3].Name.substr(0, p.fs.dir.Pairs[3].Name.find(' '));
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  p.TourPage = 7;
+  QWidget* top = f.Picture1->window();
+  QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {},
+                     f.Picture1->mapTo(top, QPoint(8, 14 * 3 + 8)));
+  ASSERT_EQ(p.fs.dir.PathDepth, 1);
+  EXPECT_EQ(p.fs.dir.Path[1].Name, name);
+  EXPECT_EQ(p.fs.dir.Path[0].Row, 3) << "the first click selected the row";
+  EXPECT_EQ(p.fs.dir.Path[1].Row, 0);
+  EXPECT_EQ(p.view.PaneRow, 0);
+  // The next click is a click again.
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, f.Picture1->mapTo(top, QPoint(60, 3)));
+  EXPECT_EQ(p.view.PaneRow, 0);
+  if (p.fs.dir.PairCount > 1) {
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                      f.Picture1->mapTo(top, QPoint(60, 14 + 8)));
+    EXPECT_EQ(p.fs.dir.Path[1].Row, 1);
+  }
 }
 
 TEST_F(PanesTest, SelectionListTexts) {
