@@ -13,6 +13,7 @@
 #include "shell/colours.h"
 #include "shell/harness.h"
 #include "tour/tour.h"
+#include "views/status_text.h"
 
 namespace vexa {
 namespace {
@@ -220,6 +221,13 @@ TEST(Startup, WithoutDrivesGoesOnWithOneEmptyEntry) {
   EXPECT_FALSE(f.SYSTEM_MENU->enabled());
   EXPECT_FALSE(f.CONFIGURE_MENU->enabled());
   EXPECT_EQ(p.TourPage, 1);
+  // The empty entry is shown as C: with its backup flag: no backup has run on it yet.
+  EXPECT_EQ(views::PartitionStatusText(p, 0), "INI data not available");
+  EXPECT_TRUE(f.SelectIndex->isVisibleTo(&f));
+  EXPECT_EQ(p.Backups[0].Marks, 4);
+  // Empty panes, and no message.
+  EXPECT_EQ(p.fs.dir.PairCount, 0);
+  EXPECT_FALSE(r.w->message.loaded());
 }
 
 TEST(Shutdown, ColoursGoBackWithOneCallLeavingTheDesktop) {
