@@ -229,7 +229,8 @@ bool FileTimeToLocalSystemTime(uint64_t fileTime, SystemTime* out) {
   const int ms = int(fileTime % kTicksPerSecond / 10000);
   const time_t t = time_t(secs);
   if (int64_t(t) != secs) return false;  // no 64-bit time_t
-  tzset();
+  // No tzset() here: a folder load converts thousands of times, and each tzset() without TZ
+  // re-checks the zone file; localtime_r reads the zone once, and Now() picks up a change.
   tm lt{};
   if (!localtime_r(&t, &lt)) return false;
   const int64_t year = int64_t(lt.tm_year) + 1900;
