@@ -96,6 +96,58 @@ TEST(BuildVolumeList, PartitionOfAnotherTypeKeepsItsPlaceInTheTable) {
   EXPECT_EQ(p->disk.VolumeList[0].VolumeSerial, double(0x0BADF00D));
 }
 
+// A partition of a type with no known serial place (serial 0) is never matched by serial,
+// not even against a volume whose serial reads as 0; it may take only its own table place.
+TEST(BuildVolumeList, PartitionWithoutASerialIsNotMatchedBySerial) {
+  // Raw 0 FAT16 (serial 0xC0C0C0C0) at 63, raw 1 FAT16 (0xD1D1D1D1) behind the record at
+  // 163, raw 2 of type 0x83 behind the record at 326.
+  MemDevice disk(uint64_t(1000) * 512, Geo(1, 255, 63));
+  PutEntry(disk.sector(0), 6, 254, 63, 100, 5);
+  Put32(disk.sector(63), 39, 0xC0C0C0C0);
+  PutEntry(disk.sector(163), 6, 254, 63, 100, 5);
+  Put32(disk.sector(226), 39, 0xD1D1D1D1);
+  PutEntry(disk.sector(326), 0x83, 254, 63, 100, 0);
+  auto volume = [](uint32_t serial) {
+    MemDevice v(uint64_t(100) * 512, Geo(0, 255, 63));
+    Put32(v.sector(0), 39, serial);
+    return Mem(v);
+  };
+  struct Case {
+    const char* what;
+    std::map<char, uint32_t> serials;  // the volumes that open, with their FAT serials
+    std::vector<int> slots;            // raw index in C:, D:, E:; -1 an empty entry
+  } cases[] = {
+      // D: reads serial 0: raw 1 does not match it, nor does raw 2 with its serial of 0;
+      // E: does not open and takes raw 2.
+      {"a volume with serial 0", {{'C', 0xC0C0C0C0}, {'D', 0}}, {0, -1, 2}},
+      // E: opens and shows a FAT serial; raw 2 still takes its own place there.
+      {"its own letter opens", {{'C', 0xC0C0C0C0}, {'D', 0xD1D1D1D1}, {'E', 0xC0C0C0C0}},
+       {0, 1, 2}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto* t = new TestOpener;
+    t->drives.push_back(Mem(disk));
+    for (const auto& [letter, serial] : k.serials) t->volumes[letter] = volume(serial);
+    Program p;
+    p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
+    disk::DiscoverDrives(p);
+    disk::ReadPartitionTables(p);
+    ASSERT_EQ(p.disk.PartitionCount, 3);
+    ASSERT_EQ(p.disk.RawPartitions[2].FsType, 0x83);
+    ASSERT_EQ(p.disk.RawPartitions[2].VolumeSerial, 0);
+    disk::BuildVolumeList(p);
+    EXPECT_EQ(p.io.openHandles(), 0u);
+    for (int a = 0; a < 3; ++a) {
+      SCOPED_TRACE(std::string(1, char('C' + a)) + ":");
+      if (k.slots[size_t(a)] < 0)
+        EXPECT_TRUE(Empty(p.disk.VolumeList[size_t(a)]));
+      else
+        EXPECT_TRUE(SameRecord(p.disk.VolumeList[size_t(a)], Listed(p, k.slots[size_t(a)])));
+    }
+  }
+}
+
 TEST(BuildVolumeList, RebuildStartsFromAClearList) {
   REQUIRE_IMAGES();
   const auto& im = Get();
