@@ -67,6 +67,52 @@ INSTANTIATE_TEST_SUITE_P(
                       HeightCase{10, 1, 1, 1395, 660, true, false, false},
                       HeightCase{0, 2, 1, 1395, 660, false, true, true}));
 
+// The room the height rule makes holds the texts the program shows, wrapped at the label's
+// width: no line is cut off at the bottom.
+TEST(Message, TheProgramsTextsFitTheirRoom) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"refusal", 0, "This program Is designed specifically for Windows NT."},
+      {"restore-notice", 0,
+       "In the real program, upon completiton of the Restore operation, the system would be "
+       "restarted so that the operating system will detect the changes about to be made to the "
+       "DOS drive. To resume the tour click on the Close button."},
+      {"restore-question", 2,
+       " Logical drive C: is selected for restoration. Are you absolutely sure?"},
+      {"files-report", 0,
+       "VexaCopy checked 12 directories and 345 files. There were 17 files and/or directories "
+       "changed since your last backup. Total data transfered equals 1,234,567 bytes. Select "
+       "'Files log' in the System menu to view the files and/or directories that were backed "
+       "up. Elasped time equals 3.4 seconds. Click on the Close button to resume the tour."},
+      {"integrity-failure", 0,
+       "Bad clusters were found on logical drive C: of the backup disk. Perform a Verify on the "
+       "logical drives noted to check for futher drive degradation. Backup the logical "
+       "drive(s) again to relocate around newly found bad clusters."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TourRun r(test::kNoDrives);
+    int needed = -1, room = -1, frameBottom = -1, client = -1;
+    QTimer::singleShot(0, &r.context, [&] {
+      forms::frmMessage* f = r.w->message.peek();
+      ASSERT_NE(f, nullptr);
+      needed = f->Label1->heightForWidth(f->Label1->width());
+      room = f->Label1->height();
+      frameBottom = f->Frame1->geometry().bottom();
+      client = f->client()->height();
+      test::saveShot(f, std::string("message-text-") + c.name);
+      f->requestClose();
+    });
+    shell::ShowMessage(*r.w, c.text, c.mode);
+    EXPECT_LE(needed, room);
+    EXPECT_LT(frameBottom, client);
+  }
+}
+
 struct AnswerCase {
   const char* name;
   uint8_t mode;
