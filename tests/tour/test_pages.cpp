@@ -293,6 +293,16 @@ TEST(TourPage, PageSevenMarksTheFirstThreeFilesOnEveryActivation) {
   m.Show();
   r.w->tour.peek()->Show();
   check();
+  // Into the first folder from the pane, as the user does on this page; activating the
+  // tour window again brings the root back with its marks.
+  ASSERT_TRUE(r.p->fs.dir.Entries[size_t(r.p->fs.dir.Pairs[0].SystemEntry)].Attributes & 0x10);
+  r.p->view.LastMouseY = 3;
+  emit m.Picture1->DblClick();
+  ASSERT_EQ(r.p->fs.dir.PathDepth, 1);
+  m.Show();
+  r.w->tour.peek()->Show();
+  EXPECT_EQ(r.p->fs.dir.PathDepth, 0);
+  check();
 
   // Page 8 drops the marks.
   QTest::mouseClick(r.w->tour.peek()->Command1, Qt::LeftButton);
