@@ -288,6 +288,104 @@ TEST_F(PanesTest, SelectionListTexts) {
   EXPECT_EQ(views::PartitionStatusText(p, 0), "Last Backup - Wednesday - July 16, 1997 at 10:30 pm");
 }
 
+// The row's two forms: the selected partition in the bar, any other in the list itself; the
+// logo for a partition marked for backup, and for the selected one while a scheduled backup
+// runs.
+TEST_F(PanesTest, SelectionListRowFormsAndLogo) {
+  struct Case {
+    int scroll;
+    uint16_t marks;
+    uint8_t watch;
+    bool logo, bar;
+  } cases[] = {
+      {0, 4, 1, true, true},  {0, 0, 1, false, true},  {0, 0, 2, true, true},
+      {1, 4, 1, true, false}, {1, 0, 2, false, false}, {2, 0, 1, false, false},
+  };
+  const QColor black(0, 0, 0), yellow(255, 255, 0), white(255, 255, 255);
+  f.Selectscroll->setMax(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.scroll << " marks " << c.marks << " watch "
+                                    << int(c.watch));
+    p.Backups.assign(3, PartitionBackupState{});
+    p.Backups[size_t(c.scroll)].Marks = c.marks;
+    p.ScheduleWatch = c.watch;
+    f.Selectscroll->setValueV(c.scroll);
+    views::DrawSelectionList(p, f);
+    QImage box = f.Selectbox->picture(), bar = f.SelectIndex->picture();
+    EXPECT_EQ(inked(box, QRect(2, 2, 16, 16), white) > 20, c.logo);
+    EXPECT_EQ(!f.SelectIndex->isHidden(), c.bar);
+    if (c.bar) {
+      EXPECT_GT(count(bar, QRect(4, 2, 16, 12), yellow), 5) << "letter at 4 in the bar";
+      EXPECT_GT(count(bar, QRect(24, 2, 100, 12), yellow), 20) << "status at 24 in the bar";
+      EXPECT_EQ(count(box, QRect(20, 0, 300, 16), black), 0) << "nothing under the bar";
+    } else {
+      EXPECT_GT(count(box, QRect(24, 0, 16, 14), black), 5) << "letter at 24";
+      EXPECT_EQ(count(box, QRect(40, 0, 4, 14), black), 0) << "a gap between letter and status";
+      EXPECT_GT(count(box, QRect(44, 0, 100, 14), black), 20) << "status at 44";
+      EXPECT_EQ(count(bar, bar.rect(), yellow), 0);
+    }
+  }
+}
+
+TEST_F(PanesTest, SelectionListDoubleClicks) {
+  f.Selectscroll->setMax(2);
+  p.disk.VolumeList[0].PartitionFlags |= 1;
+  p.Backups[0].Marks = 4;
+  // The bar: only once a dialog has finished loading, and only for a partition with flag 1.
+  p.DialogReady = false;
+  emit f.SelectIndex->DblClick();
+  EXPECT_EQ(p.Backups[0].Marks, 4);
+  p.DialogReady = true;
+  emit f.SelectIndex->DblClick();
+  EXPECT_EQ(p.Backups[0].Marks, 0);
+  emit f.SelectIndex->DblClick();
+  EXPECT_EQ(p.Backups[0].Marks, 4);
+  p.disk.VolumeList[0].PartitionFlags &= uint16_t(~1u);
+  emit f.SelectIndex->DblClick();
+  EXPECT_EQ(p.Backups[0].Marks, 4);
+
+  // The list: selects the partition shown; loads its root only in the maximized window. The
+  // partition shown here is FAT12, which a load leaves alone, so a load shows only as the
+  // focus that the redraw of a maximized window gives the list.
+  f.Selectscroll->setValueV(2);
+  emit f.Selectbox->DblClick();
+  EXPECT_EQ(p.State.SelectedPartition, 2);
+  EXPECT_TRUE(!f.SelectIndex->isHidden()) << "the row now shows the selected partition";
+  EXPECT_NE(f.focusWidget(), f.Selectbox);
+}
+
+TEST_F(PanesTest, ChoosingAPartitionLoadsItsRootOnlyWhenMaximized) {
+  if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
+  p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
+  disk::DiscoverDrives(p);
+  disk::ReadPartitionTables(p);
+  disk::BuildVolumeList(p);
+  ASSERT_GT(p.disk.PartitionCount, 1);
+  p.Backups.assign(p.disk.VolumeList.size(), PartitionBackupState{});
+  p.disk.VolumeList[0].PartitionFlags |= 2;
+  p.State.SelectedPartition = 0;
+  fs::LoadSelectedPartition(p);
+  const int32_t rootPairs = p.fs.dir.PairCount;
+  f.Selectscroll->setMax(p.disk.PartitionCount - 1);
+  f.Selectscroll->setValueV(1);
+
+  f.setWindowStateV(kit::WindowState::Normal);
+  emit f.Selectbox->DblClick();
+  EXPECT_EQ(p.State.SelectedPartition, 1);
+  EXPECT_EQ(p.fs.dir.PathText, "C:\\") << "not maximized: the directory stays";
+  EXPECT_EQ(p.fs.dir.PairCount, rootPairs);
+  EXPECT_NE(f.focusWidget(), f.Selectbox);
+
+  f.setWindowStateV(kit::WindowState::Maximized);
+  emit f.Selectbox->DblClick();
+  EXPECT_EQ(p.fs.dir.PathText, "D:\\");
+  EXPECT_EQ(p.fs.dir.CurrentPartition, 1);
+  EXPECT_EQ(f.focusWidget(), f.Selectbox) << "the maximized window's list takes the focus";
+  // D: has no backup: the backup pane is grey.
+  EXPECT_EQ(f.Picture2->backColor(), QColor(192, 192, 192));
+}
+
 TEST_F(PanesTest, ScrollingToAPartitionWithoutBackupDisablesTheFileButtons) {
   f.Selectscroll->setMax(2);
   f.Selectscroll->setValueV(1);
