@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +66,10 @@ std::unique_ptr<FileDevice> FileDevice::open(const std::string& path, std::strin
     } else {
       g = fileGeometry(size);
     }
-    std::string base = path.substr(path.find_last_of('/') + 1);
+    // /sys/block knows the kernel's name, not a symlink's (/dev/disk/by-id/...).
+    char real[PATH_MAX];
+    std::string resolved = realpath(path.c_str(), real) ? std::string(real) : path;
+    std::string base = resolved.substr(resolved.find_last_of('/') + 1);
     g.mediaType = isRemovable(base) ? kMediaRemovable : kMediaFixed;
   } else if (S_ISREG(st.st_mode)) {
     size = uint64_t(st.st_size);
@@ -167,7 +171,9 @@ DriveMap DriveMap::fromEnvironment() {
       volumes[c] = item.substr(2);
     }
   }
-  return DriveMap(std::move(drives), std::move(volumes));
+  DriveMap map(std::move(drives), std::move(volumes));
+  map.fromSetting_ = d != nullptr;
+  return map;
 }
 
 std::string DriveMap::pathFor(const std::string& name) const {
@@ -193,8 +199,9 @@ std::unique_ptr<Device> DriveMap::open(const std::string& name, std::string* why
   if (!dev && physicalDriveNumber(name) == 0 && !reported_) {
     reported_ = true;
     if (path.empty())
-      std::fprintf(stderr, "vexatour: no drive to read: %s (set VEXATOUR_DRIVES)\n",
-                   drives_.empty() ? "no whole-disk block device found" : "drive 0 not mapped");
+      std::fprintf(stderr, "vexatour: no drive to read: %s\n",
+                   fromSetting_ ? "VEXATOUR_DRIVES names no file for drive 0"
+                                : "no whole-disk block device found (set VEXATOUR_DRIVES)");
     else
       std::fprintf(stderr, "vexatour: cannot open %s for reading: %s\n", path.c_str(),
                    reason.c_str());

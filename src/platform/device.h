@@ -92,6 +92,7 @@ class DriveMap : public DeviceOpener {
   std::vector<std::string> drives_;
   std::map<char, std::string> volumes_;
   bool reported_ = false;
+  bool fromSetting_ = false;  // the drives came from VEXATOUR_DRIVES
 };
 
 // Parses "\\.\PhysicalDrive<n>" into n, or returns -1.
