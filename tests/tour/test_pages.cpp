@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "fs/dirmodel.h"
+#include "fs/test_fat_image.h"
 #include "shell/harness.h"
 #include "tour/pages.h"
 #include "tour/tour.h"
@@ -310,6 +311,46 @@ TEST(TourPage, PageSevenMarksTheFirstThreeFilesOnEveryActivation) {
   std::vector<uint8_t> now;
   for (int i = 0; i < r.p->fs.dir.PairCount; ++i) now.push_back(r.p->fs.dir.Pairs[size_t(i)].PairFlags);
   EXPECT_EQ(now, fresh);
+}
+
+// Roots with fewer than three files: as many marks as there are files, folders never.
+TEST(TourPage, PageSevenMarksOnlyTheFilesThereAre) {
+  struct Case {
+    const char* name;
+    const char* fill;
+    std::vector<uint8_t> fileMarks;  // in the order the files are listed
+  };
+  const std::vector<Case> cases = {
+      {"folders only", "mkdir src/ALPHA src/BETA; mcopy -s -m -i \"$IMG\" src/* ::/", {}},
+      {"two files", "mkdir src/ALPHA; echo a > src/one.txt; echo b > src/two.txt; "
+                    "mcopy -s -m -i \"$IMG\" src/* ::/",
+       {1, 19}},
+      {"nothing", "true", {}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const std::string img = test::MakeFatDisk("page7-root" + std::to_string(k), c.fill);
+    ASSERT_FALSE(img.empty());
+    TourRun r(std::vector<std::string>{img});
+    r.readDisk();
+    ASSERT_EQ(r.p->disk.PartitionCount, 1);
+    const std::vector<uint8_t> fresh = rootFlags(*r.p);
+    r.w->main.get().Show();
+    r.p->TourPage = 7;
+    r.w->tour->Show();
+    const DirModel& d = r.p->fs.dir;
+    ASSERT_EQ(size_t(d.PairCount), fresh.size());
+    std::vector<uint8_t> marks;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      const bool folder = d.Entries[size_t(d.Pairs[i].SystemEntry)].Attributes & 0x10;
+      if (folder)
+        EXPECT_EQ(d.Pairs[i].PairFlags, fresh[i]) << d.Pairs[i].Name;
+      else
+        marks.push_back(d.Pairs[i].PairFlags);
+    }
+    EXPECT_EQ(marks, c.fileMarks);
+  }
 }
 
 }  // namespace
