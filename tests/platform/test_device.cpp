@@ -177,6 +177,20 @@ TEST(DriveMap, DriveZeroFailureIsReportedOnce) {
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("VEXATOUR_DRIVES"));
 }
 
+TEST(DriveMap, AnEmptyDriveSettingIsNamedAsTheReason) {
+  const char* old = std::getenv("VEXATOUR_DRIVES");
+  const std::string saved = old ? old : "";
+  setenv("VEXATOUR_DRIVES", "", 1);
+  vp::DriveMap map = vp::DriveMap::fromEnvironment();
+  if (old) setenv("VEXATOUR_DRIVES", saved.c_str(), 1); else unsetenv("VEXATOUR_DRIVES");
+  EXPECT_TRUE(map.drives().empty());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, ::testing::HasSubstr("VEXATOUR_DRIVES names no file"));
+  EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("block device")));
+}
+
 // ---- Devices -----------------------------------------------------------------------------
 
 TEST(FileDevice, OpensReadOnlyAndCannotWrite) {
