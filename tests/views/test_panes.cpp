@@ -164,6 +164,52 @@ TEST_F(PanesTest, IconsAndOneSidedRows) {
   EXPECT_GT(inked(bak, text(4), Qt::white), 10);
 }
 
+TEST_F(PanesTest, FolderIconCoversTheUnequalIcon) {
+  fill({{"DIR", 3, true, 0}, {"DIFF", 0x13, true, 0}, {"FILE", 0x13, false, 0}});
+  p.fs.dir.Path[0].Row = 2;
+  views::DrawPanes(p, f);
+  for (kit::PictureBox* pane : {f.Picture1, f.Picture2}) {
+    QImage img = pane->picture();
+    EXPECT_EQ(img.copy(2, 14, 13, 13), img.copy(2, 0, 13, 13)) << "the folder drawn last, over it";
+    EXPECT_NE(img.copy(2, 28, 13, 13), img.copy(2, 0, 13, 13));
+  }
+}
+
+TEST_F(PanesTest, Fat12PartitionDrawsNothing) {
+  fill(files(3));
+  p.State.SelectedPartition = 2;
+  views::DrawPanes(p, f);
+  for (kit::PictureBox* box : {f.Picture1, f.Indexbox1}) {
+    QImage img = box->picture();
+    EXPECT_EQ(inked(img, img.rect(), img.pixelColor(0, 0)), 0);
+  }
+  EXPECT_EQ(f.Picture2->backColor(), QColor(192, 192, 192));
+}
+
+// Opening needs a folder on the side clicked, on a row that holds a pair.
+TEST_F(PanesTest, DoubleClickOnAFileOrAOneSidedFolderOpensNothing) {
+  fill({{"SYSONLY", 1, true, 0}, {"BAKONLY", 2, true, 0}, {"FILE.TXT", 3, false, 5}});
+  views::DrawPanes(p, f);
+  p.TourPage = 7;
+  struct Case {
+    const char* what;
+    kit::PictureBox* pane;
+    int row;
+  } cases[] = {
+      {"system-only folder in the backup pane", f.Picture2, 0},
+      {"backup-only folder in the system pane", f.Picture1, 1},
+      {"file in the system pane", f.Picture1, 2},
+      {"file in the backup pane", f.Picture2, 2},
+      {"below the last pair", f.Picture1, 5},
+  };
+  for (const Case& c : cases) {
+    p.view.LastMouseY = 14 * c.row + 3;
+    emit c.pane->DblClick();
+    EXPECT_EQ(p.fs.dir.PathDepth, 0) << c.what;
+    EXPECT_EQ(p.fs.dir.Path.size(), 1u) << c.what;
+  }
+}
+
 TEST_F(PanesTest, FoldersShowNoSize) {
   fill({{"DIR", 3, true, 123456}, {"A.TXT", 3, false, 123456}});
   // The folder in the bar, the file in the pane; then the other way round.
@@ -267,6 +313,37 @@ TEST_F(PanesTest, TheReleaseEndingADoubleClickSelectsNothing) {
                       f.Picture1->mapTo(top, QPoint(60, 14 + 8)));
     EXPECT_EQ(p.fs.dir.Path[1].Row, 1);
   }
+}
+
+TEST_F(PanesTest, DoubleClickInTheBackupPaneOpensTheBackupFolder) {
+  if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
+  p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
+  disk::DiscoverDrives(p);
+  disk::ReadPartitionTables(p);
+  disk::BuildVolumeList(p);
+  ASSERT_GT(p.disk.PartitionCount, 0);
+  p.disk.VolumeList[0].PartitionFlags |= 2;
+  p.State.SelectedPartition = 0;
+  fs::LoadSelectedPartition(p);
+  views::DrawPanes(p, f);
+  ASSERT_GT(p.fs.dir.PairCount, 1);
+  const EntryPair second = p.fs.dir.Pairs[1];
+  ASSERT_EQ(second.PairFlags & 3, 3);
+  ASSERT_TRUE(p.fs.dir.Entries[size_t(second.BackupEntry)].Attributes & 0x10);
+  // Only the backup side: the system folder is not read.
+  p.fs.dir.Pairs[1].PairFlags &= uint8_t(~1u);
+  p.TourPage = 7;
+  p.view.LastMouseY = 14 + 3;
+  emit f.Picture2->DblClick();
+  ASSERT_EQ(p.fs.dir.PathDepth, 1);
+  EXPECT_EQ(p.fs.dir.Path[0].Row, 1);
+  EXPECT_EQ(p.fs.dir.Path[1].Name, second.Name.substr(0, second.Name.find(' ')));
+  EXPECT_EQ(p.fs.dir.Path[1].SystemStart, 0);
+  EXPECT_EQ(p.fs.dir.Path[1].BackupStart, p.fs.dir.Entries[size_t(second.BackupEntry)].Start);
+  ASSERT_GT(p.fs.dir.PairCount, 0);
+  for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
+    EXPECT_EQ(p.fs.dir.Pairs[size_t(i)].PairFlags & 3, 2) << p.fs.dir.Pairs[size_t(i)].Name;
 }
 
 TEST_F(PanesTest, SelectionListTexts) {
