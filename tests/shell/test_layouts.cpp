@@ -88,6 +88,9 @@ TEST(Layouts, CompactBoxThenFullAgain) {
     EXPECT_EQ(kit::leftTw(f.Command7), 6180);
     EXPECT_EQ(kit::topTw(f.Command7), 1020);
     for (QWidget* x : topBarAndPanes(f)) EXPECT_TRUE(x->isVisibleTo(&f)) << name(x);
+    // The capacity line below the panes is inside the window, not cut off at its bottom.
+    EXPECT_LT(f.Legend1->geometry().bottom(), f.client()->height());
+    if (c.major == 4) test::saveShot(&f, "main-full");
     EXPECT_TRUE(f.CONFIGURE_MENU->enabled());
     EXPECT_TRUE(f.SELECT_MENU->enabled());
     EXPECT_EQ(r.p->State.WindowMode, 0u);
