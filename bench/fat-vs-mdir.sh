@@ -31,7 +31,7 @@ mcopy -s -m -i disk.img@@63S src/BIG root/* ::/
 compare() {
   local label=$1 ours theirs
   ours=$(VEXATOUR_DRIVES=disk.img "$INSPECT" dir "$2" | grep -c '^PairFlags=')
-  theirs=$(mdir -a -i disk.img@@63S "::$3" | grep -cE '^[^ ].{11} +(<DIR>|[0-9]+) ' || true)
+  theirs=$(mdir -a -i disk.img@@63S "::$3" | grep -cE '^[^ .].{11} +(<DIR>|[0-9]+) ' || true)
   echo "$label: entries: inspector $ours, mdir $theirs"
   if command -v hyperfine >/dev/null; then
     hyperfine -N --warmup 3 --runs 30 --export-json times.json \
