@@ -1,6 +1,7 @@
 // The tour's pages on their window: caption, layout, Next, markers and the lines as drawn.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QTest>
 
 #include "fs/dirmodel.h"
@@ -154,6 +155,24 @@ TEST(TourPage, LinesAreDrawnAtTheirRows) {
     r.p->TourPage = int16_t(page);
     r.w->tour->Show();
     expectLinesDrawn(*r.w->tour.peek(), tour::pageLines(page));
+  }
+}
+
+// Every line ends inside the text area its page's layout gives it, in the area's own font.
+TEST(TourPage, LinesFitTheWidthOfTheirTextArea) {
+  TourRun r(test::kNoDrives);
+  forms::frmTour& t = r.w->tour.get();
+  const QFontMetrics fm(t.Picture1->fontV());
+  // The closing page with the widest numbers four drives can give.
+  const std::vector<int> widest(4, 2147483647);
+  for (int page = 0; page < tour::kPageCount; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const auto g = tour::geometryOf(tour::pageDesign(page).layout, 4);
+    kit::setWidthTw(t.Picture1, g.textWidth);
+    const int area = t.Picture1->areaSize().width();
+    const auto lines = page == 11 ? tour::closingPageLines(4, widest) : tour::pageLines(page);
+    for (const tour::PageLine& l : lines)
+      EXPECT_LE(l.x + fm.horizontalAdvance(QString::fromStdString(l.text)), area) << l.text;
   }
 }
 
