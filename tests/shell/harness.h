@@ -140,8 +140,9 @@ inline int firstInkColumn(const QImage& img, QColor back, int top, int bottom) {
   return -1;
 }
 
-inline void saveShot(QWidget* widget, const std::string& name) {
-  widget->grab().save(QString::fromStdString(outputDir() + "/" + name + ".png"));
+// Saves what the widget shows; false when nothing could be written.
+inline bool saveShot(QWidget* widget, const std::string& name) {
+  return widget->grab().save(QString::fromStdString(outputDir() + "/" + name + ".png"));
 }
 
 }  // namespace vexa::test

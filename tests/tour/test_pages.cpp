@@ -113,7 +113,9 @@ TEST(TourPage, Screenshots) {
     r.readDisk();
     r.p->TourPage = int16_t(page);
     r.w->tour->Show();
-    test::saveShot(r.w->tour.peek(), "tour-page" + std::to_string(page));
+    forms::frmTour* t = r.w->tour.peek();
+    EXPECT_TRUE(t->isVisible()) << page;
+    EXPECT_TRUE(test::saveShot(t, "tour-page" + std::to_string(page))) << page;
   }
 }
 
