@@ -1,5 +1,7 @@
 #include "kit/kit.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -346,6 +348,7 @@ void Image::mousePressEvent(QMouseEvent* e) {
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent), font_(arial(8.25)) {
   QWidget::setFont(font_);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);  // the pointer's moves are reported without a button held
   ensureSize();
 }
 
@@ -475,11 +478,18 @@ void PictureBox::mousePressEvent(QMouseEvent* e) {
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
+  // A double-click is press, release (the click), double-click, release: that last release
+  // is no second click.
+  if (std::exchange(afterDblClick_, false)) return;
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit Click();
 }
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) emit DblClick();
+  if (e->button() != Qt::LeftButton) return;
+  afterDblClick_ = true;
+  const QPoint a = toArea(e->position());
+  emit MouseDown(a.x(), a.y());
+  emit DblClick();
 }
 
 // ---------------------------------------------------------------------------------------

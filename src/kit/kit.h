@@ -260,6 +260,7 @@ class PictureBox : public QWidget {
   QColor fore_{Qt::black};
   QFont font_;
   bool border_ = true;
+  bool afterDblClick_ = false;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -1,8 +1,6 @@
 #include "views/panes.h"
 
 #include <cstdio>
-#include <memory>
-#include <utility>
 
 #include "forms/frmMain.h"
 #include "fs/dirmodel.h"
@@ -159,19 +157,11 @@ void DrawPanes(Program& p, forms::frmMain& f) {
 }
 
 void ConnectPanes(Program& p, forms::frmMain& f) {
-  // The window system ends a double-click with a second release, which the picture box
-  // reports as a click; a double-click has only the click of its first release.
-  auto afterDblClick = std::make_shared<bool>(false);
   auto storeMouse = [&p](int x, int y) {
     p.view.LastMouseX = x;
     p.view.LastMouseY = y;
   };
-  auto press = [storeMouse, afterDblClick](int x, int y) {
-    *afterDblClick = false;
-    storeMouse(x, y);
-  };
-  auto click = [&p, &f, afterDblClick] {
-    if (std::exchange(*afterDblClick, false)) return;
+  auto click = [&p, &f] {
     const int row = p.view.LastMouseY / kRow;
     if (row == p.view.PaneRow) return;
     p.view.PaneRow = int16_t(row);
@@ -179,8 +169,7 @@ void ConnectPanes(Program& p, forms::frmMain& f) {
     currentLevel(p).Row = int16_t(row);
     DrawPanes(p, f);
   };
-  auto open = [&p, &f, afterDblClick](Side side) {
-    *afterDblClick = true;
+  auto open = [&p, &f](Side side) {
     if (p.TourPage != 7) return;
     p.view.PaneRow = int16_t(p.view.LastMouseY / kRow);
     p.view.LongNameShown = false;
@@ -194,7 +183,7 @@ void ConnectPanes(Program& p, forms::frmMain& f) {
 
   for (kit::PictureBox* pane : {f.Picture1, f.Picture2}) {
     QObject::connect(pane, &kit::PictureBox::MouseMove, &f, storeMouse);
-    QObject::connect(pane, &kit::PictureBox::MouseDown, &f, press);
+    QObject::connect(pane, &kit::PictureBox::MouseDown, &f, storeMouse);
     QObject::connect(pane, &kit::PictureBox::Click, &f, click);
   }
   QObject::connect(f.Picture1, &kit::PictureBox::DblClick, &f, [open] { open(Side::System); });
