@@ -57,12 +57,17 @@ void SummarizeCapacity(Program& p) {
     CloseDrive(p);
   }
   int64_t capacity = 0, used = 0;
+  int counted = 0;
   for (int i = 0; i < count; ++i) {
     const Partition& part = d.VolumeList[size_t(i)];
     if (!Counted(part)) continue;
+    ++counted;
     capacity += Megabytes(part.ClusterCount, part.ClusterSectors);
     used += Megabytes(part.UsedClusters, part.ClusterSectors);
   }
+  // Without a FAT16 or NTFS partition (no drive could be read, say) there is nothing to
+  // state: Legend1 keeps its caption.
+  if (counted == 0) return;
   // With no capacity to speak of, nothing is in use either: 0%.
   const int64_t percent = capacity > 0 ? used * 100 / capacity : 0;
   d.CapacityLegend = "The System capacity equals " + std::to_string(capacity) +

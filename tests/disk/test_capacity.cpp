@@ -206,6 +206,8 @@ TEST(Capacity, LegendCases) {
        {fatOfBytes(100, 4)},
        "The System capacity equals 0 megaBytes of which 0 megaBytes are occupied. System storage is 0% utililzed"},
       {"a drive that cannot be opened stops the summary", {fatOfBytes(733, 4), noDrive}, nullptr},
+      {"without a FAT16 or NTFS partition the caption stays", {fatOfBytes(5000, 4, 1)}, nullptr},
+      {"no partition at all (no drive) leaves the caption", {}, nullptr},
   };
   Disk zeros(4096);
   for (const Case& c : cases) {

@@ -225,8 +225,9 @@ TEST(Startup, WithoutDrivesGoesOnWithOneEmptyEntry) {
   EXPECT_EQ(views::PartitionStatusText(p, 0), "INI data not available");
   EXPECT_TRUE(f.SelectIndex->isVisibleTo(&f));
   EXPECT_EQ(p.Backups[0].Marks, 4);
-  // Empty panes, and no message.
+  // Empty panes, the capacity line keeps its design text, and no message.
   EXPECT_EQ(p.fs.dir.PairCount, 0);
+  EXPECT_EQ(f.Legend1->caption(), "Label1");
   EXPECT_FALSE(r.w->message.loaded());
 }
 
