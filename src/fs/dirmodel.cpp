@@ -206,4 +206,40 @@ void ComparePairs(DirModel& d) {
   }
 }
 
+std::string TrimRight(const std::string& s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
+}
+
+bool PushFolderLevel(Program& p, Side side, int32_t pairIndex, int16_t row, int32_t top) {
+  DirModel& d = p.fs.dir;
+  if (pairIndex < 0 || pairIndex >= d.PairCount) return false;
+  const EntryPair pair = d.Pairs[size_t(pairIndex)];
+  const bool sys = side == Side::System;
+  const uint8_t mine = sys ? kPairSystem : kPairBackup;
+  const uint8_t other = sys ? kPairBackup : kPairSystem;
+  const int32_t mineEntry = sys ? pair.SystemEntry : pair.BackupEntry;
+  const int32_t otherEntry = sys ? pair.BackupEntry : pair.SystemEntry;
+  if (!(pair.PairFlags & mine) || !IsFolderEntry(d, mineEntry)) return false;
+
+  PathLevel& here = d.levelAt(d.PathDepth);
+  here.Row = row;
+  here.Top = top;
+
+  const int32_t mineStart = d.Entries[size_t(mineEntry)].Start;
+  const bool hasOther = (pair.PairFlags & other) && otherEntry >= 0 && otherEntry < d.EntryCount;
+  const int32_t otherStart = hasOther ? d.Entries[size_t(otherEntry)].Start : 0;
+  d.SystemFolderStart = sys ? mineStart : otherStart;
+  d.BackupFolderStart = sys ? otherStart : mineStart;
+
+  d.PathDepth += 1;
+  PathLevel& level = d.levelAt(d.PathDepth);
+  level = PathLevel{};
+  level.Name = TrimRight(pair.Name);
+  level.SystemStart = d.SystemFolderStart;
+  level.BackupStart = d.BackupFolderStart;
+  return true;
+}
+
 }  // namespace vexa::fs

@@ -15,12 +15,6 @@ namespace vexa::inspect {
 
 namespace {
 
-std::string TrimRight(const std::string& s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return s.substr(0, n);
-}
-
 std::string Hex2(unsigned v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%02X", v);
@@ -67,22 +61,9 @@ bool SplitPath(const std::string& path, char& letter, std::vector<std::string>& 
 // Opens the folder of pair `index` as a double-click on its row in the system pane: the pane
 // scrolled just far enough to show the row, the level remembering row and scroll value.
 void DescendSystemFolder(Program& p, int32_t index) {
-  DirModel& d = p.fs.dir;
-  const EntryPair pr = d.Pairs[size_t(index)];
-  int32_t rows = p.view.PaneRows > 0 ? p.view.PaneRows : 1;
-  int32_t top = index < rows ? 0 : index - rows + 1;
-  PathLevel& here = d.levelAt(d.PathDepth);
-  here.Row = int16_t(index - top);
-  here.Top = top;
-  d.SystemFolderStart = EntryAt(d, pr.SystemEntry)->Start;
-  const DirEntry* backup = (pr.PairFlags & kPairBackup) ? EntryAt(d, pr.BackupEntry) : nullptr;
-  d.BackupFolderStart = backup ? backup->Start : 0;
-  ++d.PathDepth;
-  PathLevel& level = d.levelAt(d.PathDepth);
-  level = PathLevel{};
-  level.Name = TrimRight(pr.Name);
-  level.SystemStart = d.SystemFolderStart;
-  level.BackupStart = d.BackupFolderStart;
+  const int32_t rows = p.view.PaneRows > 0 ? p.view.PaneRows : 1;
+  const int32_t top = index < rows ? 0 : index - rows + 1;
+  if (!fs::PushFolderLevel(p, Side::System, index, int16_t(index - top), top)) return;
   p.view.PaneRow = 0;
   fs::LoadFolder(p);
 }
@@ -127,7 +108,7 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
   for (const std::string& name : parts) {
     int32_t found = -1;
     for (int32_t i = 0; i < d.PairCount && found < 0; ++i)
-      if (TrimRight(d.Pairs[size_t(i)].Name) == name) found = i;
+      if (fs::TrimRight(d.Pairs[size_t(i)].Name) == name) found = i;
     if (found < 0) {
       err << "vexatour-inspect: no folder " << Quote(name) << " in " << d.PathText << "\n";
       return 1;

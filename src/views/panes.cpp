@@ -54,38 +54,10 @@ void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, i
 
 // Opens the folder of the selected row on one side.
 void descend(Program& p, forms::frmMain& f, Side side) {
-  DirModel& d = p.fs.dir;
   if (p.view.PaneRow >= p.view.VisibleRows || p.view.PaneRow < 0) return;
-  const int32_t pi = p.view.PaneRow + f.Scroll->value();
-  if (pi < 0 || pi >= d.PairCount) return;
-  const EntryPair pair = d.Pairs[size_t(pi)];
-  const bool sys = side == Side::System;
-  const uint8_t mine = sys ? kPairSystem : kPairBackup;
-  const uint8_t other = sys ? kPairBackup : kPairSystem;
-  if (!(pair.PairFlags & mine)) return;
-  const int32_t ei = sys ? pair.SystemEntry : pair.BackupEntry;
-  if (ei < 0 || ei >= d.EntryCount || !isFolder(d.Entries[size_t(ei)])) return;
-
-  PathLevel& here = currentLevel(p);
-  here.Row = p.view.PaneRow;
-  here.Top = f.Scroll->value();
-
-  const int32_t otherEntry = sys ? pair.BackupEntry : pair.SystemEntry;
-  const int32_t mineStart = d.Entries[size_t(ei)].Start;
-  const int32_t otherStart =
-      (pair.PairFlags & other) && otherEntry >= 0 && otherEntry < d.EntryCount
-          ? d.Entries[size_t(otherEntry)].Start
-          : 0;
-  d.SystemFolderStart = sys ? mineStart : otherStart;
-  d.BackupFolderStart = sys ? otherStart : mineStart;
-
-  d.PathDepth += 1;
-  PathLevel& level = d.levelAt(d.PathDepth);
-  level = PathLevel{};
-  level.Name = TrimRight(pair.Name);
-  level.SystemStart = d.SystemFolderStart;
-  level.BackupStart = d.BackupFolderStart;
-
+  if (!fs::PushFolderLevel(p, side, p.view.PaneRow + f.Scroll->value(), p.view.PaneRow,
+                           f.Scroll->value()))
+    return;
   p.view.PaneRow = 0;
   f.Scroll->setValueV(0);
   fs::LoadFolder(p);

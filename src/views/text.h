@@ -11,12 +11,6 @@ inline QString DiskText(const std::string& bytes) {
   return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
-inline std::string TrimRight(const std::string& s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return s.substr(0, n);
-}
-
 // A size in bytes as a plain decimal number without separators.
 inline QString SizeText(double bytes) { return QString::number(bytes, 'f', 0); }
 

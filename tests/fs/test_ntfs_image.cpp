@@ -312,8 +312,11 @@ TEST_F(NtfsImage, LongNameFarFromItsShortNameIsJoinedToIt) {
   EXPECT_EQ(z->SystemLongName, "A long name.txt");
   EXPECT_EQ(z->PairFlags, 1 | 2 | 4 | 8);
   // Every other pair of the folder is a plain 8.3 name.
-  for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
-    if (&p.fs.dir.Pairs[size_t(i)] != z) EXPECT_EQ(p.fs.dir.Pairs[size_t(i)].PairFlags, 3);
+  for (int32_t i = 0; i < p.fs.dir.PairCount; ++i) {
+    if (&p.fs.dir.Pairs[size_t(i)] != z) {
+      EXPECT_EQ(p.fs.dir.Pairs[size_t(i)].PairFlags, 3);
+    }
+  }
 }
 
 TEST_F(NtfsImage, WithoutBackupFlagOnlySystemPairs) {
