@@ -60,8 +60,12 @@ void checkControls(const std::vector<ControlRow>& rows) {
     }
     EXPECT_EQ(captionOf(r.widget), r.caption);
     EXPECT_EQ(!r.widget->isHidden(), r.visible);
-    if (r.back) EXPECT_EQ(backOf(r.widget), kit::vbColor(*r.back));
-    if (r.fore) EXPECT_EQ(foreOf(r.widget), kit::vbColor(*r.fore));
+    if (r.back) {
+      EXPECT_EQ(backOf(r.widget), kit::vbColor(*r.back));
+    }
+    if (r.fore) {
+      EXPECT_EQ(foreOf(r.widget), kit::vbColor(*r.fore));
+    }
     if (r.border) {
       auto* p = qobject_cast<kit::PictureBox*>(r.widget);
       ASSERT_NE(p, nullptr);
@@ -86,7 +90,9 @@ void checkForm(const kit::Form& f, const FormRow& r) {
   EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint),
             r.controlBox && r.maxButton && r.border != kit::BorderStyle::FixedDialog);
   EXPECT_EQ((flags & Qt::WindowType_Mask) == Qt::Tool, !r.taskbar);
-  if (r.back) EXPECT_EQ(f.backColor(), kit::vbColor(*r.back));
+  if (r.back) {
+    EXPECT_EQ(f.backColor(), kit::vbColor(*r.back));
+  }
   EXPECT_DOUBLE_EQ(f.font().pointSizeF(), 8.25);
   EXPECT_EQ(f.font().family(), QStringLiteral("Arial"));
 }
