@@ -26,13 +26,6 @@ int32_t Clamp32(int64_t v) {
   return int32_t(v);
 }
 
-// One sector into a freshly zeroed system buffer, so that a failed read leaves zeros and
-// never the previous drive's sector.
-platform::Bytes ReadOne(Program& p, double sector) {
-  SizeBuffer(p.disk.SystemBuffer(), kSectorBytes);
-  ReadSectors(p, Side::System, sector, 1);
-  return platform::Bytes(p.disk.SystemBuffer());
-}
 
 }  // namespace
 
@@ -76,14 +69,14 @@ void DiscoverDrives(Program& p) {
   for (int n = 0; n < d.DriveCount; ++n) {
     PhysicalDrive& drive = d.PhysicalDrives[size_t(n)];
     OpenPhysicalDrive(p, n);
-    platform::Bytes mbr = ReadOne(p, 0);
+    platform::Bytes mbr = ReadOneSector(p, 0);
     uint8_t type = mbr.u8(450);
     uint32_t s = mbr.u32(458);
     if (mbr.u8(510) == 0x55 && mbr.u8(511) == 0xAA && drive.MediaType != platform::kMediaRemovable &&
         s != 0) {
       drive.DriveKind = 0;
       // The first partition's boot sector: the first sector of the second track.
-      platform::Bytes boot = ReadOne(p, double(drive.SectorsPerTrack));
+      platform::Bytes boot = ReadOneSector(p, double(drive.SectorsPerTrack));
       if (type == 4 || type == 6)
         drive.SystemIdentity = boot.u32(39);
       else if (type == 7)
@@ -92,7 +85,7 @@ void DiscoverDrives(Program& p) {
         drive.SystemIdentity = s;
     } else {
       drive.DriveKind = drive.MediaType == platform::kMediaRemovable ? 2 : 1;
-      platform::Bytes sec1 = ReadOne(p, 1);
+      platform::Bytes sec1 = ReadOneSector(p, 1);
       // Big-endian: byte 506 is the most significant.
       drive.BackupIdentity = double((uint32_t(sec1.u8(506)) << 24) | (uint32_t(sec1.u8(507)) << 16) |
                                     (uint32_t(sec1.u8(508)) << 8) | uint32_t(sec1.u8(509)));

@@ -23,12 +23,6 @@ uint32_t Sat32(double v) {
 
 bool IsFat16(uint16_t t) { return t == 4 || t == 6; }
 
-// One sector into a freshly zeroed system buffer: a failed read leaves zeros.
-platform::Bytes ReadOne(Program& p, double sector) {
-  SizeBuffer(p.disk.SystemBuffer(), kSectorBytes);
-  ReadSectors(p, Side::System, sector, 1);
-  return platform::Bytes(p.disk.SystemBuffer());
-}
 
 }  // namespace
 
@@ -107,7 +101,7 @@ void ReadPartitionTables(Program& p) {
   for (int n = 0; n < d.DriveCount && size_t(n) < d.PhysicalDrives.size(); ++n) {
     if (d.PhysicalDrives[size_t(n)].DriveKind != 0) continue;
     if (OpenPhysicalDrive(p, n) == -1) continue;  // a drive that does not open adds nothing
-    platform::Bytes mbr = ReadOne(p, 0);
+    platform::Bytes mbr = ReadOneSector(p, 0);
     Partition e = TableEntry(mbr);
     e.DriveNumber = uint16_t(n + 1);
     e.TableSector = 0;
@@ -128,7 +122,7 @@ void ReadPartitionTables(Program& p) {
       // A table sector must fit the 32-bit TableSector; a chain that leads further is
       // damaged, and ends here.
       if (e > kMax32) break;
-      platform::Bytes ebr = ReadOne(p, double(e));
+      platform::Bytes ebr = ReadOneSector(p, double(e));
       Partition entry = TableEntry(ebr);
       entry.DriveNumber = primary.DriveNumber;
       entry.TableSector = uint32_t(e);
@@ -146,7 +140,7 @@ void ReadPartitionTables(Program& p) {
     e.StartSector = Sat32(uint64_t(e.TableSector) + e.SectorsPerTrack);
     e.Fat1Sector = Sat32(uint64_t(e.StartSector) + 1);
     if (OpenPhysicalDrive(p, e.DriveNumber - 1) == -1) continue;
-    platform::Bytes boot = ReadOne(p, double(e.StartSector));
+    platform::Bytes boot = ReadOneSector(p, double(e.StartSector));
     ApplyBootSector(e, boot);
     CloseDrive(p);
   }
@@ -182,7 +176,7 @@ void BuildVolumeList(Program& p) {
         slot.LetterTaken = 1;
         break;
       }
-      platform::Bytes boot = ReadOne(p, 0);
+      platform::Bytes boot = ReadOneSector(p, 0);
       CloseDrive(p);
       // A serial decides only between partitions whose type says where it lies; a partition
       // of another type keeps the letter of its place in the table.

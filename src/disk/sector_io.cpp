@@ -51,6 +51,12 @@ void ReadSectors(Program& p, Side side, double sector, int32_t count, size_t byt
   ReadSectorsInto(p, side, sector, count, buf.data(), buf.size(), byteOffset);
 }
 
+platform::Bytes ReadOneSector(Program& p, double sector) {
+  SizeBuffer(p.disk.SystemBuffer(), kSectorBytes);
+  ReadSectors(p, Side::System, sector, 1);
+  return platform::Bytes(p.disk.SystemBuffer());
+}
+
 int32_t OpenPhysicalDrive(Program& p, int driveNumber, Side side) {
   int32_t h = p.io.CreateFileA(platform::physicalDriveName(driveNumber));
   p.disk.side[size_t(idx(side))].Handle = h;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disk/disk_state.h"
+#include "platform/bytes.h"
 
 namespace vexa {
 struct Program;
@@ -31,6 +32,10 @@ void ReadSectorsInto(Program& p, Side side, double sector, int32_t count, uint8_
 // Reads `bytes` (not necessarily whole sectors) at the device position of `sector`.
 void ReadBytesInto(Program& p, Side side, double sector, uint32_t bytes, uint8_t* dst,
                    size_t dstSize);
+
+// Reads one device sector into a freshly zeroed system buffer and returns a view of it, so
+// that a failed read gives zeros and never the sector read before.
+platform::Bytes ReadOneSector(Program& p, double sector);
 
 // Opens "\\.\PhysicalDrive<n>" read only as the side's handle; returns the handle or -1.
 int32_t OpenPhysicalDrive(Program& p, int driveNumber, Side side = Side::System);
