@@ -346,7 +346,7 @@ TEST_F(NtfsImage, FolderRecordMovedOutOfTheFirstMftExtent) {
   const int32_t keepClusters = totalClusters - tailClusters;
   const int32_t keep = keepClusters * spc / spr;  // records left in place
   ASSERT_GT(many, keep);
-  std::string copy = test::outputDir() + "/ntfs-tree/moved.img";
+  std::string copy = image_->dir + "/moved.img";
   test::run("cp --sparse=always '" + image_->disk + "' '" + copy + "'");
   FILE* f = fopen(copy.c_str(), "r+b");
   ASSERT_TRUE(f);
