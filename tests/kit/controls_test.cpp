@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QSignalSpy>
@@ -214,6 +215,15 @@ TEST(Controls, ApplicationHasTheClassicLook) {
   const QFontMetrics fm(QApplication::font());
   EXPECT_EQ(fm.height(), 12);
   EXPECT_EQ(fm.ascent(), 10);
+}
+
+TEST(Controls, ArialResolvesToLiberationSans) {
+  // The metrics of the layouts are Arial's; only a metric-compatible face keeps them.
+  for (const bool bold : {false, true}) {
+    const QFontInfo info(arial(8.25, bold));
+    EXPECT_EQ(info.family(), "Liberation Sans") << "bold " << bold;
+    EXPECT_EQ(info.bold(), bold);
+  }
 }
 
 TEST(Controls, VbColoursAreBlueGreenRed) {
