@@ -45,7 +45,10 @@ Bytes PrepareRecord(Program& p, Side side) {
 
 void SizeForRecord(Program& p, Side side) { disk::SizeBuffer(bufferOf(p, side), recordBytes(p)); }
 
+// The buffer is cleared first: a failed read (a record number far past the disk's end, named
+// by a damaged attribute list) must not leave the record read before, to be parsed twice.
 void ReadRecordAt(Program& p, Side side, double sector) {
+  SizeForRecord(p, side);
   disk::ReadSectors(p, side, sector + p.fs.ntfs.PartitionStart, p.disk.SectorsPerRecord);
 }
 

@@ -506,5 +506,42 @@ TEST(NtfsMap, UnreadableRecordZeroLeavesTheMapEmptyAndTheRootEmpty) {
   EXPECT_EQ(l.p.fs.dir.PairCount, 0);
 }
 
+// An attribute list may name a record far past the end of the disk. The read of it fails,
+// and the buffer must not still hold the record parsed before: that would be parsed again
+// and its entries or runs counted twice.
+TEST(NtfsVolume, AnExtensionRecordThatCannotBeReadAddsNothing) {
+  constexpr uint32_t kFar = 0x00FFFFFF;  // record far beyond the 8192 sectors of the disk
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> mftList;     // record 0's attribute list
+    std::vector<std::pair<uint32_t, uint32_t>> folderList;  // record 30's attribute list
+    size_t mftExtents;
+    int32_t pairs;
+  };
+  const Case cases[] = {
+      {"MFT data", {{0x80, 0}, {0x80, kFar}}, {}, 1, 2},
+      {"MFT bitmap", {{0x80, 0}, {0xB0, kFar}}, {}, 1, 2},
+      {"index root", {}, {{0x90, kFar}, {0xA0, 30}}, 1, 2},
+      {"index allocation", {}, {{0x90, 30}, {0xA0, kFar}}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    Volume v;
+    v.putMft({{64, int64_t(Volume::kMft) / Volume::kSpc}}, c.mftList);
+    v.putRecord(5, folderRecord({folder(30, "sub")}));
+    Record own;
+    if (!c.folderList.empty()) own.add(attributeList(c.folderList));
+    own.add(indexRoot({file(40, "inroot.txt")}, true));
+    own.add(indexAllocation(encodeRuns({{4, 1000}})));
+    v.putRecord(30, own.finish());
+    v.putAt(2000, indexBuffer({file(41, "inbuf.txt")}));
+    Loaded l(v, 0);
+    EXPECT_EQ(l.p.fs.ntfs.MftMap[0].size(), c.mftExtents) << c.what;
+    EXPECT_EQ(l.p.fs.ntfs.MftBitmapRuns.size(), 1u) << c.what;
+    l.openFolder(30, 0);
+    EXPECT_EQ(l.p.fs.dir.PairCount, c.pairs) << c.what;
+    EXPECT_EQ(l.names(), (std::vector<std::string>{"INBUF.TXT", "INROOT.TXT"})) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vexa
