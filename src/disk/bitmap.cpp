@@ -39,6 +39,8 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
     // A list that names records in a cycle ends when a record comes round again.
     if (next == 0 || std::find(visited.begin(), visited.end(), next) != visited.end()) break;
     visited.push_back(next);
+    // Cleared first, so that a failed read does not leave this record to be parsed again.
+    SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
     ReadSectors(p, side, fs::RecordToSector(p, side, next) + part.StartSector, d.SectorsPerRecord);
     if (side == Side::Backup && d.LastResult == 0) return;
   }

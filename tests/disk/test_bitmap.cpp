@@ -134,6 +134,34 @@ TEST(BitmapLoad, DamagedRunsCannotMakeTheBitmapHuge) {
   EXPECT_EQ(p.disk.VolumeBitmap.size(), 512u);
 }
 
+// Record 6 keeps its runs but its list names a record far past the disk's end: the failed
+// read of that record must not leave record 6 in the buffer to be parsed a second time.
+TEST(BitmapLoad, AnExtensionRecordThatCannotBeReadAddsNoRuns) {
+  Disk d(1024);
+  Record r6;
+  r6.add(attributeList({{0x80, 0x00FFFFFF}}));
+  r6.add(nonResident(0x80, Buf{0x11, 0x01, 0x40, 0x00}));  // 1 cluster at 64
+  d.put(63 + 64 + 12, r6.finish());
+  Program p;
+  useDrive(p, d.save());
+  Partition part;
+  part.FsType = 7;
+  part.DriveNumber = 1;
+  part.StartSector = 63;
+  part.MftSector = 64;
+  part.RecordSectors = 2;
+  part.ClusterSectors = 1;
+  part.ClusterCount = 900;
+  p.disk.VolumeList = {part, Partition{}};
+  ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
+  p.disk.SectorsPerCluster = 1;
+  p.disk.SectorsPerRecord = 2;
+  disk::LoadVolumeBitmap(p);
+  disk::CloseDrive(p);
+  EXPECT_EQ(p.disk.BitmapRunCount, 1);
+  EXPECT_EQ(p.disk.VolumeBitmapSectors, 1);
+}
+
 TEST(BitmapLoad, BackupSideStopsAtAFailedRead) {
   Disk empty(0);  // every read of it fails
   Program p;
