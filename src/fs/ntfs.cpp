@@ -182,7 +182,8 @@ void ReadIndexBuffers(Program& p, Side side) {
   auto& runs = n.IndexRuns[size_t(idx(side))];
   const int32_t B = n.IndexBufferSectors;
   if (runs.empty() || B <= 0) return;
-  disk::SizeBuffer(bufferOf(p, side), size_t(B) * 512);
+  auto& buf = bufferOf(p, side);
+  disk::SizeBuffer(buf, size_t(B) * 512);
   int32_t& fill = n.IndexFill[size_t(idx(side))];
   fill = 0;
   // A damaged run list can claim more sectors than the partition holds; no index needs more.
@@ -190,6 +191,9 @@ void ReadIndexBuffers(Program& p, Side side) {
   const double base = n.PartitionStart;
   for (size_t i = 0; i < runs.size() && budget > 0;) {
     DiskRun& r = runs[i];
+    // Each buffer starts from zeros: a failed read must not leave the previous buffer's
+    // entries in place to be taken a second time.
+    if (fill == 0) std::fill(buf.begin(), buf.end(), uint8_t(0));
     if (r.Sectors <= 0) {  // nothing to read; a negative length is damage
       ++i;
       if (i == runs.size() && fill > 0) ParseIndexBuffer(p, side, fill);

@@ -388,6 +388,10 @@ TEST(NtfsIndexBuffers, AssemblyFromRuns) {
        {{3, 2000}, {7, 3003}},
        {2000, 3008},
        2},
+      {"a run past the disk's end adds nothing, not the buffer before again",
+       {{8, 2000}, {8, 5000000}, {3, 5000000}},
+       {2000},
+       1},
   };
   for (const Case& c : cases) {
     Volume v;
