@@ -50,11 +50,7 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
 
 void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
                              int32_t sectorsPerCluster, BitmapParse& out) {
-  if (sectorsPerRecord <= 0) return;
-  size = std::min(size, size_t(sectorsPerRecord) * 512);
-  Bytes rec(buf, size);
-  if (!rec.matches(0, "FILE", 4)) return;
-  nt::ApplyFixups(buf, size, sectorsPerRecord);
+  const Bytes rec = nt::PrepareRecord(buf, size, sectorsPerRecord);
   nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
     if (a.type == nt::kAttrList) {
       out.pending = nt::AttributeListPending(rec, a, nt::kAttrData, kBitmapRecord, out.pending);

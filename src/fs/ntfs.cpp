@@ -37,10 +37,7 @@ size_t recordBytes(Program& p) {
 // The side's buffer as one file record: fix-ups applied when it carries the signature.
 Bytes PrepareRecord(Program& p, Side side) {
   auto& buf = bufferOf(p, side);
-  const size_t size = std::min(buf.size(), recordBytes(p));
-  Bytes rec(buf.data(), size);
-  if (rec.matches(0, "FILE", 4)) nt::ApplyFixups(buf.data(), size, p.disk.SectorsPerRecord);
-  return rec;
+  return nt::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
 }
 
 void SizeForRecord(Program& p, Side side) { disk::SizeBuffer(bufferOf(p, side), recordBytes(p)); }

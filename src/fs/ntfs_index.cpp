@@ -192,10 +192,7 @@ void ParseIndexRoot(Program& p, Side side, int32_t folderRecord) {
   NtfsState& n = p.fs.ntfs;
   d.PendingLongName = 0;
   auto& buf = bufferOf(p, side);
-  const size_t size =
-      std::min(buf.size(), p.disk.SectorsPerRecord > 0 ? size_t(p.disk.SectorsPerRecord) * 512 : 0);
-  Bytes rec(buf.data(), size);
-  if (rec.matches(0, "FILE", 4)) nt::ApplyFixups(buf.data(), size, p.disk.SectorsPerRecord);
+  const Bytes rec = nt::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
   nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
     if (a.type == nt::kAttrList) {
       n.PendingRecord =

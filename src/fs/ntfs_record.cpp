@@ -1,5 +1,7 @@
 #include "fs/ntfs_record.h"
 
+#include <algorithm>
+
 namespace vexa::fs::ntfs {
 
 using platform::Bytes;
@@ -24,6 +26,14 @@ int ApplyFixups(uint8_t* buf, size_t size, int32_t sectors) {
     buf[512 * k + 511] = buf[from + 1];
   }
   return int(n);
+}
+
+Bytes PrepareRecord(uint8_t* buf, size_t size, int32_t sectorsPerRecord) {
+  if (!buf || sectorsPerRecord <= 0) return Bytes();
+  size = std::min(size, size_t(sectorsPerRecord) * 512);
+  Bytes rec(buf, size);
+  if (rec.matches(0, "FILE", 4)) ApplyFixups(buf, size, sectorsPerRecord);
+  return rec;
 }
 
 bool WalkAttributes(Bytes rec, const std::function<void(const Attribute&)>& visit) {

@@ -32,6 +32,10 @@ constexpr uint32_t kAttrEnd = 0xFFFFFFFF;
 // is not compared with the sector ends. Returns the number of sectors mended.
 int ApplyFixups(uint8_t* buf, size_t size, int32_t sectors);
 
+// A file record of `sectorsPerRecord` sectors at the start of `buf`: the view is at most one
+// record long, and the fix-ups are applied when the record carries the "FILE" signature.
+platform::Bytes PrepareRecord(uint8_t* buf, size_t size, int32_t sectorsPerRecord);
+
 // One attribute met by the walk: its offset in the record and its (16-bit) length.
 struct Attribute {
   size_t offset = 0;
