@@ -18,30 +18,13 @@
 
 #include "platform/dates.h"
 #include "platform/qt/system.h"
+#include "support/fixtures.h"
 
 namespace vp = vexa::platform;
 
 namespace {
 
-// Sets or clears an environment setting for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    had_ = qEnvironmentVariableIsSet(name);
-    old_ = qgetenv(name);
-    if (value) qputenv(name, value);
-    else qunsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
+using vexa::test::ScopedEnv;
 
 QColor bgr(uint32_t v) { return QColor(int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF)); }
 

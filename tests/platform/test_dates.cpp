@@ -6,31 +6,15 @@
 #include <string>
 
 #include "platform/dates.h"
+#include "support/fixtures.h"
 
 namespace vp = vexa::platform;
 
 namespace {
 
 // Sets TZ for one test and puts the previous value back.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* tz) {
-    if (const char* old = std::getenv("TZ")) {
-      had_ = true;
-      old_ = old;
-    }
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
+struct ScopedTz : vexa::test::ScopedEnv {
+  explicit ScopedTz(const char* tz) : ScopedEnv("TZ", tz) {}
 };
 
 // FILETIME of a UTC civil time.

@@ -15,31 +15,13 @@
 #include "disk/disk_state.h"
 #include "disk/sector_io.h"
 #include "platform/device.h"
+#include "support/fixtures.h"
 
 namespace vp = vexa::platform;
 
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      had_ = true;
-      old_ = old;
-    }
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  bool had_ = false;
-  std::string old_;
-};
+using vexa::test::ScopedEnv;
 
 // A temporary image file the test writes itself; removed at the end of the test.
 class TempImage {
@@ -178,11 +160,10 @@ TEST(DriveMap, DriveZeroFailureIsReportedOnce) {
 }
 
 TEST(DriveMap, AnEmptyDriveSettingIsNamedAsTheReason) {
-  const char* old = std::getenv("VEXATOUR_DRIVES");
-  const std::string saved = old ? old : "";
-  setenv("VEXATOUR_DRIVES", "", 1);
-  vp::DriveMap map = vp::DriveMap::fromEnvironment();
-  if (old) setenv("VEXATOUR_DRIVES", saved.c_str(), 1); else unsetenv("VEXATOUR_DRIVES");
+  vp::DriveMap map = [] {
+    ScopedEnv d("VEXATOUR_DRIVES", "");
+    return vp::DriveMap::fromEnvironment();
+  }();
   EXPECT_TRUE(map.drives().empty());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(map.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);

@@ -62,4 +62,20 @@ std::vector<std::string> lines(const std::string& text) {
   return v;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    had_ = true;
+    old_ = old;
+  }
+  if (value) setenv(name, value, 1);
+  else unsetenv(name);
+  tzset();
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+  else unsetenv(name_.c_str());
+  tzset();
+}
+
 }  // namespace vexa::test

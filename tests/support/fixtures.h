@@ -22,4 +22,19 @@ std::string run(const std::string& command, int* status = nullptr);
 // Splits text into lines (without the line ends).
 std::vector<std::string> lines(const std::string& text);
 
+// Sets (or, with null, removes) an environment variable for one scope and puts the old state
+// back at its end. TZ changes take effect at once.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
 }  // namespace vexa::test
