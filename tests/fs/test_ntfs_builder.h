@@ -262,7 +262,7 @@ struct Disk {
       close(fd);
     }
     FILE* f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);  // an empty disk has no data
     fclose(f);
     return path;
   }
