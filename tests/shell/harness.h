@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -67,12 +68,16 @@ inline std::array<uint32_t, 25> currentColours() {
 // No drive at all: nothing opens.
 inline const std::vector<std::string> kNoDrives{};
 
+// This test process's settings folder (the per-user initialisation file lies below it).
+inline std::string configDir() { return outputDir() + "/config-" + std::to_string(getpid()); }
+
 struct TourRun {
   // drives: the files standing for drives 0, 1, ...; empty: no drive opens.
   explicit TourRun(std::vector<std::string> drives = {fixture("demo.img")}) {
     platform::ResetSysColorsForTesting();
     qputenv("VEXATOUR_SPLASH_MS", "0");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(outputDir() + "/config"));
+    // Test processes run side by side: each writes its own settings folder.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configDir()));
     p = std::make_unique<Program>();
     p->useOpener(std::make_unique<platform::DriveMap>(std::move(drives),
                                                       std::map<char, std::string>{}));
