@@ -87,6 +87,22 @@ class PanesTest : public ::testing::Test {
     return rows;
   }
 
+  // The demo disk's first partition as start-up leaves it: volume list, backup flag on C:,
+  // its root loaded and drawn.
+  bool loadDemoRoot() {
+    p.useOpener(std::make_unique<platform::DriveMap>(
+        std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
+    disk::DiscoverDrives(p);
+    disk::ReadPartitionTables(p);
+    disk::BuildVolumeList(p);
+    if (p.disk.PartitionCount <= 0) return false;
+    p.disk.VolumeList[0].PartitionFlags |= 2;
+    p.State.SelectedPartition = 0;
+    fs::LoadSelectedPartition(p);
+    views::DrawPanes(p, f);
+    return true;
+  }
+
   Program p;
   forms::frmMain f;
   std::vector<std::string> names;
@@ -242,16 +258,7 @@ TEST_F(PanesTest, BarDoubleClickTogglesTheLongNameOnlyWhenThereIsOne) {
 
 TEST_F(PanesTest, DoubleClickOpensFoldersOnlyOnPageSeven) {
   if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
-  p.useOpener(std::make_unique<platform::DriveMap>(
-      std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
-  disk::DiscoverDrives(p);
-  disk::ReadPartitionTables(p);
-  disk::BuildVolumeList(p);
-  ASSERT_GT(p.disk.PartitionCount, 0);
-  p.disk.VolumeList[0].PartitionFlags |= 2;
-  p.State.SelectedPartition = 0;
-  fs::LoadSelectedPartition(p);
-  views::DrawPanes(p, f);
+  ASSERT_TRUE(loadDemoRoot());
   // Folders sort first: pair 0 is a folder on both sides.
   ASSERT_GT(p.fs.dir.PairCount, 0);
   const EntryPair first = p.fs.dir.Pairs[0];
@@ -279,16 +286,7 @@ TEST_F(PanesTest, DoubleClickOpensFoldersOnlyOnPageSeven) {
 // first row selected.
 TEST_F(PanesTest, TheReleaseEndingADoubleClickSelectsNothing) {
   if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
-  p.useOpener(std::make_unique<platform::DriveMap>(
-      std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
-  disk::DiscoverDrives(p);
-  disk::ReadPartitionTables(p);
-  disk::BuildVolumeList(p);
-  ASSERT_GT(p.disk.PartitionCount, 0);
-  p.disk.VolumeList[0].PartitionFlags |= 2;
-  p.State.SelectedPartition = 0;
-  fs::LoadSelectedPartition(p);
-  views::DrawPanes(p, f);
+  ASSERT_TRUE(loadDemoRoot());
   // The demo root starts with four folders; open the one on row 3 by its icon, left of the
   // bar that the first click moves there.
   ASSERT_GT(p.fs.dir.PairCount, 3);
@@ -317,16 +315,7 @@ TEST_F(PanesTest, TheReleaseEndingADoubleClickSelectsNothing) {
 
 TEST_F(PanesTest, DoubleClickInTheBackupPaneOpensTheBackupFolder) {
   if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
-  p.useOpener(std::make_unique<platform::DriveMap>(
-      std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
-  disk::DiscoverDrives(p);
-  disk::ReadPartitionTables(p);
-  disk::BuildVolumeList(p);
-  ASSERT_GT(p.disk.PartitionCount, 0);
-  p.disk.VolumeList[0].PartitionFlags |= 2;
-  p.State.SelectedPartition = 0;
-  fs::LoadSelectedPartition(p);
-  views::DrawPanes(p, f);
+  ASSERT_TRUE(loadDemoRoot());
   ASSERT_GT(p.fs.dir.PairCount, 1);
   const EntryPair second = p.fs.dir.Pairs[1];
   ASSERT_EQ(second.PairFlags & 3, 3);
@@ -433,16 +422,8 @@ TEST_F(PanesTest, SelectionListDoubleClicks) {
 
 TEST_F(PanesTest, ChoosingAPartitionLoadsItsRootOnlyWhenMaximized) {
   if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
-  p.useOpener(std::make_unique<platform::DriveMap>(
-      std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
-  disk::DiscoverDrives(p);
-  disk::ReadPartitionTables(p);
-  disk::BuildVolumeList(p);
+  ASSERT_TRUE(loadDemoRoot());
   ASSERT_GT(p.disk.PartitionCount, 1);
-  p.Backups.assign(p.disk.VolumeList.size(), PartitionBackupState{});
-  p.disk.VolumeList[0].PartitionFlags |= 2;
-  p.State.SelectedPartition = 0;
-  fs::LoadSelectedPartition(p);
   const int32_t rootPairs = p.fs.dir.PairCount;
   f.Selectscroll->setMax(p.disk.PartitionCount - 1);
   f.Selectscroll->setValueV(1);
