@@ -66,6 +66,29 @@ TEST(BitmapCount, OnlyBitsBelowTheClusterCount) {
     EXPECT_EQ(disk::CountUsedClusters(c.bitmap, c.clusters), c.used) << c.clusters;
 }
 
+// An NTFS partition at `start` (MFT at sector `mft` of it, 2 sectors a record, 1 sector a
+// cluster) of the saved disk `d`, with the system side's volume bitmap loaded as the capacity
+// summary loads it.
+Partition LoadBitmapOf(Program& p, Disk& d, uint32_t clusters, uint32_t start = 63,
+                       double mft = 64) {
+  useDrive(p, d.save());
+  Partition part;
+  part.FsType = 7;
+  part.DriveNumber = 1;
+  part.StartSector = start;
+  part.MftSector = mft;
+  part.RecordSectors = 2;
+  part.ClusterSectors = 1;
+  part.ClusterCount = clusters;
+  p.disk.VolumeList = {part, Partition{}};
+  EXPECT_NE(disk::OpenPhysicalDrive(p, 0), -1);
+  p.disk.SectorsPerCluster = 1;
+  p.disk.SectorsPerRecord = 2;
+  disk::LoadVolumeBitmap(p);
+  disk::CloseDrive(p);
+  return part;
+}
+
 // Record 6 whose data attribute lives in an extension record named by its attribute list,
 // read before any MFT map exists (as the capacity summary does at start-up).
 TEST(BitmapLoad, DataInAnExtensionRecordIsFound) {
@@ -83,21 +106,8 @@ TEST(BitmapLoad, DataInAnExtensionRecordIsFound) {
   d.put(start + 129, more);
   d.put(start + 144, tail);
   Program p;
-  useDrive(p, d.save());
-  Partition part;
-  part.FsType = 7;
-  part.DriveNumber = 1;
-  part.StartSector = start;
-  part.MftSector = mft;
-  part.RecordSectors = 2;
-  part.ClusterSectors = 1;
-  part.ClusterCount = 8 * 1024 + 8 * 100;  // the third sector's bits mostly stand for nothing
-  p.disk.VolumeList = {part, Partition{}};
-  ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
-  p.disk.SectorsPerCluster = 1;
-  p.disk.SectorsPerRecord = 2;
-  disk::LoadVolumeBitmap(p);
-  disk::CloseDrive(p);
+  // The third sector's bits mostly stand for nothing.
+  const Partition part = LoadBitmapOf(p, d, 8 * 1024 + 8 * 100, start, mft);
   ASSERT_EQ(p.disk.BitmapRunCount, 2);
   EXPECT_EQ(p.disk.BitmapRuns[0].FirstSector, 128);
   EXPECT_EQ(p.disk.BitmapRuns[1].FirstSector, 144);
@@ -115,21 +125,7 @@ TEST(BitmapLoad, DamagedRunsCannotMakeTheBitmapHuge) {
   r6.add(nonResident(0x80, Buf{0x14, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00}));
   d.put(63 + 64 + 12, r6.finish());
   Program p;
-  useDrive(p, d.save());
-  Partition part;
-  part.FsType = 7;
-  part.DriveNumber = 1;
-  part.StartSector = 63;
-  part.MftSector = 64;
-  part.RecordSectors = 2;
-  part.ClusterSectors = 1;
-  part.ClusterCount = 900;
-  p.disk.VolumeList = {part, Partition{}};
-  ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
-  p.disk.SectorsPerCluster = 1;
-  p.disk.SectorsPerRecord = 2;
-  disk::LoadVolumeBitmap(p);
-  disk::CloseDrive(p);
+  LoadBitmapOf(p, d, 900);
   EXPECT_EQ(p.disk.VolumeBitmapSectors, 0x7FFFFFFF);
   EXPECT_EQ(p.disk.VolumeBitmap.size(), 512u);
 }
@@ -143,21 +139,7 @@ TEST(BitmapLoad, AnExtensionRecordThatCannotBeReadAddsNoRuns) {
   r6.add(nonResident(0x80, Buf{0x11, 0x01, 0x40, 0x00}));  // 1 cluster at 64
   d.put(63 + 64 + 12, r6.finish());
   Program p;
-  useDrive(p, d.save());
-  Partition part;
-  part.FsType = 7;
-  part.DriveNumber = 1;
-  part.StartSector = 63;
-  part.MftSector = 64;
-  part.RecordSectors = 2;
-  part.ClusterSectors = 1;
-  part.ClusterCount = 900;
-  p.disk.VolumeList = {part, Partition{}};
-  ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
-  p.disk.SectorsPerCluster = 1;
-  p.disk.SectorsPerRecord = 2;
-  disk::LoadVolumeBitmap(p);
-  disk::CloseDrive(p);
+  LoadBitmapOf(p, d, 900);
   EXPECT_EQ(p.disk.BitmapRunCount, 1);
   EXPECT_EQ(p.disk.VolumeBitmapSectors, 1);
 }
