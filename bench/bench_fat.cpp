@@ -12,7 +12,7 @@
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "fs/dirmodel.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <string>
 
-#include "disk/capacity.h"
+#include "fs/capacity.h"
 #include "fs/dirmodel.h"
 #include "platform/device.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ void BM_CapacityNtfs4GiB(benchmark::State& state) {
   Program p;
   useDisk(p, disk);
   for (auto _ : state) {
-    disk::SummarizeCapacity(p);
+    fs::SummarizeCapacity(p);
     benchmark::DoNotOptimize(p.partition(0).UsedClusters);
   }
   state.counters["clusters"] = p.partition(0).ClusterCount;

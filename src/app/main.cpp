@@ -10,10 +10,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/wiring.h"
 #include "forms/frmTour.h"
 #include "kit/kit.h"
 #include "platform/qt/system.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
 
@@ -50,10 +51,11 @@ int main(int argc, char** argv) {
   vexa::kit::SetupApplication(app);
   // Only Exit Tour ends the program; the tour window is closed during demonstrations.
   app.setQuitOnLastWindowClosed(false);
-  vexa::platform::InstallLocaleDateNames();
 
   vexa::Program program;
+  program.dateNames = vexa::platform::LocaleDateNames();
   Windows windows(program);
+  vexa::app::Wire(windows);
   windows.onEnd = [] { QCoreApplication::exit(0); };
 
   const QString shot = qEnvironmentVariable("VEXATOUR_SCREENSHOT");

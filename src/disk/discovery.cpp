@@ -6,7 +6,7 @@
 
 #include "disk/sector_io.h"
 #include "platform/bytes.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::disk {
 

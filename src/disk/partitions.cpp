@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "disk/sector_io.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::disk {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "disk/disk_state.h"
+#include "model/disk_state.h"
 #include "platform/bytes.h"
 
 namespace vexa {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::disk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/disk_state.h"
+#include "model/disk_state.h"
 #include "platform/bytes.h"
 
 namespace vexa {

@@ -8,7 +8,7 @@
 #include "disk/sector_io.h"
 #include "fs/fat.h"
 #include "fs/ntfs.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::fs {
 
@@ -65,8 +65,8 @@ void LoadSelectedPartition(Program& p) {
 
   d.FolderFirstPair = 0;
   d.PathText = LetterOf(sel) + ":\\";
-  p.ui->showPathLabel(d.PathText);
-  p.ui->setMainCloseEnabled(false);
+  p.loadView->showPathLabel(d.PathText);
+  p.loadView->setMainCloseEnabled(false);
 
   ResetCounts(p);
   d.SystemFolderStart = 0;
@@ -78,14 +78,14 @@ void LoadSelectedPartition(Program& p) {
   root.SystemStart = 0;
   root.BackupStart = 0;
 
-  p.ui->resetPaneScroll();
-  p.ui->setBusyPointer(true);
+  p.loadView->resetPaneScroll();
+  p.loadView->setBusyPointer(true);
 
   d.CurrentPartition = sel;
   Partition& part = p.currentPartition();
   if (disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1, Side::System) == -1) {
-    p.ui->setBusyPointer(false);
-    p.ui->setMainCloseEnabled(true);
+    p.loadView->setBusyPointer(false);
+    p.loadView->setMainCloseEnabled(true);
     return;
   }
   if (part.PartitionFlags & kHasBackup) p.disk.BackupHandle() = p.disk.SystemHandle();
@@ -96,13 +96,13 @@ void LoadSelectedPartition(Program& p) {
 
   disk::CloseDrive(p, Side::System);
   p.view.LongNameShown = false;
-  p.ui->setBusyPointer(false);
-  p.ui->setMainCloseEnabled(true);
+  p.loadView->setBusyPointer(false);
+  p.loadView->setMainCloseEnabled(true);
 }
 
 void LoadFolder(Program& p) {
   DirModel& d = p.fs.dir;
-  p.ui->setBusyPointer(true);
+  p.loadView->setBusyPointer(true);
   ResetCounts(p);
   d.FolderFirstPair = 0;
 
@@ -111,15 +111,15 @@ void LoadFolder(Program& p) {
     d.PathText += d.levelAt(i).Name;
     d.PathText += '\\';
   }
-  p.ui->showPathLabel(d.PathText);
+  p.loadView->showPathLabel(d.PathText);
 
   if (d.CurrentPartition < 0 || size_t(d.CurrentPartition) >= p.disk.VolumeList.size()) {
-    p.ui->setBusyPointer(false);
+    p.loadView->setBusyPointer(false);
     return;
   }
   Partition& part = p.currentPartition();
   if (disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1, Side::System) == -1) {
-    p.ui->setBusyPointer(false);
+    p.loadView->setBusyPointer(false);
     return;
   }
   p.disk.BackupHandle() = p.disk.SystemHandle();
@@ -129,7 +129,7 @@ void LoadFolder(Program& p) {
   ComparePairs(d);
 
   disk::CloseDrive(p, Side::System);
-  p.ui->setBusyPointer(false);
+  p.loadView->setBusyPointer(false);
 }
 
 void SortPairs(DirModel& d) {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "disk/disk_state.h"
-#include "fs/fs_state.h"
+#include "model/disk_state.h"
+#include "model/fs_state.h"
 
 namespace vexa {
 struct Program;

@@ -8,7 +8,7 @@
 #include "disk/sector_io.h"
 #include "fs/dirmodel.h"
 #include "fs/fat_slots.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::fs {
 

@@ -5,7 +5,7 @@
 
 #include "disk/sector_io.h"
 #include "fs/ntfs_record.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::fs {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "disk/disk_state.h"
+#include "model/disk_state.h"
 #include "platform/bytes.h"
 
 namespace vexa {

@@ -8,7 +8,7 @@
 #include "fs/ntfs.h"
 #include "fs/ntfs_record.h"
 #include "platform/dates.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::fs {
 

@@ -9,7 +9,7 @@
 #include "disk/partitions.h"
 #include "fs/dirmodel.h"
 #include "inspect/inspect.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::inspect {
 

@@ -5,12 +5,12 @@
 #include <set>
 #include <sstream>
 
-#include "disk/capacity.h"
+#include "fs/capacity.h"
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::inspect {
 
@@ -192,7 +192,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             << "\n";
     } else {
       disk::BuildVolumeList(p);
-      disk::SummarizeCapacity(p);
+      fs::SummarizeCapacity(p);
       int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;
       for (int i = 0; i < shown && size_t(i) < p.disk.VolumeList.size(); ++i) {
         // Past Z there is no letter to show: the index stands in for it.

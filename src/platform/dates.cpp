@@ -37,26 +37,6 @@ void civilFromDays(int64_t z, int* y, int* m, int* d) {
 // 1899-12-30, the day a date value counts from, in days from 1970-01-01.
 const int64_t kEpochShift = daysFromCivil(1899, 12, 30);
 
-std::function<double()>& nowSource() {
-  static std::function<double()> f;
-  return f;
-}
-
-std::function<uint32_t()>& tickSource() {
-  static std::function<uint32_t()> f;
-  return f;
-}
-
-DateNames& names() {
-  static DateNames n;
-  return n;
-}
-
-const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                             "Thursday", "Friday", "Saturday"};
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
-
 std::string twoDigits(int v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", v);
@@ -115,8 +95,7 @@ DateParts SplitDate(double value) {
   return p;
 }
 
-double Now() {
-  if (nowSource()) return nowSource()();
+double SystemNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tzset();  // follow a change of TZ made while the program runs
@@ -128,33 +107,24 @@ double Now() {
          double(ts.tv_nsec / 1000000) / double(kSecondsPerDay * 1000);
 }
 
-void SetNowForTesting(std::function<double()> source) { nowSource() = std::move(source); }
-
-uint32_t GetTickCount() {
-  if (tickSource()) return tickSource()();
+uint32_t SystemTickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
   return uint32_t(ms);  // wraps after 49.7 days, as the program expects
 }
 
-void SetTicksForTesting(std::function<uint32_t()> source) { tickSource() = std::move(source); }
-
-void SetDateNames(DateNames n) { names() = std::move(n); }
-
-std::string DayName(int weekday) {
+std::string DateNames::day(int weekday) const {
   if (weekday < 1 || weekday > 7) return {};
-  if (names().dayName) return names().dayName(weekday);
-  return kDays[weekday - 1];
+  return days[size_t(weekday - 1)];
 }
 
-std::string MonthName(int month) {
-  if (month < 1 || month > 12) return {};
-  if (names().monthName) return names().monthName(month);
-  return kMonths[month - 1];
+std::string DateNames::month(int m) const {
+  if (m < 1 || m > 12) return {};
+  return months[size_t(m - 1)];
 }
 
-std::string FormatDate(double value, const std::string& pattern) {
+std::string FormatDate(double value, const std::string& pattern, const DateNames& names) {
   const DateParts p = SplitDate(value);
   bool twelveHour = false;  // h counts 1 to 12 only when the pattern shows am or pm
   for (size_t i = 0; i < pattern.size() && !twelveHour; ++i)
@@ -177,8 +147,8 @@ std::string FormatDate(double value, const std::string& pattern) {
       i += n;
       switch (c) {
         case 'd':
-          if (n >= 4) out += DayName(p.weekday);
-          else if (n == 3) out += DayName(p.weekday).substr(0, 3);
+          if (n >= 4) out += names.day(p.weekday);
+          else if (n == 3) out += names.day(p.weekday).substr(0, 3);
           else if (n == 2) out += twoDigits(p.day);
           else out += std::to_string(p.day);
           break;
@@ -187,9 +157,9 @@ std::string FormatDate(double value, const std::string& pattern) {
             out += n == 2 ? twoDigits(p.minute) : std::to_string(p.minute);
             afterHour = false;
           } else if (n >= 4) {
-            out += MonthName(p.month);
+            out += names.month(p.month);
           } else if (n == 3) {
-            out += MonthName(p.month).substr(0, 3);
+            out += names.month(p.month).substr(0, 3);
           } else {
             out += n == 2 ? twoDigits(p.month) : std::to_string(p.month);
           }

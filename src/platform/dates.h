@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <array>
 #include <string>
 
 namespace vexa::platform {
@@ -23,31 +23,33 @@ double DateSerial(int year, int month, int day);
 double TimeSerial(int hour, int minute, int second);
 DateParts SplitDate(double value);
 
-// The present local date and time as a date value (to the millisecond), and the clock's
-// source: tests may set a fixed "now".
-double Now();
-void SetNowForTesting(std::function<double()> source);  // empty function: the real clock
+// The system's present local date and time as a date value (to the millisecond). The program
+// asks its clock (model/clock.h), which reads this.
+double SystemNow();
+// Milliseconds of the system's monotonic clock as an unsigned 32-bit value; it wraps like the
+// real one.
+uint32_t SystemTickCount();
 
-// Milliseconds of a monotonic clock as an unsigned 32-bit value; it wraps like the real one.
-uint32_t GetTickCount();
-void SetTicksForTesting(std::function<uint32_t()> source);
-
-// Weekday and month names (1-based). English unless a provider is installed; the window
-// side installs the system locale's names.
+// Weekday and month names (1-based) for the patterns dddd and mmmm, as UTF-8 text. English
+// unless the window side fills them from the system's locale.
 struct DateNames {
-  std::function<std::string(int weekday)> dayName;  // 1 Sunday .. 7 Saturday
-  std::function<std::string(int month)> monthName;  // 1 .. 12
+  std::array<std::string, 7> days{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                  "Thursday", "Friday", "Saturday"};
+  std::array<std::string, 12> months{"January", "February", "March",     "April",
+                                     "May",     "June",     "July",      "August",
+                                     "September", "October", "November", "December"};
+  // 1 Sunday .. 7 Saturday; empty outside.
+  std::string day(int weekday) const;
+  // 1 .. 12; empty outside.
+  std::string month(int month) const;
 };
-void SetDateNames(DateNames names);
-std::string DayName(int weekday);
-std::string MonthName(int month);
 
 // Formats by the pattern letters dddd (weekday name), mmmm (month name), d and dd (day),
 // yyyy (year), h and hh (hour on a 12-hour clock when the pattern holds am/pm), mm (minutes),
 // am/pm (lower-case am or pm). Any other character is copied.
 // Patterns in use: " dddd - mmmm d, yyyy", " h:mm am/pm", "dddd - mmmm d, yyyy",
 // "h:mm am/pm", " dddd, mmmm dd, yyyy".
-std::string FormatDate(double value, const std::string& pattern);
+std::string FormatDate(double value, const std::string& pattern, const DateNames& names = {});
 
 // FILETIME split into local time, as FileTimeToLocalFileTime then FileTimeToSystemTime.
 struct SystemTime {

@@ -1,7 +1,7 @@
 #include "schedule/options.h"
 
 #include "forms/frmOptions.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::schedule {
 

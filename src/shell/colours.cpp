@@ -1,6 +1,6 @@
 #include "shell/colours.h"
 
-#include "platform/qt/system.h"
+#include "shell/windows.h"
 
 namespace vexa::shell {
 
@@ -34,7 +34,7 @@ constexpr uint32_t kTourScheme[kSysColourCount] = {
     0xFFFFFF,  // tooltip background
 };
 
-void setFrom(const std::array<uint32_t, kSysColourCount>& table) {
+void setFrom(Windows& w, const std::array<uint32_t, kSysColourCount>& table) {
   int indexes[kSysColourCount - 1];
   uint32_t values[kSysColourCount - 1];
   int n = 0;
@@ -44,20 +44,21 @@ void setFrom(const std::array<uint32_t, kSysColourCount>& table) {
     values[n] = table[size_t(i)];
     ++n;
   }
-  platform::SetSysColors(n, indexes, values);
+  w.colours.SetSysColors(n, indexes, values);
 }
 
 }  // namespace
 
-void SaveColours(ShellState& s) {
-  for (int i = 0; i < kSysColourCount; ++i) s.SavedColours[size_t(i)] = platform::GetSysColor(i);
+void SaveColours(Windows& w) {
+  for (int i = 0; i < kSysColourCount; ++i)
+    w.shell.SavedColours[size_t(i)] = w.colours.GetSysColor(i);
 }
 
-void FillTourColours(ShellState& s) {
-  for (int i = 0; i < kSysColourCount; ++i) s.TourColours[size_t(i)] = kTourScheme[i];
+void FillTourColours(Windows& w) {
+  for (int i = 0; i < kSysColourCount; ++i) w.shell.TourColours[size_t(i)] = kTourScheme[i];
 }
 
-void ApplyTourColours(const ShellState& s) { setFrom(s.TourColours); }
-void RestoreColours(const ShellState& s) { setFrom(s.SavedColours); }
+void ApplyTourColours(Windows& w) { setFrom(w, w.shell.TourColours); }
+void RestoreColours(Windows& w) { setFrom(w, w.shell.SavedColours); }
 
 }  // namespace vexa::shell

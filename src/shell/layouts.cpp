@@ -30,7 +30,7 @@ void ShowFullLayout(Windows& w) {
   kit::setLeftTw(f.Command7, 6180);
   kit::setTopTw(f.Command7, 1020);
   w.p.State.WindowMode = 0;
-  ApplyTourColours(w.shell);
+  ApplyTourColours(w);
   f.Refresh();
 }
 
@@ -56,7 +56,7 @@ void ShowCompactLayout(Windows& w) {
   f.SELECT_MENU->setEnabled(false);
   w.p.State.WindowMode = 2;
   // In the small box the desktop shows the user's own colours.
-  RestoreColours(w.shell);
+  RestoreColours(w);
   f.Refresh();
 }
 

@@ -8,12 +8,8 @@
 #include "forms/frmMain.h"
 #include "forms/frmMessage.h"
 #include "forms/frmOptions.h"
-#include "platform/qt/system.h"
 #include "shell/colours.h"
 #include "shell/windows.h"
-#include "tour/tour.h"
-#include "views/panes.h"
-#include "views/selection_list.h"
 
 namespace vexa::shell {
 
@@ -33,24 +29,21 @@ void CloseDialogs(Windows& w) {
 
 void HelpContents(Windows& w) {
   QWidget* owner = w.main.peek();
-  w.p.disk.LastResult = platform::WinHelpA(owner, QString::fromStdString(w.shell.HelpPath),
-                                           platform::kHelpContents, 0);
+  w.p.disk.LastResult =
+      w.help.WinHelpA(owner, QString::fromStdString(w.shell.HelpPath), platform::kHelpContents, 0);
 }
 
 void ConnectMain(Windows& w, forms::frmMain& f) {
-  w.installMainUi();
+  w.installMainLoadView();
   ApplyMenuFlags(w, f);
   // Shown without being modal; choosing it again brings the open window forward.
   QObject::connect(f.CONFIGURE_OPTIONS, &kit::MenuEntry::Click, &f, [&w] { w.options->Show(); });
   QObject::connect(f.CONFIGURE_BOOTDISK, &kit::MenuEntry::Click, &f, [&w] { w.boot->Show(); });
   QObject::connect(f.HELP_CONTENTS, &kit::MenuEntry::Click, &f, [&w] { HelpContents(w); });
-  tour::ConnectHandOffs(w, f);
-  views::ConnectPanes(w.p, f);
-  views::ConnectSelectionList(w.p, f);
   QObject::connect(&f, &kit::Form::Unloading, &f, [&w] {
-    RestoreColours(w.shell);
+    RestoreColours(w);
     CloseDialogs(w);
-    w.removeMainUi();
+    w.removeMainLoadView();
   });
 }
 

@@ -10,8 +10,8 @@ namespace vexa::shell {
 
 class Windows;
 
-// Connects frmMain's events when it loads: menus, the tour's hand-offs, the panes and the
-// selection list, the unload handler; installs the main window's hooks.
+// The main window's own events when it loads: its menus and its unload handler; installs the
+// main window's load view.
 void ConnectMain(Windows& w, forms::frmMain& f);
 // The System, Configure and Logical menus as discovery found drives and partitions.
 void ApplyMenuFlags(Windows& w, forms::frmMain& f);

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "disk/capacity.h"
+#include "fs/capacity.h"
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "forms/frmMain.h"
 #include "forms/frmStartup.h"
 #include "forms/frmTour.h"
 #include "fs/dirmodel.h"
-#include "platform/dates.h"
 #include "platform/qt/system.h"
 #include "shell/colours.h"
 #include "shell/layouts.h"
@@ -44,8 +43,8 @@ namespace {
 
 // Keeps the splash up for the chosen time, counted as a difference of ticks so that a
 // wrapping tick count ends it just the same. Only paint events are served meanwhile.
-void holdSplash(uint32_t since, uint32_t hold) {
-  while (platform::GetTickCount() - since < hold) {
+void holdSplash(Program& p, uint32_t since, uint32_t hold) {
+  while (p.GetTickCount() - since < hold) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(10);
   }
@@ -68,8 +67,8 @@ void RunStartup(Windows& w) {
     w.End();
     return;
   }
-  SaveColours(w.shell);
-  FillTourColours(w.shell);
+  SaveColours(w);
+  FillTourColours(w);
   // The welcome page; Next closes it, Exit Tour ends the program.
   p.TourPage = 0;
   w.tour->ShowModal();
@@ -77,7 +76,7 @@ void RunStartup(Windows& w) {
   forms::frmStartup& splash = w.startup.get();
   splash.Show();
   splash.Refresh();
-  const uint32_t splashShown = platform::GetTickCount();
+  const uint32_t splashShown = p.GetTickCount();
   // Loaded, not shown, while the disk is read.
   forms::frmMain& main = w.main.get();
   w.shell.MainWindowHandle = uint32_t(main.winId());
@@ -88,18 +87,18 @@ void RunStartup(Windows& w) {
   disk::DiscoverDrives(p);
   disk::ReadPartitionTables(p);
   disk::BuildVolumeList(p);
-  disk::SummarizeCapacity(p);
+  fs::SummarizeCapacity(p);
   ApplyMenuFlags(w, main);
   if (p.Backups.size() < p.disk.VolumeList.size()) p.Backups.resize(p.disk.VolumeList.size());
   if (p.disk.PartitionCount <= 1) {
     p.State.SelectedPartition = 0;
     main.Selectscroll->hide();
   }
-  holdSplash(splashShown, SplashHoldMs());
+  holdSplash(p, splashShown, SplashHoldMs());
   p.State.SelectedPartition = 0;
   fs::LoadSelectedPartition(p);
   w.startup.unload();
-  ApplyTourColours(w.shell);
+  ApplyTourColours(w);
   // Maximized as designed.
   main.setWindowStateV(forms::frmMain::kDesignWindowState);
   main.Show();

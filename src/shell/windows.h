@@ -1,13 +1,15 @@
-// The program's windows beside its state: one lazy holder per form, each connecting the
-// form's events to the subsystem that owns them when the form loads, and the window steps
-// the model reports (UiHooks) implemented on the main window.
+// The program's windows beside its state: one lazy holder per form, the window-side system
+// services (the colour table, the help window), and what the core shows while it loads,
+// implemented on the main window. Which subsystem connects to which form's events when it
+// loads is decided by the application (app/wiring), not here.
 #pragma once
 
 #include <functional>
 
 #include "kit/kit.h"
-#include "shell/program.h"
-#include "shell/shell_state.h"
+#include "model/program.h"
+#include "model/shell_state.h"
+#include "platform/qt/system.h"
 
 namespace vexa::forms {
 class frmMain;
@@ -25,10 +27,11 @@ namespace vexa::shell {
 
 class Windows;
 
-// The window steps of loads and operations, done on frmMain while it is loaded.
-class MainUi : public UiHooks {
+// The window steps of the directory loads and the capacity summary, done on frmMain while it
+// is loaded.
+class MainLoadView : public LoadView {
  public:
-  explicit MainUi(Windows& w) : w_(w) {}
+  explicit MainLoadView(Windows& w) : w_(w) {}
   void showPathLabel(const std::string& text) override;
   void setMainCloseEnabled(bool enabled) override;
   void setBusyPointer(bool busy) override;
@@ -47,7 +50,11 @@ class Windows {
   Windows& operator=(const Windows&) = delete;
 
   Program& p;
-  ShellState shell;
+  ShellState& shell;  // the program's shell values (p.shell)
+
+  // The system colours as the program sees and sets them, and its help window.
+  platform::SystemColours colours;
+  platform::HelpWindow help;
 
   kit::Lazy<forms::frmMain> main;
   kit::Lazy<forms::frmTour> tour;
@@ -59,10 +66,6 @@ class Windows {
   kit::Lazy<forms::frmMessage> message;
   kit::Lazy<forms::frmStartup> startup;
 
-  // Subsystems whose dialogs land separately connect here; each runs when its form loads.
-  std::function<void(Windows&, forms::frmAuto&)> connectScheduler;
-  std::function<void(Windows&, forms::frmInt&)> connectIntegrity;
-
   // What ending the program does after every window is closed (the application quits;
   // tests record it instead of leaving the process).
   std::function<void()> onEnd;
@@ -71,13 +74,14 @@ class Windows {
   void End();
   bool ended() const { return ended_; }
 
-  // Installs the main window's hooks as p.ui (when frmMain loads) and removes them again.
-  void installMainUi();
-  void removeMainUi();
+  // Installs the main window's load view as p.loadView (when frmMain loads) and removes it
+  // again.
+  void installMainLoadView();
+  void removeMainLoadView();
 
  private:
-  MainUi mainUi_;
-  UiHooks* defaultUi_;
+  MainLoadView mainLoadView_;
+  LoadView* defaultLoadView_;
   bool ended_ = false;
 };
 

@@ -4,7 +4,7 @@
 
 #include "forms/frmMain.h"
 #include "fs/dirmodel.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "views/text.h"
 
 namespace vexa::views {

@@ -3,7 +3,7 @@
 #include "forms/frmMain.h"
 #include "fs/dirmodel.h"
 #include "platform/dates.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "views/panes.h"
 #include "views/status_text.h"
 
@@ -23,8 +23,8 @@ std::string PartitionStatusText(const Program& p, int index) {
   if (!(part.PartitionFlags & 2)) return "Backup data not available";
   const double last = size_t(index) < p.Backups.size() ? p.Backups[size_t(index)].LastBackup : 0;
   if (last == 0) return "INI data not available";
-  return "Last Backup - " + platform::FormatDate(last, "dddd - mmmm d, yyyy") + " at " +
-         platform::FormatDate(last, "h:mm am/pm");
+  return "Last Backup - " + platform::FormatDate(last, "dddd - mmmm d, yyyy", p.dateNames) + " at " +
+         platform::FormatDate(last, "h:mm am/pm", p.dateNames);
 }
 
 void DrawSelectionList(Program& p, forms::frmMain& f) {

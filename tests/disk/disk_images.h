@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "support/fixtures.h"
 
 namespace vexa::test::images {

@@ -4,7 +4,7 @@
 
 #include "disk/sector_io.h"
 #include "disk_images.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa {
 namespace {

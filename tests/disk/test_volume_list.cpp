@@ -5,7 +5,7 @@
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "disk_images.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa {
 namespace {

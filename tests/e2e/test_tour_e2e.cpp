@@ -48,7 +48,7 @@ void pressNext(TourRun& r) {
 TEST(EndToEnd, TheWholeTourThenExit) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
   TourRun r;
-  const auto userColours = test::currentColours();
+  const auto userColours = test::currentColours(*r.w);
   r.startToPage1();
   ModalAnswerer answerer(r);
   forms::frmMain& m = *r.w->main.peek();
@@ -103,7 +103,7 @@ TEST(EndToEnd, TheWholeTourThenExit) {
   EXPECT_EQ(r.ends, 1);
   EXPECT_FALSE(r.w->main.loaded());
   EXPECT_FALSE(r.w->tour.loaded());
-  EXPECT_EQ(test::currentColours(), userColours);
+  EXPECT_EQ(test::currentColours(*r.w), userColours);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "fs/dirmodel.h"
 #include "fs/fat_slots.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "test_fat_image.h"
 
 namespace vexa {
@@ -238,7 +238,7 @@ TEST(ComparePairsTest, OneSidedPairsNeverDiffer) {
 }
 
 // Records the window steps of a load, in order.
-class RecordingHooks : public UiHooks {
+class RecordingHooks : public LoadView {
  public:
   void showPathLabel(const std::string& t) override { steps.push_back("label " + t); }
   void setMainCloseEnabled(bool e) override { steps.push_back(e ? "close on" : "close off"); }
@@ -266,7 +266,7 @@ TEST_F(LoadTest, RootLoadStepsAndReset) {
   Program p;
   test::UseImages(p, image);
   RecordingHooks hooks;
-  p.ui = &hooks;
+  p.loadView = &hooks;
   // Leftovers of an earlier walk and a deeper path.
   p.fs.walk.FoldersSeen = 9;
   p.fs.walk.NtfsEntryCount = 9;
@@ -301,7 +301,7 @@ TEST_F(LoadTest, FolderLoadsBuildThePathAndRootLoadCutsItBack) {
   test::UseImages(p, image);
   fs::LoadSelectedPartition(p);
   RecordingHooks hooks;
-  p.ui = &hooks;
+  p.loadView = &hooks;
   test::OpenSystemFolder(p, test::FindPair(p, "DOCS"), 3);
   EXPECT_EQ(p.fs.dir.PathText, "C:\\DOCS\\");
   EXPECT_EQ(NamesOf(p.fs.dir), (std::vector<std::string>{"DEEPER", "FILE.TXT"}));
@@ -345,7 +345,7 @@ TEST_F(LoadTest, Fat12LeavesTheDirectoryAsItWas) {
   fs::LoadSelectedPartition(p);
   ASSERT_EQ(p.fs.dir.PairCount, 2);
   RecordingHooks hooks;
-  p.ui = &hooks;
+  p.loadView = &hooks;
   p.disk.VolumeList[0].FsType = 1;
   p.view.LongNameShown = true;
   fs::LoadSelectedPartition(p);
@@ -361,7 +361,7 @@ TEST_F(LoadTest, DriveThatDoesNotOpenGivesAnEmptyDirectory) {
   ASSERT_EQ(p.fs.dir.PairCount, 2);
   p.useOpener(std::make_unique<test::TestOpener>(nullptr));
   RecordingHooks hooks;
-  p.ui = &hooks;
+  p.loadView = &hooks;
   fs::LoadSelectedPartition(p);
   EXPECT_EQ(p.fs.dir.PairCount, 0);
   EXPECT_EQ(p.fs.dir.EntryCount, 0);

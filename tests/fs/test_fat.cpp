@@ -11,7 +11,7 @@
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
 #include "fs/fat_slots.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "test_fat_image.h"
 
 namespace vexa {

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "disk/disk_state.h"
+#include "model/disk_state.h"
 #include "fs/dirmodel.h"
 #include "platform/bytes.h"
 #include "platform/device.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "support/fixtures.h"
 
 namespace vexa::test {

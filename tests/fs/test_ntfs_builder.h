@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/device.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa::test::ntfsb {
 

@@ -6,13 +6,13 @@
 #include <set>
 #include <sstream>
 
-#include "disk/bitmap.h"
+#include "fs/bitmap.h"
 #include "disk/sector_io.h"
 #include "fs/dirmodel.h"
 #include "fs/ntfs.h"
 #include "fs/test_ntfs_builder.h"
 #include "fs/test_ntfs_image.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "support/fixtures.h"
 
 namespace vexa {
@@ -367,7 +367,7 @@ TEST_F(NtfsImage, FolderRecordMovedOutOfTheFirstMftExtent) {
   const int32_t tailSectors = tailClusters * spc;
   const int32_t firstCluster = e.FirstSector / spc;
   ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
-  disk::LoadVolumeBitmap(p, part);
+  fs::LoadVolumeBitmap(p, part);
   disk::CloseDrive(p);
   auto used = [&](uint32_t c) { return (p.disk.VolumeBitmap[c / 8] >> (c % 8)) & 1; };
   // The clusters right behind the MFT must be free for the shift.

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "disk/disk_state.h"
+#include "model/disk_state.h"
 #include "support/fixtures.h"
 
 namespace vexa::test::ntfsimg {

@@ -7,7 +7,7 @@
 #include "fs/ntfs.h"
 #include "fs/ntfs_record.h"
 #include "fs/test_ntfs_builder.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa {
 namespace {

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "disk/bitmap.h"
+#include "fs/bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> buf(data, data + size);
-  vexa::disk::BitmapParse out;
-  vexa::disk::ParseBitmapRecordBuffer(buf.data(), buf.size(), 2, size ? 1 + data[0] % 16 : 1, out);
-  volatile uint32_t used = vexa::disk::CountUsedClusters(data, size, size ? uint32_t(data[size - 1]) * 997 : 0);
+  vexa::fs::BitmapParse out;
+  vexa::fs::ParseBitmapRecordBuffer(buf.data(), buf.size(), 2, size ? 1 + data[0] % 16 : 1, out);
+  volatile uint32_t used = vexa::fs::CountUsedClusters(data, size, size ? uint32_t(data[size - 1]) * 997 : 0);
   (void)used;
   return 0;
 }

@@ -17,7 +17,7 @@
 #include "fs/fat.h"
 #include "platform/bytes.h"
 #include "platform/device.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace {
 

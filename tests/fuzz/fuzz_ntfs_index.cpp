@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fs/ntfs.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vexa::Program* p = new vexa::Program();

@@ -15,7 +15,7 @@
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "platform/device.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace {
 

@@ -39,10 +39,10 @@ const uint32_t kScheme[vp::kSysColourCount] = {
     0xFFFFFF, 0xC0C0C0, 0xC0C0C0, 0x808080, 0x800000, 0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080,
     0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xC0C0C0, 0xFFFFFF, 0xFFFFFF};
 
-void setColours(const std::vector<int>& ix, const uint32_t* table) {
+void setColours(vp::SystemColours& c, const std::vector<int>& ix, const uint32_t* table) {
   std::vector<uint32_t> values;
   for (int i : ix) values.push_back(table[i]);
-  ASSERT_NE(vp::SetSysColors(int(ix.size()), ix.data(), values.data()), 0);
+  ASSERT_NE(c.SetSysColors(int(ix.size()), ix.data(), values.data()), 0);
 }
 
 void expectSamePalette(const QPalette& a, const QPalette& b) {
@@ -60,7 +60,6 @@ void expectSamePalette(const QPalette& a, const QPalette& b) {
 class SysColours : public ::testing::Test {
  protected:
   void SetUp() override {
-    vp::ResetSysColorsForTesting();
     before_ = QApplication::palette();
     // A known starting palette that differs from the tour's scheme in every role we check.
     QPalette start = QApplication::palette();
@@ -72,31 +71,33 @@ class SysColours : public ::testing::Test {
       start.setColor(role, QColor(0x12, 0x34, 0x56 + int(role)));
     QApplication::setPalette(start);
     start_ = QApplication::palette();
+    c_ = std::make_unique<vp::SystemColours>();
   }
   void TearDown() override {
-    vp::ResetSysColorsForTesting();
+    c_.reset();
     QApplication::setPalette(before_);  // the other window tests keep their palette
   }
   QPalette before_, start_;
+  std::unique_ptr<vp::SystemColours> c_;
 };
 
 TEST_F(SysColours, ReadFromTheApplicationPaletteAtFirstUse) {
-  EXPECT_EQ(bgr(vp::GetSysColor(15)), start_.color(QPalette::Active, QPalette::Button));
-  EXPECT_EQ(bgr(vp::GetSysColor(5)), start_.color(QPalette::Active, QPalette::Base));
-  EXPECT_EQ(bgr(vp::GetSysColor(8)), start_.color(QPalette::Active, QPalette::Text));
-  EXPECT_EQ(bgr(vp::GetSysColor(13)), start_.color(QPalette::Active, QPalette::Highlight));
-  EXPECT_EQ(bgr(vp::GetSysColor(17)), start_.color(QPalette::Disabled, QPalette::Text));
-  EXPECT_EQ(bgr(vp::GetSysColor(24)), start_.color(QPalette::Active, QPalette::ToolTipBase));
-  EXPECT_EQ(vp::GetSysColor(-1), 0u);
-  EXPECT_EQ(vp::GetSysColor(25), 0u);
+  EXPECT_EQ(bgr(c_->GetSysColor(15)), start_.color(QPalette::Active, QPalette::Button));
+  EXPECT_EQ(bgr(c_->GetSysColor(5)), start_.color(QPalette::Active, QPalette::Base));
+  EXPECT_EQ(bgr(c_->GetSysColor(8)), start_.color(QPalette::Active, QPalette::Text));
+  EXPECT_EQ(bgr(c_->GetSysColor(13)), start_.color(QPalette::Active, QPalette::Highlight));
+  EXPECT_EQ(bgr(c_->GetSysColor(17)), start_.color(QPalette::Disabled, QPalette::Text));
+  EXPECT_EQ(bgr(c_->GetSysColor(24)), start_.color(QPalette::Active, QPalette::ToolTipBase));
+  EXPECT_EQ(c_->GetSysColor(-1), 0u);
+  EXPECT_EQ(c_->GetSysColor(25), 0u);
 }
 
 TEST_F(SysColours, SchemeReachesThePaletteAndRestoringGivesItBack) {
   std::vector<uint32_t> saved;
-  for (int i = 0; i < vp::kSysColourCount; ++i) saved.push_back(vp::GetSysColor(i));
+  for (int i = 0; i < vp::kSysColourCount; ++i) saved.push_back(c_->GetSysColor(i));
 
-  setColours(schemeIndexes(), kScheme);
-  for (int i : schemeIndexes()) EXPECT_EQ(vp::GetSysColor(i), kScheme[i]) << i;
+  setColours(*c_, schemeIndexes(), kScheme);
+  for (int i : schemeIndexes()) EXPECT_EQ(c_->GetSysColor(i), kScheme[i]) << i;
 
   struct Use {
     QPalette::ColorGroup group;
@@ -126,27 +127,27 @@ TEST_F(SysColours, SchemeReachesThePaletteAndRestoringGivesItBack) {
 
   // The saved colours, set back the way the program does it, give the starting palette back.
   std::vector<int> ix = schemeIndexes();
-  setColours(ix, saved.data());
+  setColours(*c_, ix, saved.data());
   expectSamePalette(QApplication::palette(), start_);
-  for (int i : ix) EXPECT_EQ(vp::GetSysColor(i), saved[size_t(i)]) << i;
+  for (int i : ix) EXPECT_EQ(c_->GetSysColor(i), saved[size_t(i)]) << i;
 }
 
 TEST_F(SysColours, DesktopColourIsStoredButPaintsNothing) {
   const int ix[] = {1};
   const uint32_t v[] = {0x00336699};
-  ASSERT_NE(vp::SetSysColors(1, ix, v), 0);
-  EXPECT_EQ(vp::GetSysColor(1), 0x00336699u);
+  ASSERT_NE(c_->SetSysColors(1, ix, v), 0);
+  EXPECT_EQ(c_->GetSysColor(1), 0x00336699u);
   expectSamePalette(QApplication::palette(), start_);
 }
 
 TEST_F(SysColours, BadCallsChangeNothing) {
-  const uint32_t before = vp::GetSysColor(15);
+  const uint32_t before = c_->GetSysColor(15);
   const int ix[] = {15, 25};
   const uint32_t v[] = {0x00010203, 0x00040506};
-  EXPECT_EQ(vp::SetSysColors(2, ix, v), 0);
-  EXPECT_EQ(vp::SetSysColors(0, ix, v), 0);
-  EXPECT_EQ(vp::SetSysColors(1, nullptr, v), 0);
-  EXPECT_EQ(vp::GetSysColor(15), before);
+  EXPECT_EQ(c_->SetSysColors(2, ix, v), 0);
+  EXPECT_EQ(c_->SetSysColors(0, ix, v), 0);
+  EXPECT_EQ(c_->SetSysColors(1, nullptr, v), 0);
+  EXPECT_EQ(c_->GetSysColor(15), before);
   expectSamePalette(QApplication::palette(), start_);
 }
 
@@ -229,8 +230,9 @@ TEST(IniStamp, EmptyNameMeansThePerUserFile) {
 TEST(Help, OneWindowWithOurTextThatFollowsItsOwner) {
   const QString helpPath = QString::fromStdString(vp::AppPath()) + "\\VexaNT.hlp";
   auto owner = std::make_unique<QWidget>();
-  ASSERT_NE(vp::WinHelpA(owner.get(), helpPath, vp::kHelpContents, 0), 0);
-  QPointer<QWidget> w = vp::HelpWindowForTesting();
+  vp::HelpWindow help;
+  ASSERT_NE(help.WinHelpA(owner.get(), helpPath, vp::kHelpContents, 0), 0);
+  QPointer<QWidget> w = help.window();
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->isWindow());
@@ -244,8 +246,8 @@ TEST(Help, OneWindowWithOurTextThatFollowsItsOwner) {
   // Asking again, after the user closed it, brings the same window back.
   w->close();
   EXPECT_FALSE(w->isVisible());
-  ASSERT_NE(vp::WinHelpA(owner.get(), helpPath, vp::kHelpContents, 0), 0);
-  EXPECT_EQ(vp::HelpWindowForTesting(), w.data());
+  ASSERT_NE(help.WinHelpA(owner.get(), helpPath, vp::kHelpContents, 0), 0);
+  EXPECT_EQ(help.window(), w.data());
   EXPECT_TRUE(w->isVisible());
   int helpWindows = 0;
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -253,29 +255,27 @@ TEST(Help, OneWindowWithOurTextThatFollowsItsOwner) {
   EXPECT_EQ(helpWindows, 1);
 
   // Another help file is not ours; quitting closes ours.
-  EXPECT_EQ(vp::WinHelpA(owner.get(), "C:\\other.hlp", vp::kHelpContents, 0), 0);
-  EXPECT_NE(vp::WinHelpA(owner.get(), helpPath, vp::kHelpQuit, 0), 0);
+  EXPECT_EQ(help.WinHelpA(owner.get(), "C:\\other.hlp", vp::kHelpContents, 0), 0);
+  EXPECT_NE(help.WinHelpA(owner.get(), helpPath, vp::kHelpQuit, 0), 0);
   EXPECT_FALSE(w->isVisible());
 
   // The window goes with its owner, and a later call makes a new one.
   owner.reset();
   EXPECT_FALSE(w);
-  EXPECT_EQ(vp::HelpWindowForTesting(), nullptr);
-  ASSERT_NE(vp::WinHelpA(nullptr, helpPath, vp::kHelpContents, 0), 0);
-  ASSERT_NE(vp::HelpWindowForTesting(), nullptr);
-  delete vp::HelpWindowForTesting();
+  EXPECT_EQ(help.window(), nullptr);
+  ASSERT_NE(help.WinHelpA(nullptr, helpPath, vp::kHelpContents, 0), 0);
+  ASSERT_NE(help.window(), nullptr);
 }
 
 TEST(LocaleNames, SundayFirst) {
-  vp::InstallLocaleDateNames();
+  const vp::DateNames names = vp::LocaleDateNames();
   const QLocale sys = QLocale::system();
-  EXPECT_EQ(vp::DayName(1), sys.dayName(7).toStdString());  // Sunday
-  EXPECT_EQ(vp::DayName(2), sys.dayName(1).toStdString());  // Monday
-  EXPECT_EQ(vp::DayName(7), sys.dayName(6).toStdString());  // Saturday
-  EXPECT_EQ(vp::MonthName(7), sys.monthName(7).toStdString());
+  EXPECT_EQ(names.day(1), sys.dayName(7).toStdString());  // Sunday
+  EXPECT_EQ(names.day(2), sys.dayName(1).toStdString());  // Monday
+  EXPECT_EQ(names.day(7), sys.dayName(6).toStdString());  // Saturday
+  EXPECT_EQ(names.month(7), sys.monthName(7).toStdString());
   const double tue = vp::DateSerial(1997, 7, 15);
-  EXPECT_EQ(vp::FormatDate(tue, "dddd"), sys.dayName(2).toStdString());
-  vp::SetDateNames({});
+  EXPECT_EQ(vp::FormatDate(tue, "dddd", names), sys.dayName(2).toStdString());
 }
 
 TEST(AppPath, IsTheFolderOfTheProgram) {

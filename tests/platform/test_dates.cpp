@@ -136,28 +136,25 @@ TEST(FormatDate, TheLastBackupLine) {
             "Last Backup - Wednesday - July 16, 1997 at 10:15 pm");
 }
 
-TEST(DateNames, InstalledNamesAreUsedAndDefaultsComeBack) {
-  vp::SetDateNames({[](int d) { return "D" + std::to_string(d); },
-                    [](int m) { return "M" + std::to_string(m); }});
+TEST(DateNames, GivenNamesAreUsedAndTheDefaultsAreEnglish) {
+  vp::DateNames names;
+  for (int d = 1; d <= 7; ++d) names.days[size_t(d - 1)] = "D" + std::to_string(d);
+  for (int m = 1; m <= 12; ++m) names.months[size_t(m - 1)] = "M" + std::to_string(m);
   const double tue = vp::DateSerial(1997, 7, 15);
-  EXPECT_EQ(vp::FormatDate(tue, "dddd - mmmm d, yyyy"), "D3 - M7 15, 1997");
-  vp::SetDateNames({});
+  EXPECT_EQ(vp::FormatDate(tue, "dddd - mmmm d, yyyy", names), "D3 - M7 15, 1997");
   EXPECT_EQ(vp::FormatDate(tue, "dddd - mmmm d, yyyy"), "Tuesday - July 15, 1997");
-  EXPECT_EQ(vp::DayName(1), "Sunday");
-  EXPECT_EQ(vp::DayName(7), "Saturday");
-  EXPECT_EQ(vp::MonthName(12), "December");
-  EXPECT_EQ(vp::DayName(0), "");
-  EXPECT_EQ(vp::MonthName(13), "");
+  const vp::DateNames english;
+  EXPECT_EQ(english.day(1), "Sunday");
+  EXPECT_EQ(english.day(7), "Saturday");
+  EXPECT_EQ(english.month(12), "December");
+  EXPECT_EQ(english.day(0), "");
+  EXPECT_EQ(english.month(13), "");
 }
 
-TEST(Now, FollowsTheTestingSourceAndTheLocalClock) {
-  vp::SetNowForTesting([] { return 35627.5; });
-  EXPECT_EQ(vp::Now(), 35627.5);
-  vp::SetNowForTesting({});
-
+TEST(SystemNow, FollowsTheLocalClock) {
   ScopedTz tz("UTC");
   const time_t before = time(nullptr);
-  const double now = vp::Now();
+  const double now = vp::SystemNow();
   const time_t after = time(nullptr);
   const double lo = double(before) / 86400.0 + 25569.0;  // 1970-01-01 is day 25569
   const double hi = double(after + 1) / 86400.0 + 25569.0;
@@ -165,22 +162,16 @@ TEST(Now, FollowsTheTestingSourceAndTheLocalClock) {
   EXPECT_LE(now, hi);
 }
 
-TEST(Now, IsLocalTime) {
+TEST(SystemNow, IsLocalTime) {
   ScopedTz utc("UTC");
-  const double u = vp::Now();
+  const double u = vp::SystemNow();
   ScopedTz ist("Asia/Kolkata");  // +05:30 all year
-  const double k = vp::Now();
+  const double k = vp::SystemNow();
   EXPECT_NEAR((k - u) * 24.0, 5.5, 0.01);
 }
 
-TEST(GetTickCount, TestingSourceAndWrap) {
-  uint32_t t = 0xFFFFFF00u;
-  vp::SetTicksForTesting([&] { return t; });
-  const uint32_t start = vp::GetTickCount();
-  t += 5000;  // wraps past zero
-  EXPECT_EQ(vp::GetTickCount() - start, 5000u);
-  vp::SetTicksForTesting({});
-  const uint32_t a = vp::GetTickCount();
+TEST(SystemTickCount, IsTheMonotonicClockInMilliseconds) {
+  const uint32_t a = vp::SystemTickCount();
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   const uint32_t mono = uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/disk_state.h"
+#include "model/disk_state.h"
 #include "disk/sector_io.h"
 #include "platform/device.h"
 #include "support/fixtures.h"

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "disk/capacity.h"
+#include "app/wiring.h"
+#include "fs/capacity.h"
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "forms/frmAuto.h"
@@ -31,7 +32,7 @@
 #include "forms/frmTour.h"
 #include "platform/device.h"
 #include "platform/qt/system.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
 #include "support/fixtures.h"
@@ -59,9 +60,9 @@ class EnvGuard {
   QByteArray old_;
 };
 
-inline std::array<uint32_t, 25> currentColours() {
+inline std::array<uint32_t, 25> currentColours(const shell::Windows& w) {
   std::array<uint32_t, 25> c{};
-  for (int i = 0; i < 25; ++i) c[size_t(i)] = platform::GetSysColor(i);
+  for (int i = 0; i < 25; ++i) c[size_t(i)] = w.colours.GetSysColor(i);
   return c;
 }
 
@@ -74,7 +75,6 @@ inline std::string configDir() { return outputDir() + "/config-" + std::to_strin
 struct TourRun {
   // drives: the files standing for drives 0, 1, ...; empty: no drive opens.
   explicit TourRun(std::vector<std::string> drives = {fixture("demo.img")}) {
-    platform::ResetSysColorsForTesting();
     qputenv("VEXATOUR_SPLASH_MS", "0");
     // Test processes run side by side: each writes its own settings folder.
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configDir()));
@@ -82,12 +82,12 @@ struct TourRun {
     p->useOpener(std::make_unique<platform::DriveMap>(std::move(drives),
                                                       std::map<char, std::string>{}));
     w = std::make_unique<shell::Windows>(*p);
+    app::Wire(*w);
     w->onEnd = [this] { ++ends; };
   }
   ~TourRun() {
     w.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::ResetSysColorsForTesting();
   }
 
   // The disk model as start-up reads it, without the windows of start-up.
@@ -95,7 +95,7 @@ struct TourRun {
     disk::DiscoverDrives(*p);
     disk::ReadPartitionTables(*p);
     disk::BuildVolumeList(*p);
-    disk::SummarizeCapacity(*p);
+    fs::SummarizeCapacity(*p);
     if (p->Backups.size() < p->disk.VolumeList.size()) p->Backups.resize(p->disk.VolumeList.size());
   }
 

@@ -170,7 +170,7 @@ TEST(Help, ContentsOpensOurHelpWindow) {
   r.p->disk.LastResult = 0;
   r.w->main.peek()->HELP_CONTENTS->trigger();
   EXPECT_NE(r.p->disk.LastResult, 0);
-  QWidget* help = platform::HelpWindowForTesting();
+  QWidget* help = r.w->help.window();
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
   help->close();

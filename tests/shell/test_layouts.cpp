@@ -45,7 +45,7 @@ TEST(Layouts, CompactBoxThenFullAgain) {
     test::EnvGuard major("VEXATOUR_NT_MAJOR", std::to_string(c.major));
     TourRun r;
     r.startToPage1();
-    const auto tourColours = test::currentColours();
+    const auto tourColours = test::currentColours(*r.w);
     forms::frmMain& f = *r.w->main.peek();
     // The automatic backup demonstration leaves the maximized state first.
     f.setWindowStateV(kit::WindowState::Normal);
@@ -71,7 +71,7 @@ TEST(Layouts, CompactBoxThenFullAgain) {
     EXPECT_EQ(r.p->State.WindowMode, 2u);
     // The user's own colours while the box is up.
     for (int i = 0; i < 25; ++i)
-      EXPECT_EQ(platform::GetSysColor(i), r.w->shell.SavedColours[size_t(i)]) << i;
+      EXPECT_EQ(r.w->colours.GetSysColor(i), r.w->shell.SavedColours[size_t(i)]) << i;
     if (c.major == 4) test::saveShot(&f, "main-compact");
 
     shell::ShowFullLayout(*r.w);
@@ -94,7 +94,7 @@ TEST(Layouts, CompactBoxThenFullAgain) {
     EXPECT_TRUE(f.CONFIGURE_MENU->enabled());
     EXPECT_TRUE(f.SELECT_MENU->enabled());
     EXPECT_EQ(r.p->State.WindowMode, 0u);
-    EXPECT_EQ(test::currentColours(), tourColours);
+    EXPECT_EQ(test::currentColours(*r.w), tourColours);
   }
 }
 

@@ -25,7 +25,7 @@ constexpr char kLoadCaption[] = "VexaCopy Backup and Restore Strategy for Window
 TEST(Startup, RefusesAPlatformOtherThanNt) {
   test::EnvGuard platformId("VEXATOUR_PLATFORM_ID", "1");
   TourRun r(test::kNoDrives);
-  const auto before = test::currentColours();
+  const auto before = test::currentColours(*r.w);
   QString text;
   bool anyButton = true;
   int height = 0;
@@ -45,13 +45,13 @@ TEST(Startup, RefusesAPlatformOtherThanNt) {
   EXPECT_EQ(r.ends, 1);
   EXPECT_FALSE(r.w->tour.loaded());
   EXPECT_FALSE(r.w->main.loaded());
-  EXPECT_EQ(test::currentColours(), before);
+  EXPECT_EQ(test::currentColours(*r.w), before);
 }
 
 TEST(Startup, ExitTourOnTheWelcomePageEndsBeforeTheSplash) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
   TourRun r;
-  const auto before = test::currentColours();
+  const auto before = test::currentColours(*r.w);
   bool splashSeen = false;
   r.w->startup.onLoad([&](forms::frmStartup&) { splashSeen = true; });
   QTimer::singleShot(0, &r.context, [&] {
@@ -65,13 +65,13 @@ TEST(Startup, ExitTourOnTheWelcomePageEndsBeforeTheSplash) {
   EXPECT_FALSE(splashSeen);
   EXPECT_FALSE(r.w->main.loaded());
   EXPECT_FALSE(r.w->tour.loaded());
-  EXPECT_EQ(test::currentColours(), before);
+  EXPECT_EQ(test::currentColours(*r.w), before);
 }
 
 TEST(Startup, WelcomeThenMainWindowAndTourAtPageOne) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
   TourRun r;
-  const auto saved = test::currentColours();
+  const auto saved = test::currentColours(*r.w);
   r.startToPage1();
   ASSERT_FALSE(r.w->ended());
   EXPECT_EQ(r.welcomeCaption, kLoadCaption);
@@ -110,7 +110,7 @@ TEST(Startup, WelcomeThenMainWindowAndTourAtPageOne) {
   EXPECT_EQ(r.w->shell.HelpPath, r.w->shell.AppPath + "\\VexaNT.hlp");
 
   // The tour's colours, the desktop's own kept.
-  const auto now = test::currentColours();
+  const auto now = test::currentColours(*r.w);
   for (int i = 0; i < 25; ++i) {
     if (i == 1)
       EXPECT_EQ(now[1], saved[1]);
@@ -137,7 +137,7 @@ TEST(Startup, WelcomeThenMainWindowAndTourAtPageOne) {
   r.w->options->Show();
   QTest::mouseClick(tour->Command3, Qt::LeftButton);
   EXPECT_EQ(r.ends, 1);
-  EXPECT_EQ(test::currentColours(), saved);
+  EXPECT_EQ(test::currentColours(*r.w), saved);
   EXPECT_FALSE(r.w->main.loaded());
   EXPECT_FALSE(r.w->tour.loaded());
   EXPECT_FALSE(r.w->options.loaded());
@@ -147,27 +147,27 @@ TEST(Startup, WelcomeThenMainWindowAndTourAtPageOne) {
 TEST(Startup, ClosingTheMainWindowGivesTheColoursBackAndKeepsTheTour) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
   TourRun r;
-  const auto saved = test::currentColours();
+  const auto saved = test::currentColours(*r.w);
   r.startToPage1();
   r.w->boot->Show();
   r.w->main.peek()->requestClose();
   EXPECT_FALSE(r.w->main.loaded());
   EXPECT_FALSE(r.w->boot.loaded());
-  EXPECT_EQ(test::currentColours(), saved);
+  EXPECT_EQ(test::currentColours(*r.w), saved);
   EXPECT_TRUE(r.w->tour.loaded());
   EXPECT_EQ(r.ends, 0);
   // Its hooks went with it: a later load reports into the void.
-  EXPECT_NO_FATAL_FAILURE(r.p->ui->showPathLabel("C:\\"));
+  EXPECT_NO_FATAL_FAILURE(r.p->loadView->showPathLabel("C:\\"));
 }
 
 TEST(Startup, GreyedCloseCommandOfTheMainWindowIsRefused) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
   TourRun r;
   r.startToPage1();
-  r.p->ui->setMainCloseEnabled(false);
+  r.p->loadView->setMainCloseEnabled(false);
   r.w->main.peek()->requestClose();
   EXPECT_TRUE(r.w->main.loaded());
-  r.p->ui->setMainCloseEnabled(true);
+  r.p->loadView->setMainCloseEnabled(true);
   r.w->main.peek()->requestClose();
   EXPECT_FALSE(r.w->main.loaded());
 }
@@ -233,17 +233,17 @@ TEST(Startup, WithoutDrivesGoesOnWithOneEmptyEntry) {
 
 TEST(Shutdown, ColoursGoBackWithOneCallLeavingTheDesktop) {
   TourRun r(test::kNoDrives);
-  shell::SaveColours(r.w->shell);
-  shell::FillTourColours(r.w->shell);
+  shell::SaveColours(*r.w);
+  shell::FillTourColours(*r.w);
   // A desktop colour that differs from the tour's: neither step may touch it.
-  const uint32_t desktop = platform::GetSysColor(1);
-  shell::ApplyTourColours(r.w->shell);
-  EXPECT_EQ(platform::GetSysColor(1), desktop);
-  EXPECT_EQ(platform::GetSysColor(24), 0xFFFFFFu);
-  EXPECT_EQ(platform::GetSysColor(0), 0xC0C0C0u);
-  shell::RestoreColours(r.w->shell);
-  EXPECT_EQ(platform::GetSysColor(1), desktop);
-  for (int i = 0; i < 25; ++i) EXPECT_EQ(platform::GetSysColor(i), r.w->shell.SavedColours[size_t(i)]);
+  const uint32_t desktop = r.w->colours.GetSysColor(1);
+  shell::ApplyTourColours(*r.w);
+  EXPECT_EQ(r.w->colours.GetSysColor(1), desktop);
+  EXPECT_EQ(r.w->colours.GetSysColor(24), 0xFFFFFFu);
+  EXPECT_EQ(r.w->colours.GetSysColor(0), 0xC0C0C0u);
+  shell::RestoreColours(*r.w);
+  EXPECT_EQ(r.w->colours.GetSysColor(1), desktop);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(r.w->colours.GetSysColor(i), r.w->shell.SavedColours[size_t(i)]);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(ExitTour, EndsTheProgramFromEveryPage) {
   for (int page = 1; page < 12; ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     TourRun r;
-    const auto userColours = test::currentColours();
+    const auto userColours = test::currentColours(*r.w);
     r.startToPage1();
     r.p->TourPage = int16_t(page);
     r.w->tour.peek()->Show();
@@ -187,7 +187,7 @@ TEST(ExitTour, EndsTheProgramFromEveryPage) {
     for (bool loaded : {r.w->main.loaded(), r.w->tour.loaded(), r.w->options.loaded(),
                         r.w->boot.loaded(), r.w->tourMess.loaded()})
       EXPECT_FALSE(loaded);
-    EXPECT_EQ(test::currentColours(), userColours);
+    EXPECT_EQ(test::currentColours(*r.w), userColours);
   }
 }
 

@@ -9,7 +9,7 @@
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "fs/dirmodel.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "support/fixtures.h"
 #include "views/panes.h"
 #include "views/selection_list.h"

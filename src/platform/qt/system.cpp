@@ -93,52 +93,7 @@ uint32_t toColorRef(const QColor& c) {
 
 QColor fromColorRef(uint32_t v) { return QColor(int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF)); }
 
-struct ColourTable {
-  bool ready = false;
-  QPalette original;  // the application palette at first use
-  std::array<uint32_t, kSysColourCount> initial{};
-  std::array<uint32_t, kSysColourCount> current{};
-};
-
-ColourTable& colours() {
-  static ColourTable t;
-  if (!t.ready) {
-    t.ready = true;
-    t.original = QGuiApplication::palette();
-    for (int i = 0; i < kSysColourCount; ++i) {
-      const RoleUse& u = colourMap(i).uses[0];
-      t.initial[size_t(i)] = toColorRef(t.original.color(u.group, u.role));
-    }
-    t.current = t.initial;
-  }
-  return t;
-}
-
-// Builds the palette from the one the program started with, changing only the colours that
-// differ from their starting values: setting the starting colours back gives the user's
-// palette back exactly.
-void applyColours(const ColourTable& t) {
-  QPalette pal = t.original;
-  for (int i = 0; i < kSysColourCount; ++i) {
-    if (t.current[size_t(i)] == t.initial[size_t(i)]) continue;
-    const ColourMap& m = colourMap(i);
-    const QColor c = fromColorRef(t.current[size_t(i)]);
-    for (int k = 0; k < m.count; ++k) {
-      const RoleUse& u = m.uses[size_t(k)];
-      if (u.groups & kActive) pal.setColor(QPalette::Active, u.role, c);
-      if (u.groups & kInactive) pal.setColor(QPalette::Inactive, u.role, c);
-      if (u.groups & kDisabled) pal.setColor(QPalette::Disabled, u.role, c);
-    }
-  }
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setPalette(pal);
-}
-
 // ---- Help -----------------------------------------------------------------------------
-
-QPointer<QTextBrowser>& helpWindow() {
-  static QPointer<QTextBrowser> w;
-  return w;
-}
 
 bool isOurHelpFile(const QString& path) {
   const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
@@ -153,25 +108,50 @@ int32_t GetVersionExA(int32_t* majorVersion, int32_t* platformId) {
   return 1;
 }
 
-uint32_t GetSysColor(int index) {
-  if (index < 0 || index >= kSysColourCount) return 0;
-  return colours().current[size_t(index)];
+SystemColours::SystemColours() : original_(new QPalette(QGuiApplication::palette())) {
+  for (int i = 0; i < kSysColourCount; ++i) {
+    const RoleUse& u = colourMap(i).uses[0];
+    initial_[size_t(i)] = toColorRef(original_->color(u.group, u.role));
+  }
+  current_ = initial_;
 }
 
-int32_t SetSysColors(int count, const int* indexes, const uint32_t* values) {
+SystemColours::~SystemColours() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setPalette(*original_);
+  delete original_;
+}
+
+uint32_t SystemColours::GetSysColor(int index) const {
+  if (index < 0 || index >= kSysColourCount) return 0;
+  return current_[size_t(index)];
+}
+
+int32_t SystemColours::SetSysColors(int count, const int* indexes, const uint32_t* values) {
   if (count <= 0 || !indexes || !values) return 0;
   for (int i = 0; i < count; ++i)
     if (indexes[i] < 0 || indexes[i] >= kSysColourCount) return 0;
-  ColourTable& t = colours();
-  for (int i = 0; i < count; ++i) t.current[size_t(indexes[i])] = values[i] & 0xFFFFFFu;
-  applyColours(t);
+  for (int i = 0; i < count; ++i) current_[size_t(indexes[i])] = values[i] & 0xFFFFFFu;
+  apply();
   return 1;
 }
 
-void ResetSysColorsForTesting() {
-  ColourTable& t = colours();
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setPalette(t.original);
-  t.ready = false;
+// Builds the palette from the one the program started with, changing only the colours that
+// differ from their starting values: setting the starting colours back gives the user's
+// palette back exactly.
+void SystemColours::apply() const {
+  QPalette pal = *original_;
+  for (int i = 0; i < kSysColourCount; ++i) {
+    if (current_[size_t(i)] == initial_[size_t(i)]) continue;
+    const ColourMap& m = colourMap(i);
+    const QColor c = fromColorRef(current_[size_t(i)]);
+    for (int k = 0; k < m.count; ++k) {
+      const RoleUse& u = m.uses[size_t(k)];
+      if (u.groups & kActive) pal.setColor(QPalette::Active, u.role, c);
+      if (u.groups & kInactive) pal.setColor(QPalette::Inactive, u.role, c);
+      if (u.groups & kDisabled) pal.setColor(QPalette::Disabled, u.role, c);
+    }
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setPalette(pal);
 }
 
 std::string DefaultIniPath() {
@@ -192,10 +172,15 @@ int32_t WritePrivateProfileStringA(const std::string& section, const std::string
   return ini.status() == QSettings::NoError ? 1 : 0;
 }
 
-int32_t WinHelpA(QWidget* owner, const QString& helpPath, uint32_t command, uint32_t data) {
+HelpWindow::HelpWindow() = default;
+
+HelpWindow::~HelpWindow() { delete window_.data(); }
+
+int32_t HelpWindow::WinHelpA(QWidget* owner, const QString& helpPath, uint32_t command,
+                             uint32_t data) {
   (void)data;  // one page of help: a context number leads to the same text
   if (!isOurHelpFile(helpPath)) return 0;
-  QPointer<QTextBrowser>& w = helpWindow();
+  QPointer<QTextBrowser>& w = window_;
   if (command == kHelpQuit) {
     if (w) w->close();
     return 1;
@@ -218,19 +203,18 @@ int32_t WinHelpA(QWidget* owner, const QString& helpPath, uint32_t command, uint
   return 1;
 }
 
-QWidget* HelpWindowForTesting() { return helpWindow().data(); }
+QWidget* HelpWindow::window() const { return window_.data(); }
 
-void InstallLocaleDateNames() {
+DateNames LocaleDateNames() {
   const QLocale locale = QLocale::system();
   DateNames n;
   // QLocale counts weekdays from Monday (1) to Sunday (7); ours start with Sunday.
-  n.dayName = [locale](int weekday) {
-    return locale.dayName(weekday == 1 ? 7 : weekday - 1, QLocale::LongFormat).toStdString();
-  };
-  n.monthName = [locale](int month) {
-    return locale.monthName(month, QLocale::LongFormat).toStdString();
-  };
-  SetDateNames(std::move(n));
+  for (int weekday = 1; weekday <= 7; ++weekday)
+    n.days[size_t(weekday - 1)] =
+        locale.dayName(weekday == 1 ? 7 : weekday - 1, QLocale::LongFormat).toStdString();
+  for (int month = 1; month <= 12; ++month)
+    n.months[size_t(month - 1)] = locale.monthName(month, QLocale::LongFormat).toStdString();
+  return n;
 }
 
 std::string AppPath() { return QCoreApplication::applicationDirPath().toStdString(); }

@@ -3,9 +3,15 @@
 // program's own folder. Each keeps the Win32 result convention (non-zero on success).
 #pragma once
 
+#include <QPointer>
+#include <QTextBrowser>
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "platform/dates.h"
+
+class QPalette;
 class QString;
 class QWidget;
 
@@ -16,16 +22,28 @@ namespace vexa::platform {
 int32_t GetVersionExA(int32_t* majorVersion, int32_t* platformId);
 
 // The 25 system colours (0 scroll bar .. 24 tooltip background) as 0x00BBGGRR. The table is
-// the program's own, read from the application palette at first use; setting colours
-// changes that table and the application's palette, never the user's desktop.
+// the program's own, read from the application palette when the object is made; setting
+// colours changes that table and the application's palette, never the user's desktop. When
+// the object goes, the application palette it found comes back.
 constexpr int kSysColourCount = 25;
-uint32_t GetSysColor(int index);  // 0 for an index out of range
-// Sets `count` entries and applies the whole table to the application palette. Returns 0
-// and changes nothing when an index is out of range or an array is missing.
-int32_t SetSysColors(int count, const int* indexes, const uint32_t* values);
-// For tests: the application palette goes back to what it was at first use and the table is
-// read afresh at the next call.
-void ResetSysColorsForTesting();
+class SystemColours {
+ public:
+  SystemColours();
+  ~SystemColours();
+  SystemColours(const SystemColours&) = delete;
+  SystemColours& operator=(const SystemColours&) = delete;
+
+  uint32_t GetSysColor(int index) const;  // 0 for an index out of range
+  // Sets `count` entries and applies the whole table to the application palette. Returns 0
+  // and changes nothing when an index is out of range or an array is missing.
+  int32_t SetSysColors(int count, const int* indexes, const uint32_t* values);
+
+ private:
+  void apply() const;
+  QPalette* original_;
+  std::array<uint32_t, kSysColourCount> initial_{};
+  std::array<uint32_t, kSysColourCount> current_{};
+};
 
 // Writes key=value under [section] of an INI file. An empty file name means the per-user
 // file (DefaultIniPath()); its folder is created when missing.
@@ -39,17 +57,28 @@ constexpr uint32_t kHelpContext = 0x0001;
 constexpr uint32_t kHelpQuit = 0x0002;
 constexpr uint32_t kHelpContents = 0x0003;
 
-// A help path whose file name is VexaNT.hlp (after the last '\' or '/') opens our help
-// window with the help text we ship; kHelpQuit closes it. One window is reused and brought
-// forward. No other program is started. Returns 0 for any other help file.
-int32_t WinHelpA(QWidget* owner, const QString& helpPath, uint32_t command, uint32_t data);
-// The help window while it exists (null before the first WinHelpA), for tests.
-QWidget* HelpWindowForTesting();
+// The program's help window. A help path whose file name is VexaNT.hlp (after the last '\'
+// or '/') opens it with the help text we ship; kHelpQuit closes it. One window is reused and
+// brought forward; it belongs to the owner's window and goes with it. No other program is
+// started. WinHelpA returns 0 for any other help file.
+class HelpWindow {
+ public:
+  HelpWindow();
+  ~HelpWindow();
+  HelpWindow(const HelpWindow&) = delete;
+  HelpWindow& operator=(const HelpWindow&) = delete;
+  int32_t WinHelpA(QWidget* owner, const QString& helpPath, uint32_t command, uint32_t data);
+  // The window while it exists (null before the first WinHelpA).
+  QWidget* window() const;
+
+ private:
+  QPointer<QTextBrowser> window_;
+};
 // The help text as shipped (HTML).
 const char* HelpText();
 
 // Day and month names from QLocale::system() for the date patterns.
-void InstallLocaleDateNames();
+DateNames LocaleDateNames();
 
 // The folder of the executable.
 std::string AppPath();

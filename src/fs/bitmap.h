@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "disk/disk_state.h"
+#include "model/disk_state.h"
 
 namespace vexa {
 struct Program;
 }
 
-namespace vexa::disk {
+namespace vexa::fs {
 
 // Fills BitmapRuns and VolumeBitmap for the partition CurrentPartition (or `part`) from the
 // system side; the caller has opened SystemHandle. The bitmap is never made larger than one
@@ -47,4 +47,4 @@ inline uint32_t CountUsedClusters(const std::vector<uint8_t>& bitmap, uint32_t c
   return CountUsedClusters(bitmap.data(), bitmap.size(), clusterCount);
 }
 
-}  // namespace vexa::disk
+}  // namespace vexa::fs

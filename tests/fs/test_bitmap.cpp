@@ -1,10 +1,10 @@
 // The NTFS volume bitmap: record 6's runs, the bitmap read whole, and the used-cluster count.
 #include <gtest/gtest.h>
 
-#include "disk/bitmap.h"
+#include "fs/bitmap.h"
 #include "disk/sector_io.h"
 #include "fs/test_ntfs_builder.h"
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa {
 namespace {
@@ -40,8 +40,8 @@ TEST(BitmapRecord, RunsAndPendingRecord) {
   };
   for (const Case& c : cases) {
     Buf b = c.record;
-    disk::BitmapParse out;
-    disk::ParseBitmapRecordBuffer(b.data(), b.size(), 2, c.spc, out);
+    fs::BitmapParse out;
+    fs::ParseBitmapRecordBuffer(b.data(), b.size(), 2, c.spc, out);
     std::vector<std::pair<int32_t, int32_t>> got;
     int32_t sum = 0;
     for (auto r : out.runs) got.push_back({r.FirstSector, r.Sectors}), sum += r.Sectors;
@@ -63,7 +63,7 @@ TEST(BitmapCount, OnlyBitsBelowTheClusterCount) {
       {Buf(4096, 0xAA), 32768, 16384}, {{}, 8, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(disk::CountUsedClusters(c.bitmap, c.clusters), c.used) << c.clusters;
+    EXPECT_EQ(fs::CountUsedClusters(c.bitmap, c.clusters), c.used) << c.clusters;
 }
 
 // An NTFS partition at `start` (MFT at sector `mft` of it, 2 sectors a record, 1 sector a
@@ -84,7 +84,7 @@ Partition LoadBitmapOf(Program& p, Disk& d, uint32_t clusters, uint32_t start = 
   EXPECT_NE(disk::OpenPhysicalDrive(p, 0), -1);
   p.disk.SectorsPerCluster = 1;
   p.disk.SectorsPerRecord = 2;
-  disk::LoadVolumeBitmap(p);
+  fs::LoadVolumeBitmap(p);
   disk::CloseDrive(p);
   return part;
 }
@@ -116,7 +116,7 @@ TEST(BitmapLoad, DataInAnExtensionRecordIsFound) {
   EXPECT_EQ(p.disk.VolumeBitmap[0], 0xFF);
   EXPECT_EQ(p.disk.VolumeBitmap[512], 0x0F);
   EXPECT_EQ(p.disk.VolumeBitmap[1024], 0xFF);
-  EXPECT_EQ(disk::CountUsedClusters(p.disk.VolumeBitmap, part.ClusterCount), 4096u + 2048 + 800);
+  EXPECT_EQ(fs::CountUsedClusters(p.disk.VolumeBitmap, part.ClusterCount), 4096u + 2048 + 800);
 }
 
 TEST(BitmapLoad, DamagedRunsCannotMakeTheBitmapHuge) {
@@ -155,7 +155,7 @@ TEST(BitmapLoad, BackupSideStopsAtAFailedRead) {
   p.disk.VolumeList = {part, Partition{}};
   p.disk.BitmapRuns = {{1, 1}};
   ASSERT_NE(disk::OpenPhysicalDrive(p, 0, Side::Backup), -1);
-  disk::ReadBackupBitmapRuns(p);
+  fs::ReadBackupBitmapRuns(p);
   disk::CloseDrive(p, Side::Backup);
   EXPECT_EQ(p.disk.LastResult, 0);
   EXPECT_EQ(p.disk.BitmapRunCount, 0);

@@ -1,4 +1,4 @@
-#include "disk/bitmap.h"
+#include "fs/bitmap.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,9 +6,9 @@
 #include "disk/sector_io.h"
 #include "fs/ntfs.h"
 #include "fs/ntfs_record.h"
-#include "shell/program.h"
+#include "model/program.h"
 
-namespace vexa::disk {
+namespace vexa::fs {
 
 using platform::Bytes;
 namespace nt = fs::ntfs;
@@ -26,8 +26,8 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   // taken from its first sector, which must then be this partition's.
   if (p.fs.ntfs.MftMap[size_t(idx(side))].empty()) p.fs.ntfs.MftStartSector = part.MftSector;
   auto& buf = d.side[size_t(idx(side))].Buffer;
-  SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
-  ReadSectors(p, side, part.MftSector + double(kBitmapRecord) * d.SectorsPerRecord + part.StartSector,
+  disk::SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
+  disk::ReadSectors(p, side, part.MftSector + double(kBitmapRecord) * d.SectorsPerRecord + part.StartSector,
               d.SectorsPerRecord);
   if (side == Side::Backup && d.LastResult == 0) return;
   std::vector<int32_t> visited{kBitmapRecord};
@@ -40,8 +40,8 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
     if (next == 0 || std::find(visited.begin(), visited.end(), next) != visited.end()) break;
     visited.push_back(next);
     // Cleared first, so that a failed read does not leave this record to be parsed again.
-    SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
-    ReadSectors(p, side, fs::RecordToSector(p, side, next) + part.StartSector, d.SectorsPerRecord);
+    disk::SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
+    disk::ReadSectors(p, side, fs::RecordToSector(p, side, next) + part.StartSector, d.SectorsPerRecord);
     if (side == Side::Backup && d.LastResult == 0) return;
   }
 }
@@ -96,13 +96,13 @@ void LoadVolumeBitmap(Program& p, const Partition& part) {
   int64_t need = (int64_t(part.ClusterCount) + 4095) / 4096;
   need = (need + spc - 1) / spc * spc;
   const int64_t sectors = std::clamp<int64_t>(d.VolumeBitmapSectors, 0, need);
-  SizeBuffer(d.VolumeBitmap, size_t(sectors) * 512);
+  disk::SizeBuffer(d.VolumeBitmap, size_t(sectors) * 512);
   int64_t placed = 0;
   for (const BitmapRun& r : d.BitmapRuns) {
     if (placed >= sectors) break;
     if (r.Sectors <= 0) continue;
     const int32_t count = int32_t(std::min<int64_t>(r.Sectors, sectors - placed));
-    ReadSectorsInto(p, Side::System, double(r.FirstSector) + part.StartSector, count,
+    disk::ReadSectorsInto(p, Side::System, double(r.FirstSector) + part.StartSector, count,
                     d.VolumeBitmap.data(), d.VolumeBitmap.size(), size_t(placed) * 512);
     placed += r.Sectors;
   }
@@ -128,4 +128,4 @@ uint32_t CountUsedClusters(const uint8_t* bitmap, size_t bytes, uint32_t cluster
   return used;
 }
 
-}  // namespace vexa::disk
+}  // namespace vexa::fs

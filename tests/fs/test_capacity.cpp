@@ -4,11 +4,11 @@
 
 #include <regex>
 
-#include "disk/capacity.h"
+#include "fs/capacity.h"
 #include "disk/sector_io.h"
 #include "fs/test_ntfs_builder.h"
 #include "fs/test_ntfs_image.h"
-#include "shell/program.h"
+#include "model/program.h"
 #include "support/fixtures.h"
 
 namespace vexa {
@@ -16,7 +16,7 @@ namespace {
 
 using namespace test::ntfsb;
 
-struct LegendSpy : UiHooks {
+struct LegendSpy : LoadView {
   int calls = 0;
   std::string text;
   void setCapacityLegend(const std::string& t) override {
@@ -94,11 +94,11 @@ TEST(Capacity, FatUsedClustersMatchFsckFat) {
   if (!f.error.empty()) GTEST_SKIP() << f.error;
   Program p;
   LegendSpy spy;
-  p.ui = &spy;
+  p.loadView = &spy;
   useDrive(p, f.disk);
   p.disk.VolumeList = {fatPartition(f), Partition{}};
   p.disk.PartitionCount = 1;
-  disk::SummarizeCapacity(p);
+  fs::SummarizeCapacity(p);
   const uint32_t want = fsckUsed(f.part);
   ASSERT_NE(want, 0xFFFFFFFFu);
   EXPECT_GT(want, 12u);
@@ -117,7 +117,7 @@ TEST(Capacity, BadFatClustersDoNotCountAndEntriesPastTheClustersAreIgnored) {
     useDrive(p, disk);
     p.disk.VolumeList = {part, Partition{}};
     p.disk.PartitionCount = 1;
-    disk::SummarizeCapacity(p);
+    fs::SummarizeCapacity(p);
     return p.partition(0).UsedClusters;
   };
   const uint32_t before = count(f.disk);
@@ -151,11 +151,11 @@ TEST(Capacity, NtfsUsedClustersMatchNtfscluster) {
   if (!im.ok()) GTEST_SKIP() << im.error;
   Program p;
   LegendSpy spy;
-  p.ui = &spy;
+  p.loadView = &spy;
   useDrive(p, im.disk);
   p.disk.VolumeList = {test::ntfsimg::partition(im), Partition{}};
   p.disk.PartitionCount = 1;
-  disk::SummarizeCapacity(p);
+  fs::SummarizeCapacity(p);
   const std::string out = test::run("ntfscluster -i '" + im.part + "' 2>/dev/null");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, std::regex("clusters of free space\\s*:\\s*([0-9]+)")));
@@ -213,12 +213,12 @@ TEST(Capacity, LegendCases) {
   for (const Case& c : cases) {
     Program p;
     LegendSpy spy;
-    p.ui = &spy;
+    p.loadView = &spy;
     useDrive(p, zeros.save());
     p.disk.VolumeList = c.parts;
     p.disk.VolumeList.push_back(Partition{});
     p.disk.PartitionCount = int16_t(c.parts.size());
-    disk::SummarizeCapacity(p);
+    fs::SummarizeCapacity(p);
     if (c.legend) {
       EXPECT_EQ(spy.calls, 1) << c.what;
       EXPECT_EQ(spy.text, c.legend) << c.what;
@@ -242,7 +242,7 @@ TEST(Capacity, UsedMegabytesAreFlooredPerPartition) {
   useDrive(p, d.save());
   p.disk.VolumeList = {fatOfBytes(733, 4), fatOfBytes(733, 4), Partition{}};
   p.disk.PartitionCount = 2;
-  disk::SummarizeCapacity(p);
+  fs::SummarizeCapacity(p);
   EXPECT_EQ(p.partition(0).UsedClusters, 489u);
   EXPECT_EQ(p.partition(1).UsedClusters, 489u);
   EXPECT_EQ(p.disk.CapacityLegend,

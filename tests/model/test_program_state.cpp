@@ -2,7 +2,7 @@
 // and its backup record, no drive open.
 #include <gtest/gtest.h>
 
-#include "shell/program.h"
+#include "model/program.h"
 
 namespace vexa {
 namespace {

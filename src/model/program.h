@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "disk/disk_state.h"
-#include "fs/fs_state.h"
+#include "model/clock.h"
+#include "model/disk_state.h"
+#include "model/fs_state.h"
+#include "model/shell_state.h"
+#include "model/views.h"
+#include "platform/dates.h"
 #include "platform/device.h"
 
 namespace vexa {
@@ -46,23 +50,6 @@ struct ViewState {
   int32_t MapCapacity = 31 * 77;
 };
 
-// The window steps that a load or an operation reports while it reads. The window side
-// implements them; the inspector, tests and benchmarks leave them empty.
-class UiHooks {
- public:
-  virtual ~UiHooks() = default;
-  // Label1 made visible, showing text, refreshed.
-  virtual void showPathLabel(const std::string& /*text*/) {}
-  // The main window's Close command (system menu position 6).
-  virtual void setMainCloseEnabled(bool /*enabled*/) {}
-  // The main window's pointer: hourglass while busy, else the arrow.
-  virtual void setBusyPointer(bool /*busy*/) {}
-  // The panes' scroll bar value becomes 0.
-  virtual void resetPaneScroll() {}
-  // Legend1's caption.
-  virtual void setCapacityLegend(const std::string& /*text*/) {}
-};
-
 struct Program {
   Program();
   ~Program();
@@ -85,17 +72,35 @@ struct Program {
   bool DialogReady = false;
   uint8_t ScheduleWatch = 1;
 
-  UiHooks* ui = &noHooks;
+  // The shell's and the tour's run values (paths, colour tables, the message dialog's mode).
+  ShellState shell;
+
+  // The present time and the ticks: the system's, or a test's (useClock).
+  std::unique_ptr<Clock> clock;
+  // Weekday and month names for the date patterns; English until the windows install the
+  // locale's.
+  platform::DateNames dateNames;
+
+  // What the core shows while it works; empty until the windows install theirs.
+  LoadView* loadView = &noLoadView;
+  ProgressView* progressView = &noProgressView;
+  OperationHost* host = &noHost;
 
   // Uses another opener (tests: a fixture image or a wrapped device).
   void useOpener(std::unique_ptr<platform::DeviceOpener> o);
+  // Uses another clock (tests: a ManualClock).
+  void useClock(std::unique_ptr<Clock> c);
+  double Now() { return clock->Now(); }
+  uint32_t GetTickCount() { return clock->GetTickCount(); }
 
   Partition& partition(int i) { return disk.VolumeList[size_t(i)]; }
   Partition& selectedPartition() { return partition(State.SelectedPartition); }
   Partition& currentPartition() { return partition(fs.dir.CurrentPartition); }
 
  private:
-  UiHooks noHooks;
+  LoadView noLoadView;
+  ProgressView noProgressView;
+  OperationHost noHost;
 };
 
 }  // namespace vexa

@@ -7,8 +7,8 @@ namespace vexa {
 struct Program;
 }
 
-namespace vexa::disk {
+namespace vexa::fs {
 
 void SummarizeCapacity(Program& p);
 
-}  // namespace vexa::disk
+}  // namespace vexa::fs

@@ -1,13 +1,13 @@
-#include "disk/capacity.h"
+#include "fs/capacity.h"
 
 #include <algorithm>
 #include <string>
 
-#include "disk/bitmap.h"
+#include "fs/bitmap.h"
 #include "disk/sector_io.h"
-#include "shell/program.h"
+#include "model/program.h"
 
-namespace vexa::disk {
+namespace vexa::fs {
 
 namespace {
 
@@ -24,7 +24,7 @@ uint32_t CountFatClusters(Program& p, const Partition& part) {
   auto& fat = p.fs.fat.Fat[size_t(idx(Side::System))];
   const size_t entries = size_t(part.SectorsPerFat) * 256;
   std::vector<uint8_t> bytes(entries * 2, 0);
-  ReadSectorsInto(p, Side::System, part.Fat1Sector, part.SectorsPerFat, bytes.data(), bytes.size());
+  disk::ReadSectorsInto(p, Side::System, part.Fat1Sector, part.SectorsPerFat, bytes.data(), bytes.size());
   fat.assign(entries, 0);
   for (size_t i = 0; i < entries; ++i) fat[i] = uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   // The FAT's last sector holds entries for clusters the data area does not have; they are
@@ -45,7 +45,7 @@ void SummarizeCapacity(Program& p) {
     Partition& part = d.VolumeList[size_t(i)];
     if (!Counted(part)) continue;
     // A drive that cannot be opened ends the summary; Legend1 keeps its caption.
-    if (OpenPhysicalDrive(p, int(part.DriveNumber) - 1) == -1) return;
+    if (disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1) == -1) return;
     d.SectorsPerCluster = part.ClusterSectors;
     d.SectorsPerRecord = int32_t(part.RecordSectors);
     if (part.FsType == 7) {
@@ -54,7 +54,7 @@ void SummarizeCapacity(Program& p) {
     } else {
       part.UsedClusters = CountFatClusters(p, part);
     }
-    CloseDrive(p);
+    disk::CloseDrive(p);
   }
   int64_t capacity = 0, used = 0;
   int counted = 0;
@@ -74,7 +74,7 @@ void SummarizeCapacity(Program& p) {
                      " megaBytes of which " + std::to_string(used) +
                      " megaBytes are occupied. System storage is " + std::to_string(percent) +
                      "% utililzed";
-  p.ui->setCapacityLegend(d.CapacityLegend);
+  p.loadView->setCapacityLegend(d.CapacityLegend);
 }
 
-}  // namespace vexa::disk
+}  // namespace vexa::fs

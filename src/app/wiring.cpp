@@ -1,0 +1,41 @@
+#include "app/wiring.h"
+
+#include "forms/frmAuto.h"
+#include "forms/frmBoot.h"
+#include "forms/frmInt.h"
+#include "forms/frmMain.h"
+#include "forms/frmMessage.h"
+#include "forms/frmOptions.h"
+#include "forms/frmStartup.h"
+#include "forms/frmTour.h"
+#include "forms/frmTourMess.h"
+#include "schedule/options.h"
+#include "shell/main_window.h"
+#include "shell/message.h"
+#include "shell/startup.h"
+#include "shell/windows.h"
+#include "tour/boot.h"
+#include "tour/tour.h"
+#include "tour/tour_message.h"
+#include "views/panes.h"
+#include "views/selection_list.h"
+
+namespace vexa::app {
+
+void Wire(shell::Windows& w) {
+  Program& p = w.p;
+  w.main.onLoad([&w, &p](forms::frmMain& f) {
+    shell::ConnectMain(w, f);
+    views::ConnectPanes(p, f);
+    views::ConnectSelectionList(p, f);
+    tour::ConnectHandOffs(w, f);
+  });
+  w.tour.onLoad([&w](forms::frmTour& f) { tour::ConnectTour(w, f); });
+  w.tourMess.onLoad([&w](forms::frmTourMess& f) { tour::ConnectTourMessage(w, f); });
+  w.message.onLoad([&w](forms::frmMessage& f) { shell::ConnectMessage(w, f); });
+  w.options.onLoad([&p](forms::frmOptions& f) { schedule::ConnectOptions(p, f); });
+  w.boot.onLoad([](forms::frmBoot& f) { tour::ConnectBoot(f); });
+  w.startup.onLoad([&w](forms::frmStartup& f) { shell::ConnectSplash(w, f); });
+}
+
+}  // namespace vexa::app
