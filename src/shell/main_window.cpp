@@ -34,7 +34,7 @@ void HelpContents(Windows& w) {
 }
 
 void ConnectMain(Windows& w, forms::frmMain& f) {
-  w.installMainLoadView();
+  w.installMainViews();
   ApplyMenuFlags(w, f);
   // Shown without being modal; choosing it again brings the open window forward.
   QObject::connect(f.CONFIGURE_OPTIONS, &kit::MenuEntry::Click, &f, [&w] { w.options->Show(); });
@@ -43,7 +43,7 @@ void ConnectMain(Windows& w, forms::frmMain& f) {
   QObject::connect(&f, &kit::Form::Unloading, &f, [&w] {
     RestoreColours(w);
     CloseDialogs(w);
-    w.removeMainLoadView();
+    w.removeMainViews();
   });
 }
 

@@ -11,7 +11,7 @@ namespace vexa::shell {
 class Windows;
 
 // The main window's own events when it loads: its menus and its unload handler; installs the
-// main window's load view.
+// main window's views of the core (load view, progress view, operation host).
 void ConnectMain(Windows& w, forms::frmMain& f);
 // The System, Configure and Logical menus as discovery found drives and partitions.
 void ApplyMenuFlags(Windows& w, forms::frmMain& f);

@@ -39,10 +39,17 @@ void MainLoadView::setCapacityLegend(const std::string& text) {
 }
 
 Windows::Windows(Program& program)
-    : p(program), shell(program.shell), mainLoadView_(*this), defaultLoadView_(program.loadView) {}
+    : p(program),
+      shell(program.shell),
+      mainLoadView_(*this),
+      mainProgressView_(main),
+      mainHost_(*this),
+      defaultLoadView_(program.loadView),
+      defaultProgressView_(program.progressView),
+      defaultHost_(program.host) {}
 
 Windows::~Windows() {
-  removeMainLoadView();
+  removeMainViews();
   // Forms still open go with the windows object (tests build one per case).
   for (kit::Form* f : std::initializer_list<kit::Form*>{
            main.peek(), tour.peek(), tourMess.peek(), automatic.peek(), integrity.peek(),
@@ -50,10 +57,16 @@ Windows::~Windows() {
     delete f;
 }
 
-void Windows::installMainLoadView() { p.loadView = &mainLoadView_; }
+void Windows::installMainViews() {
+  p.loadView = &mainLoadView_;
+  p.progressView = &mainProgressView_;
+  p.host = &mainHost_;
+}
 
-void Windows::removeMainLoadView() {
+void Windows::removeMainViews() {
   if (p.loadView == &mainLoadView_) p.loadView = defaultLoadView_;
+  if (p.progressView == &mainProgressView_) p.progressView = defaultProgressView_;
+  if (p.host == &mainHost_) p.host = defaultHost_;
 }
 
 void Windows::End() {

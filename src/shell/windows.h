@@ -10,6 +10,8 @@
 #include "model/program.h"
 #include "model/shell_state.h"
 #include "platform/qt/system.h"
+#include "shell/operation_host.h"
+#include "views/progress_view.h"
 
 namespace vexa::forms {
 class frmMain;
@@ -74,14 +76,18 @@ class Windows {
   void End();
   bool ended() const { return ended_; }
 
-  // Installs the main window's load view as p.loadView (when frmMain loads) and removes it
-  // again.
-  void installMainLoadView();
-  void removeMainLoadView();
+  // Installs what the core shows through (the load view, the progress view and the
+  // operation host) on the main window when it loads, and removes them when it unloads.
+  void installMainViews();
+  void removeMainViews();
 
  private:
   MainLoadView mainLoadView_;
+  views::MainProgressView mainProgressView_;
+  MainOperationHost mainHost_;
   LoadView* defaultLoadView_;
+  ProgressView* defaultProgressView_;
+  OperationHost* defaultHost_;
   bool ended_ = false;
 };
 

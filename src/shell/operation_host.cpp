@@ -1,0 +1,95 @@
+#include "shell/operation_host.h"
+
+#include "forms/frmInt.h"
+#include "forms/frmMain.h"
+#include "shell/layouts.h"
+#include "shell/message.h"
+#include "shell/windows.h"
+#include "views/integrity_view.h"
+#include "views/panes.h"
+#include "views/selection_list.h"
+
+namespace vexa::shell {
+
+namespace {
+QString text(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+}  // namespace
+
+void MainOperationHost::showOperationLayout() {
+  if (w_.main.loaded()) ShowOperationLayout(w_);
+}
+
+void MainOperationHost::showDirectoryLayout() {
+  if (w_.main.loaded()) ShowDirectoryLayout(w_);
+}
+
+void MainOperationHost::setMainCloseEnabled(bool enabled) {
+  if (forms::frmMain* f = w_.main.peek()) f->setCloseCommandEnabled(enabled);
+}
+
+uint8_t MainOperationHost::showMessage(const std::string& s, uint8_t mode) {
+  return ShowMessage(w_, text(s), mode);
+}
+
+void MainOperationHost::drawPanes() {
+  if (forms::frmMain* f = w_.main.peek()) views::DrawPanes(w_.p, *f);
+}
+
+void MainOperationHost::drawSelectionList() {
+  if (forms::frmMain* f = w_.main.peek()) views::DrawSelectionList(w_.p, *f);
+}
+
+void MainOperationHost::setPathLabelVisible(bool visible) {
+  if (forms::frmMain* f = w_.main.peek()) f->Label1->setVisible(visible);
+}
+
+void MainOperationHost::showSelectionBarText(const std::string& s) {
+  forms::frmMain* f = w_.main.peek();
+  if (!f) return;
+  f->SelectIndex->show();
+  f->SelectIndex->Cls();
+  f->SelectIndex->Print(4, 0, text(s));
+  f->SelectIndex->Refresh();
+}
+
+void MainOperationHost::showIntegrityDialog() {
+  forms::frmInt& d = w_.integrity.get();
+  d.Show();
+  d.Refresh();
+}
+
+void MainOperationHost::setIntegrityCheckView() {
+  if (forms::frmInt* d = w_.integrity.peek()) views::ShowCheckView(*d);
+}
+
+void MainOperationHost::setIntegrityProgressLine(const std::string& s) {
+  forms::frmInt* d = w_.integrity.peek();
+  if (!d) return;
+  d->Text1->setTextValue(text(s));
+  d->Text1->Refresh();
+}
+
+void MainOperationHost::setIntegrityResult(const std::string& s) {
+  forms::frmInt* d = w_.integrity.peek();
+  if (!d) return;
+  d->Label2->setCaption(text(s));
+  d->Label2->Refresh();
+}
+
+void MainOperationHost::setIntegrityEstimate(const std::string& s) {
+  forms::frmInt* d = w_.integrity.peek();
+  if (!d) return;
+  d->Label4->setCaption(text(s));
+  d->Label4->Refresh();
+}
+
+void MainOperationHost::setIntegrityElapsed(const std::string& s) {
+  forms::frmInt* d = w_.integrity.peek();
+  if (!d) return;
+  d->Label6->setCaption(text(s));
+  d->Label6->Refresh();
+}
+
+void MainOperationHost::closeIntegrityDialog() { w_.integrity.unload(); }
+
+}  // namespace vexa::shell

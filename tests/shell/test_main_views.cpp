@@ -1,0 +1,73 @@
+// What the core shows through while the main window is loaded: the window side installs its
+// load view, progress view and operation host when frmMain loads, they draw on the real form,
+// and the core's empty ones come back when the window goes.
+#include <gtest/gtest.h>
+
+#include "shell/harness.h"
+
+namespace vexa {
+namespace {
+
+using test::TourRun;
+
+int countColour(const QImage& img, QRect r, QColor c) {
+  int n = 0;
+  r = r.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (img.pixelColor(x, y) == c) ++n;
+  return n;
+}
+
+TEST(MainViews, InstalledWhileTheMainWindowIsLoaded) {
+  TourRun r(test::kNoDrives);
+  LoadView* emptyLoads = r.p->loadView;
+  ProgressView* emptyProgress = r.p->progressView;
+  OperationHost* emptyHost = r.p->host;
+  forms::frmMain& f = r.w->main.get();
+  EXPECT_NE(r.p->loadView, emptyLoads);
+  EXPECT_NE(r.p->progressView, emptyProgress);
+  EXPECT_NE(r.p->host, emptyHost);
+  f.Unload();
+  EXPECT_EQ(r.p->loadView, emptyLoads);
+  EXPECT_EQ(r.p->progressView, emptyProgress);
+  EXPECT_EQ(r.p->host, emptyHost);
+}
+
+TEST(MainViews, TheProgressViewDrawsOnTheMainWindow) {
+  TourRun r(test::kNoDrives);
+  forms::frmMain& f = r.w->main.get();
+  ProgressView& v = *r.p->progressView;
+
+  v.clearMap();
+  v.paintCell(9, 1, MapCell::Backup);  // the cell of column 1, row 0
+  v.paintCell(17, 1, MapCell::Verify);
+  const QImage map = f.Imagebox->picture();
+  // The sunken cells' 6 x 6 insides, in their colours, at their places.
+  EXPECT_EQ(countColour(map, QRect(10, 2, 6, 6), QColor(0, 0, 255)), 36);
+  EXPECT_EQ(countColour(map, QRect(18, 2, 6, 6), QColor(0, 128, 0)), 36);
+  EXPECT_EQ(countColour(map, QRect(1, 1, 8, 8), QColor(0, 0, 255)), 0);
+
+  v.clearBar();
+  v.paintBar(0, 9);
+  const QImage bar = f.ProgressBox->picture();
+  // The slice fills the box's whole height at each x it was painted at, and nowhere else.
+  EXPECT_EQ(countColour(bar, QRect(0, 0, 10, bar.height()), QColor(255, 0, 0)), 10 * bar.height());
+  EXPECT_EQ(countColour(bar, QRect(10, 0, 5, bar.height()), QColor(255, 0, 0)), 0);
+
+  v.setStatus(StatusLabel::Status5, "2322", true);
+  v.setStatus(StatusLabel::Status11, "03:02:05", false);
+  v.setStatus5Left(3330);
+  v.setProgressCaption("Verify Status");
+  EXPECT_EQ(f.Status5->caption(), "2322");
+  EXPECT_EQ(f.Status11->caption(), "03:02:05");
+  EXPECT_EQ(kit::leftTw(f.Status5), 3330);
+  EXPECT_EQ(f.ProgressFrame->caption(), "Verify Status");
+
+  // Locale names reach the clock boxes as the text they are.
+  v.setDateBox(" Dienstag, März 04, 1997");
+  EXPECT_EQ(f.Date->text(), QString::fromUtf8(" Dienstag, März 04, 1997"));
+}
+
+}  // namespace
+}  // namespace vexa
