@@ -11,8 +11,27 @@
 namespace vexa::kit {
 
 namespace {
-QPointer<Form> g_activeForm;  // the program's form that was last active
+
+// Keeps the program's form that was last active. It is a child of the application object, so
+// the record lives and ends with the application and every form finds the same one.
+class LastActiveForm : public QObject {
+ public:
+  explicit LastActiveForm(QObject* app) : QObject(app) { setObjectName(kName); }
+  static constexpr QLatin1StringView kName{"vexa_kit_last_active_form"};
+  QPointer<Form> form;
+};
+
+QPointer<Form>& lastActiveForm() {
+  QCoreApplication* app = QCoreApplication::instance();
+  // The record has no meta-object of its own (qobject_cast would take any QObject): the name
+  // finds it and the cast makes sure.
+  auto* record = dynamic_cast<LastActiveForm*>(
+      app->findChild<QObject*>(LastActiveForm::kName, Qt::FindDirectChildrenOnly));
+  if (!record) record = new LastActiveForm(app);
+  return record->form;
 }
+
+}  // namespace
 
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {
   client_ = new QWidget(this);
@@ -208,8 +227,9 @@ void Form::setBusyPointer(bool busy) {
 }
 
 void Form::becomeActive() {
-  if (g_activeForm == this) return;
-  g_activeForm = this;
+  QPointer<Form>& last = lastActiveForm();
+  if (last == this) return;
+  last = this;
   emit Activate();
 }
 
@@ -229,7 +249,7 @@ void Form::Show() {
   }
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
   activateWindow();
-  if (g_activeForm != this) activationEcho_ = true;
+  if (lastActiveForm() != this) activationEcho_ = true;
   becomeActive();
 }
 
@@ -257,7 +277,7 @@ void Form::quitModal() {
 void Form::Hide() {
   hide();
   activationEcho_ = false;
-  if (g_activeForm == this) g_activeForm = nullptr;
+  if (QPointer<Form>& last = lastActiveForm(); last == this) last = nullptr;
   quitModal();
 }
 
