@@ -84,31 +84,29 @@ int Form::frameWidth() const { return border_ == BorderStyle::None ? 0 : 4; }
 int Form::captionHeight() const { return border_ == BorderStyle::None ? 0 : 19; }
 
 void Form::setBoundsTw(int left, int top, int width, int height) {
-  left_ = left;
-  top_ = top;
-  width_ = width;
-  height_ = height;
-  designW_ = designH_ = false;
-  applyGeometry();
+  setBounds(left, top, width, height, false);
 }
 void Form::setDesignBoundsTw(int left, int top, int width, int height) {
+  setBounds(left, top, width, height, true);
+}
+void Form::setBounds(int left, int top, int width, int height, bool design) {
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
-  designW_ = designH_ = true;
+  designW_ = designH_ = design;
   applyGeometry();
 }
-int Form::menuBarHeight() const {
+int Form::menuBarHeight(int forWidth) const {
   if (!menuBar_) return 0;
-  int mb = menuBar_->heightForWidth(std::max(1, width()));
+  const int mb = menuBar_->heightForWidth(forWidth);
   return mb > 0 ? mb : menuBar_->sizeHint().height();
 }
 int Form::expectedWidthPx() const {
   return std::max(1, designW_ ? px(width_) : px(width_) - 2 * frameWidth());
 }
 int Form::expectedHeightPx() const {
-  if (designH_) return std::max(1, px(height_) + menuBarHeight());
+  if (designH_) return std::max(1, px(height_) + menuBarHeight(std::max(1, width())));
   return std::max(1, px(height_) - 2 * frameWidth() - captionHeight());
 }
 void Form::setLeftTw(int v) {
@@ -148,12 +146,8 @@ void Form::applyGeometry() {
 }
 
 void Form::layoutClient() {
-  int mb = 0;
-  if (menuBar_) {
-    mb = menuBar_->heightForWidth(width());
-    if (mb <= 0) mb = menuBar_->sizeHint().height();
-    menuBar_->setGeometry(0, 0, width(), mb);
-  }
+  const int mb = menuBarHeight(width());
+  if (menuBar_) menuBar_->setGeometry(0, 0, width(), mb);
   client_->setGeometry(0, mb, width(), std::max(0, height() - mb));
 }
 

@@ -118,10 +118,13 @@ class Form : public QWidget {
   void changeEvent(QEvent* e) override;
 
  private:
+  // design: width and height are the design's client size, not the outer size.
+  void setBounds(int left, int top, int width, int height, bool design);
   void applyGeometry();
   void layoutClient();
   int frameWidth() const;
-  int menuBarHeight() const;
+  // The menu bar's height when it is forWidth pixels wide (0 without menus).
+  int menuBarHeight(int forWidth) const;
   int expectedWidthPx() const;
   int expectedHeightPx() const;
   int captionHeight() const;
