@@ -187,6 +187,20 @@ TEST(Form, ActivateFiresOnShowAndOnAChangeOfActiveForm) {
   EXPECT_EQ(activA, 2);
 }
 
+TEST(Form, HidingAFormThatIsNotActiveLeavesTheActiveFormsActivation) {
+  Form a, b;
+  int activB = 0;
+  QObject::connect(&b, &Form::Activate, [&] { ++activB; });
+  a.Show();
+  b.Show();
+  ASSERT_TRUE(becomesActive(&b));
+  a.Hide();
+  // b is still the program's active form: a repeated activation changes nothing.
+  QEvent act(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(&b, &act);
+  EXPECT_EQ(activB, 1);
+}
+
 TEST(Form, TopmostIsKeptWhenOtherFlagsChange) {
   Form f;
   f.setTopmost(true);

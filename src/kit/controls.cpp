@@ -1,0 +1,155 @@
+#include "kit/controls.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "kit/geometry.h"
+
+namespace vexa::kit {
+
+// ---------------------------------------------------------------------------------------
+// Label
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Label::setCaption(const QString& text) {
+  setTextFormat(Qt::PlainText);
+  setText(text);
+  fit();
+}
+
+void Label::setAutoSize(bool on) {
+  autoSize_ = on;
+  fit();
+}
+
+void Label::changeEvent(QEvent* e) {
+  QLabel::changeEvent(e);
+  if (e->type() == QEvent::FontChange) fit();
+}
+
+void Label::fit() {
+  if (!autoSize_) return;
+  QSize s;
+  if (wordWrap()) {
+    // Wrapped text keeps its width and grows or shrinks in height.
+    s = QSize(width(), heightForWidth(width()));
+  } else {
+    const QFontMetrics fm(font());
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    int w = 0;
+    for (const QString& line : lines) w = std::max(w, fm.horizontalAdvance(line));
+    s = QSize(w, fm.height() + int(lines.size() - 1) * fm.lineSpacing());
+  }
+  // Keep the stored twips in step with the new size.
+  setWidthTw(this, s.width() * kTwipsPerPixel);
+  setHeightTw(this, s.height() * kTwipsPerPixel);
+}
+
+void Label::setWordWrapOn(bool on) {
+  setWordWrap(on);
+  fit();
+}
+
+void Label::setBackColor(QColor c) {
+  QPalette p = palette();
+  p.setColor(QPalette::Window, c);
+  setPalette(p);
+  setAutoFillBackground(true);
+}
+
+void Label::setForeColor(QColor c) {
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, c);
+  setPalette(p);
+}
+
+void Label::Refresh() { repaint(); }
+
+void Label::mousePressEvent(QMouseEvent* e) {
+  QLabel::mousePressEvent(e);
+  if (e->button() == Qt::LeftButton) emit Click();
+}
+
+// ---------------------------------------------------------------------------------------
+// TextBox, Button, Frame
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {}
+
+void TextBox::setBackColor(QColor c) {
+  QPalette p = palette();
+  p.setColor(QPalette::Base, c);
+  setPalette(p);
+}
+
+void TextBox::setForeColor(QColor c) {
+  QPalette p = palette();
+  p.setColor(QPalette::Text, c);
+  setPalette(p);
+}
+
+void TextBox::Refresh() { repaint(); }
+
+void TextBox::keyPressEvent(QKeyEvent* e) {
+  emit KeyDown(e->key());
+  QLineEdit::keyPressEvent(e);
+}
+
+Button::Button(QWidget* parent) : QPushButton(parent) {
+  setAutoDefault(false);
+  connect(this, &QPushButton::clicked, this, &Button::Click);
+}
+
+Frame::Frame(QWidget* parent) : QGroupBox(parent) {}
+
+// ---------------------------------------------------------------------------------------
+// OptionButton, CheckBox, VScrollBar
+
+OptionButton::OptionButton(QWidget* parent) : QRadioButton(parent) {
+  setAutoExclusive(false);
+  connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    if (on) emit Click();
+  });
+}
+
+void OptionButton::setValue(bool on) { setChecked(on); }
+
+void OptionButton::nextCheckState() {
+  if (!isChecked()) setChecked(true);
+}
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+  connect(this, &QAbstractButton::toggled, this, &CheckBox::Click);
+}
+
+void CheckBox::setValue(int v) { setChecked(v != 0); }
+
+VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+  connect(this, &QAbstractSlider::valueChanged, this, &VScrollBar::Change);
+  connect(this, &QAbstractSlider::sliderMoved, this, &VScrollBar::Scroll);
+}
+
+// ---------------------------------------------------------------------------------------
+// Image
+
+Image::Image(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Image::setPicture(const QImage& img) {
+  picture_ = img;
+  setPixmap(QPixmap::fromImage(img));
+}
+
+void Image::mousePressEvent(QMouseEvent* e) {
+  QLabel::mousePressEvent(e);
+  if (e->button() == Qt::LeftButton) emit Click();
+}
+
+}  // namespace vexa::kit

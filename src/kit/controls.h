@@ -1,0 +1,140 @@
+// The plain controls, with the events the program uses. Each is created with its parent (a
+// form's client() or a frame or picture box).
+//
+// Setting a control's value from code runs its change step only when the value changes, as a
+// user action would.
+#pragma once
+
+#include <QCheckBox>
+#include <QColor>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QString>
+
+namespace vexa::kit {
+
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(QWidget* parent);
+  // Always plain text: names read from a disk are never interpreted as rich text.
+  void setCaption(const QString& text);
+  QString caption() const { return text(); }
+  // With automatic size the label fits its text whenever the caption changes.
+  void setAutoSize(bool on);
+  void setWordWrapOn(bool on);
+  void setBackColor(QColor c);
+  void setForeColor(QColor c);
+  void Refresh();
+ signals:
+  void Click();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void fit();
+  bool autoSize_ = false;
+};
+
+class TextBox : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TextBox(QWidget* parent);
+  void setBackColor(QColor c);
+  void setForeColor(QColor c);
+  void setTextValue(const QString& t) { setText(t); }
+  void Refresh();
+ signals:
+  void KeyDown(int keyCode);  // Qt key code; letters are their upper-case codes (X is 88)
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+};
+
+class Button : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit Button(QWidget* parent);
+  void setCaption(const QString& t) { setText(t); }
+  QString caption() const { return text(); }
+  void setDefaultButton(bool on) { setDefault(on); }
+ signals:
+  void Click();
+};
+
+class Frame : public QGroupBox {
+  Q_OBJECT
+ public:
+  explicit Frame(QWidget* parent);
+  void setCaption(const QString& t) { setTitle(t); }
+  QString caption() const { return title(); }
+};
+
+// Option buttons are set and cleared by the program individually: no automatic exclusivity.
+class OptionButton : public QRadioButton {
+  Q_OBJECT
+ public:
+  explicit OptionButton(QWidget* parent);
+  void setCaption(const QString& t) { setText(t); }
+  // Setting a new value runs Click when the button becomes set (not when cleared).
+  void setValue(bool on);
+  bool value() const { return isChecked(); }
+ signals:
+  void Click();
+
+ protected:
+  // A click on a set button leaves it set (and runs nothing).
+  void nextCheckState() override;
+};
+
+class CheckBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  explicit CheckBox(QWidget* parent);
+  void setCaption(const QString& t) { setText(t); }
+  // 0 unticked, 1 ticked; a change from code runs Click as a user's change would.
+  void setValue(int v);
+  int value() const { return isChecked() ? 1 : 0; }
+ signals:
+  void Click();
+};
+
+class VScrollBar : public QScrollBar {
+  Q_OBJECT
+ public:
+  explicit VScrollBar(QWidget* parent);
+  void setMin(int v) { setMinimum(v); }
+  void setMax(int v) { setMaximum(v); }
+  int min() const { return minimum(); }
+  int max() const { return maximum(); }
+  // Runs Change only when the value changes (from code as from the user).
+  void setValueV(int v) { setValue(v); }
+ signals:
+  void Change();
+  void Scroll();  // while the thumb is dragged
+};
+
+class Image : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Image(QWidget* parent);
+  void setPicture(const QImage& img);
+  QImage picture() const { return picture_; }
+ signals:
+  void Click();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  QImage picture_;
+};
+
+}  // namespace vexa::kit

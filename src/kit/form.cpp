@@ -1,0 +1,346 @@
+#include "kit/form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <algorithm>
+
+namespace vexa::kit {
+
+namespace {
+
+// Keeps the program's form that was last active. It is a child of the application object, so
+// the record lives and ends with the application and every form finds the same one.
+class LastActiveForm : public QObject {
+ public:
+  explicit LastActiveForm(QObject* app) : QObject(app) { setObjectName(kName); }
+  static constexpr QLatin1StringView kName{"vexa_kit_last_active_form"};
+  QPointer<Form> form;
+};
+
+QPointer<Form>& lastActiveForm() {
+  QCoreApplication* app = QCoreApplication::instance();
+  // The record has no meta-object of its own (qobject_cast would take any QObject): the name
+  // finds it and the cast makes sure.
+  auto* record = dynamic_cast<LastActiveForm*>(
+      app->findChild<QObject*>(LastActiveForm::kName, Qt::FindDirectChildrenOnly));
+  if (!record) record = new LastActiveForm(app);
+  return record->form;
+}
+
+}  // namespace
+
+Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  applyFlags();
+}
+
+Form::~Form() {
+  if (modalLoop_) modalLoop_->quit();
+}
+
+void Form::setCaption(const QString& c) { setWindowTitle(c); }
+QString Form::caption() const { return windowTitle(); }
+
+void Form::setBorderStyle(BorderStyle b) {
+  border_ = b;
+  applyFlags();
+  applyGeometry();
+}
+
+void Form::setControlBox(bool on) {
+  controlBox_ = on;
+  applyFlags();
+}
+void Form::setMinButton(bool on) {
+  minButton_ = on;
+  applyFlags();
+}
+void Form::setMaxButton(bool on) {
+  maxButton_ = on;
+  applyFlags();
+}
+void Form::setShowInTaskbar(bool on) {
+  taskbar_ = on;
+  applyFlags();
+}
+
+void Form::setBackColor(QColor c) {
+  QPalette p = palette();
+  p.setColor(QPalette::Window, c);
+  setPalette(p);
+  setAutoFillBackground(true);
+  client_->setAutoFillBackground(false);
+}
+
+QColor Form::backColor() const { return palette().color(QPalette::Window); }
+
+int Form::frameWidth() const { return border_ == BorderStyle::None ? 0 : 4; }
+int Form::captionHeight() const { return border_ == BorderStyle::None ? 0 : 19; }
+
+void Form::setBoundsTw(int left, int top, int width, int height) {
+  setBounds(left, top, width, height, false);
+}
+void Form::setDesignBoundsTw(int left, int top, int width, int height) {
+  setBounds(left, top, width, height, true);
+}
+void Form::setBounds(int left, int top, int width, int height, bool design) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  designW_ = designH_ = design;
+  applyGeometry();
+}
+int Form::menuBarHeight(int forWidth) const {
+  if (!menuBar_) return 0;
+  const int mb = menuBar_->heightForWidth(forWidth);
+  return mb > 0 ? mb : menuBar_->sizeHint().height();
+}
+int Form::expectedWidthPx() const {
+  return std::max(1, designW_ ? px(width_) : px(width_) - 2 * frameWidth());
+}
+int Form::expectedHeightPx() const {
+  if (designH_) return std::max(1, px(height_) + menuBarHeight(std::max(1, width())));
+  return std::max(1, px(height_) - 2 * frameWidth() - captionHeight());
+}
+void Form::setLeftTw(int v) {
+  left_ = v;
+  applyGeometry();
+}
+void Form::setTopTw(int v) {
+  top_ = v;
+  applyGeometry();
+}
+void Form::setWidthTw(int v) {
+  width_ = v;
+  designW_ = false;
+  applyGeometry();
+}
+void Form::setHeightTw(int v) {
+  height_ = v;
+  designH_ = false;
+  applyGeometry();
+}
+
+void Form::applyGeometry() {
+  if (state_ != WindowState::Normal) return;  // kept for when the form is restored
+  const int w = expectedWidthPx();
+  const int h = expectedHeightPx();
+  applying_ = true;
+  move(px(left_), px(top_));
+  if (border_ == BorderStyle::Sizable) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(w, h);
+  } else {
+    setFixedSize(w, h);
+  }
+  applying_ = false;
+  layoutClient();
+}
+
+void Form::layoutClient() {
+  const int mb = menuBarHeight(width());
+  if (menuBar_) menuBar_->setGeometry(0, 0, width(), mb);
+  client_->setGeometry(0, mb, width(), std::max(0, height() - mb));
+}
+
+void Form::applyFlags() {
+  Qt::WindowFlags f = Qt::Window;
+  if (!taskbar_) f = Qt::Tool;
+  if (border_ == BorderStyle::None) {
+    f |= Qt::FramelessWindowHint;
+  } else {
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (controlBox_) {
+      f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (minButton_) f |= Qt::WindowMinimizeButtonHint;
+      if (maxButton_ && border_ != BorderStyle::FixedDialog) f |= Qt::WindowMaximizeButtonHint;
+    }
+  }
+  if (topmost_) f |= Qt::WindowStaysOnTopHint;
+  if (f == windowFlags()) return;
+  const bool wasVisible = isVisible();
+  reflagging_ = true;
+  setWindowFlags(f);  // hides the window
+  if (wasVisible) show();
+  reflagging_ = false;
+}
+
+void Form::setWindowStateV(WindowState s) {
+  state_ = s;
+  switch (s) {
+    case WindowState::Normal:
+      setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+      applyGeometry();
+      break;
+    case WindowState::Minimized:
+      setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+      break;
+    case WindowState::Maximized: {
+      // A fixed border would refuse the bigger size.
+      setMinimumSize(0, 0);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+      // Without a window manager nobody enlarges the window: give it the work area.
+      if (isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) break;
+      if (QScreen* sc = screen()) {
+        applying_ = true;
+        setGeometry(sc->availableGeometry());
+        applying_ = false;
+        layoutClient();
+      }
+      break;
+    }
+  }
+}
+
+WindowState Form::windowStateV() const { return state_; }
+
+void Form::setCloseCommandEnabled(bool on) { closeEnabled_ = on; }
+
+void Form::setTopmost(bool on) {
+  topmost_ = on;
+  applyFlags();
+}
+
+bool Form::topmost() const { return topmost_; }
+
+void Form::setBusyPointer(bool busy) {
+  busy_ = busy;
+  if (busy)
+    setCursor(Qt::WaitCursor);
+  else
+    unsetCursor();
+}
+
+void Form::becomeActive() {
+  QPointer<Form>& last = lastActiveForm();
+  if (last == this) return;
+  last = this;
+  emit Activate();
+}
+
+void Form::Show() {
+  if (unloaded_) return;
+  switch (state_) {
+    case WindowState::Normal:
+      show();
+      break;
+    case WindowState::Minimized:
+      showMinimized();
+      break;
+    case WindowState::Maximized:
+      setWindowStateV(WindowState::Maximized);
+      show();
+      break;
+  }
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
+  activateWindow();
+  if (lastActiveForm() != this) activationEcho_ = true;
+  becomeActive();
+}
+
+void Form::ShowModal() {
+  if (unloaded_) return;
+  if (modalLoop_) return;  // already showing modally
+  const bool wasVisible = isVisible();
+  if (wasVisible) hide();  // modality applies when the window is shown
+  setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  QPointer<Form> self(this);
+  Show();
+  if (self && isVisible() && !unloaded_) loop.exec(QEventLoop::DialogExec);
+  if (!self) return;
+  modalLoop_ = nullptr;
+  setWindowModality(Qt::NonModal);
+  if (deleteAfterModal_) deleteLater();
+}
+
+void Form::quitModal() {
+  if (modalLoop_) modalLoop_->quit();
+}
+
+void Form::Hide() {
+  hide();
+  activationEcho_ = false;
+  if (QPointer<Form>& last = lastActiveForm(); last == this) last = nullptr;
+  quitModal();
+}
+
+void Form::Refresh() { repaint(); }
+
+void Form::Unload() {
+  if (unloaded_) return;
+  emit Unloading();
+  unloaded_ = true;
+  closingByUnload_ = true;
+  Hide();
+  // The object goes when control is back in the event loop; a modal show still on the stack
+  // deletes it when it returns.
+  if (modalLoop_)
+    deleteAfterModal_ = true;
+  else
+    deleteLater();
+}
+
+void Form::requestClose() {
+  if (!closeEnabled_ || unloaded_) return;
+  Unload();
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+  e->ignore();  // the form hides itself through Unload, or stays
+  if (closingByUnload_) return;
+  requestClose();
+}
+
+bool Form::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && !unloaded_) {
+    // Forms shown one after the other get their activations from the window system later,
+    // in order; each was already announced by its Show.
+    if (activationEcho_)
+      activationEcho_ = false;
+    else
+      becomeActive();
+  }
+  if (e->type() == QEvent::Hide && modalLoop_ && !reflagging_ && !isVisible()) quitModal();
+  return QWidget::event(e);
+}
+
+void Form::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layoutClient();
+  if (applying_ || state_ != WindowState::Normal) return;
+  // A size given by the user or the window manager becomes the form's size.
+  const int fw = frameWidth();
+  if (width() != expectedWidthPx()) {
+    width_ = (width() + 2 * fw) * kTwipsPerPixel;
+    designW_ = false;
+  }
+  if (height() != expectedHeightPx()) {
+    height_ = (height() + 2 * fw + captionHeight()) * kTwipsPerPixel;
+    designH_ = false;
+  }
+}
+
+void Form::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange) return;
+  const Qt::WindowStates s = windowState();
+  if (s & Qt::WindowMinimized)
+    state_ = WindowState::Minimized;
+  else if (s & Qt::WindowMaximized)
+    state_ = WindowState::Maximized;
+  else if (isVisible())
+    state_ = WindowState::Normal;
+}
+
+}  // namespace vexa::kit

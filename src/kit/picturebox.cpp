@@ -1,0 +1,162 @@
+#include "kit/picturebox.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <qdrawutil.h>
+#include <utility>
+
+#include "kit/application.h"
+#include "kit/geometry.h"
+
+namespace vexa::kit {
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent), font_(arial(8.25)) {
+  QWidget::setFont(font_);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);  // the pointer's moves are reported without a button held
+  ensureSize();
+}
+
+QSize PictureBox::areaSize() const {
+  const int b = borderWidth();
+  return QSize(std::max(0, width() - 2 * b), std::max(0, height() - 2 * b));
+}
+
+void PictureBox::ensureSize() {
+  const QSize s = areaSize();
+  if (image_.size() == s && !image_.isNull()) return;
+  QImage next(s.isEmpty() ? QSize(1, 1) : s, QImage::Format_RGB32);
+  next.fill(backColor());
+  if (!image_.isNull()) {
+    QPainter p(&next);
+    p.drawImage(0, 0, image_);
+  } else if (!design_.isNull()) {
+    QPainter p(&next);
+    p.drawImage(0, 0, design_);
+  }
+  image_ = next;
+}
+
+QPoint PictureBox::toArea(const QPointF& widgetPos) const {
+  const int b = borderWidth();
+  return QPoint(int(widgetPos.x()) - b, int(widgetPos.y()) - b);
+}
+
+QColor PictureBox::backColor() const {
+  return back_.isValid() ? back_ : palette().color(QPalette::Button);
+}
+
+const QImage& PictureBox::picture() const {
+  // A hidden box gets no resize events: follow the size here too.
+  const_cast<PictureBox*>(this)->ensureSize();
+  return image_;
+}
+
+void PictureBox::setBackColor(QColor c) {
+  // As with a classic picture box, a new back colour clears the drawing.
+  back_ = c;
+  Cls();
+}
+
+void PictureBox::setFontV(const QFont& f) {
+  font_ = f;
+  QWidget::setFont(f);
+}
+
+void PictureBox::setBorder(bool on) {
+  if (border_ == on) return;
+  border_ = on;
+  ensureSize();
+  replaceChildrenTw(this);
+  update();
+}
+
+void PictureBox::Cls() {
+  ensureSize();
+  image_.fill(backColor());
+  if (!design_.isNull()) {
+    QPainter p(&image_);
+    p.drawImage(0, 0, design_);
+  }
+  update();
+}
+
+void PictureBox::Print(int x, int y, const QString& text) {
+  ensureSize();
+  {
+    QPainter p(&image_);
+    p.setFont(font_);
+    p.setPen(fore_);
+    const QFontMetrics fm(font_, &image_);
+    p.drawText(x, y + fm.ascent(), text);
+  }
+  update();
+}
+
+void PictureBox::PaintPicture(const PictureBox& src, int x, int y) {
+  const_cast<PictureBox&>(src).ensureSize();
+  PaintImage(src.picture(), x, y);
+}
+
+void PictureBox::PaintImage(const QImage& img, int x, int y) {
+  ensureSize();
+  {
+    QPainter p(&image_);
+    p.drawImage(x, y, img);
+  }
+  update();
+}
+
+void PictureBox::setPicture(const QImage& img) {
+  design_ = img;
+  image_ = QImage();
+  ensureSize();
+  update();
+}
+
+void PictureBox::Refresh() {
+  ensureSize();
+  repaint();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  ensureSize();
+  QPainter p(this);
+  const int b = borderWidth();
+  if (b > 0) qDrawWinPanel(&p, rect(), palette(), true);
+  p.drawImage(b, b, image_);
+}
+
+void PictureBox::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  ensureSize();
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint a = toArea(e->position());
+  emit MouseMove(a.x(), a.y());
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* e) {
+  const QPoint a = toArea(e->position());
+  emit MouseDown(a.x(), a.y());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
+  // A double-click is press, release (the click), double-click, release: that last release
+  // is no second click.
+  if (std::exchange(afterDblClick_, false)) return;
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit Click();
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  afterDblClick_ = true;
+  const QPoint a = toArea(e->position());
+  emit MouseDown(a.x(), a.y());
+  emit DblClick();
+}
+
+}  // namespace vexa::kit

@@ -1,0 +1,71 @@
+// A picture box: a control that keeps its drawing.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace vexa::kit {
+
+// A picture box backed by an image it keeps: what is drawn stays until cleared, and its
+// pixels are readable in tests. Coordinates are pixels.
+class PictureBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PictureBox(QWidget* parent);
+  void setBackColor(QColor c);
+  // Without a colour of its own the box uses the system's button face colour.
+  QColor backColor() const;
+  void setForeColor(QColor c) { fore_ = c; }
+  QColor foreColor() const { return fore_; }
+  void setFontV(const QFont& f);
+  QFont fontV() const { return font_; }
+  void setBorder(bool on);  // a fixed single (sunken) border; the drawing area lies inside it
+  bool border() const { return border_; }
+
+  // Clears the kept drawing to the back colour.
+  void Cls();
+  // Prints text with its top left at pixel (x, y), in the box's font and fore colour.
+  void Print(int x, int y, const QString& text);
+  // Paints src's kept drawing with its top left at pixel (x, y).
+  void PaintPicture(const PictureBox& src, int x, int y);
+  void PaintImage(const QImage& img, int x, int y);
+  // The kept drawing; setPicture replaces it (a design picture).
+  const QImage& picture() const;
+  void setPicture(const QImage& img);
+  // A synchronous repaint (not a return to the event loop).
+  void Refresh();
+  // The drawing area's size in pixels.
+  QSize areaSize() const;
+  // Width of the border around the drawing area, in pixels (0 without border).
+  int borderWidth() const { return border_ ? 2 : 0; }
+
+ signals:
+  void MouseMove(int x, int y);
+  void MouseDown(int x, int y);
+  void Click();
+  void DblClick();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void ensureSize();
+  QPoint toArea(const QPointF& widgetPos) const;
+  QImage image_;
+  QImage design_;  // the design picture, under what is drawn; Cls goes back to it
+  QColor back_;  // invalid: the button face colour of the palette
+  QColor fore_{Qt::black};
+  QFont font_;
+  bool border_ = true;
+  bool afterDblClick_ = false;
+};
+
+}  // namespace vexa::kit
