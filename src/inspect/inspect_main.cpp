@@ -196,7 +196,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;
       for (int i = 0; i < shown && size_t(i) < p.disk.VolumeList.size(); ++i) {
         // Past Z there is no letter to show: the index stands in for it.
-        std::string letter = 67 + i <= 'Z' ? std::string(1, char(67 + i)) : "#" + std::to_string(i);
+        std::string letter =
+            i < kLetteredVolumes ? std::string(1, char(DriveLetter(i))) : "#" + std::to_string(i);
         out << PartitionFields(letter + ":", p.disk.VolumeList[size_t(i)]).str() << "\n";
       }
     }
