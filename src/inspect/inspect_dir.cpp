@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "disk/discovery.h"
-#include "disk/partitions.h"
 #include "fs/dirmodel.h"
+#include "fs/system_disks.h"
 #include "inspect/inspect.h"
 #include "model/program.h"
 
@@ -84,11 +83,7 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
   }
 
   // The volume list as start-up builds it, unless the caller has built it already.
-  if (p.disk.PartitionCount == 0) {
-    disk::DiscoverDrives(p);
-    disk::ReadPartitionTables(p);
-    disk::BuildVolumeList(p);
-  }
+  if (p.disk.PartitionCount == 0) fs::LoadSystemDisks(p);
   int index = letter - DriveLetter(0);
   if (index < 0 || index >= p.disk.PartitionCount || size_t(index) >= p.disk.VolumeList.size()) {
     err << "vexatour-inspect: no drive " << letter << ": (" << p.disk.PartitionCount
