@@ -9,9 +9,8 @@
 #include <random>
 #include <string>
 
-#include "disk/discovery.h"
-#include "disk/partitions.h"
 #include "fs/dirmodel.h"
+#include "fs/system_disks.h"
 #include "model/program.h"
 
 namespace {
@@ -54,9 +53,7 @@ std::unique_ptr<Program> Prepared() {
   auto p = std::make_unique<Program>();
   p->useOpener(std::make_unique<vexa::platform::DriveMap>(std::vector<std::string>{Image()},
                                                           std::map<char, std::string>{}));
-  vexa::disk::DiscoverDrives(*p);
-  vexa::disk::ReadPartitionTables(*p);
-  vexa::disk::BuildVolumeList(*p);
+  vexa::fs::LoadSystemDisks(*p);
   p->disk.VolumeList[0].PartitionFlags |= 2;
   p->State.SelectedPartition = 0;
   return p;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "disk/layout.h"
 #include "disk/sector_io.h"
 #include "platform/bytes.h"
 #include "model/program.h"
@@ -49,13 +50,15 @@ void DiscoverDrives(Program& p) {
     int32_t h = OpenPhysicalDrive(p, n);
     if (h == -1) break;  // drives after the first gap are not looked for
     PhysicalDrive drive;
-    uint8_t g[24] = {};
+    namespace geo_at = platform::geometry;
+    uint8_t g[geo_at::kBytes] = {};
     d.LastResult = p.io.GetDriveGeometry(h, g);
     platform::Bytes geo(g, sizeof g);
-    drive.Cylinders = Clamp32(int64_t(geo.u64(0) > uint64_t(INT64_MAX) ? INT64_MAX : geo.u64(0)));
-    drive.MediaType = Clamp16(geo.u32(8));
-    drive.TracksPerCylinder = Clamp16(geo.u32(12));
-    drive.SectorsPerTrack = Clamp16(geo.u32(16));
+    const uint64_t cylinders = geo.u64(geo_at::kCylinders);
+    drive.Cylinders = Clamp32(int64_t(cylinders > uint64_t(INT64_MAX) ? INT64_MAX : cylinders));
+    drive.MediaType = Clamp16(geo.u32(geo_at::kMediaType));
+    drive.TracksPerCylinder = Clamp16(geo.u32(geo_at::kTracksPerCylinder));
+    drive.SectorsPerTrack = Clamp16(geo.u32(geo_at::kSectorsPerTrack));
     drive.SizeMB = DriveSizeMB(drive.Cylinders, drive.TracksPerCylinder, drive.SectorsPerTrack);
     drive.BackupLink = int16_t(n + 1);
     d.PhysicalDrives.push_back(drive);
@@ -70,25 +73,28 @@ void DiscoverDrives(Program& p) {
     PhysicalDrive& drive = d.PhysicalDrives[size_t(n)];
     OpenPhysicalDrive(p, n);
     platform::Bytes mbr = ReadOneSector(p, 0);
-    uint8_t type = mbr.u8(450);
-    uint32_t s = mbr.u32(458);
-    if (mbr.u8(510) == 0x55 && mbr.u8(511) == 0xAA && drive.MediaType != platform::kMediaRemovable &&
-        s != 0) {
+    uint8_t type = mbr.u8(EntryField(0, mbr_entry::kType));
+    uint32_t s = mbr.u32(EntryField(0, mbr_entry::kSectorCount));
+    if (mbr.u8(mbr::kSignature) == mbr::kSignatureFirst &&
+        mbr.u8(mbr::kSignature + 1) == mbr::kSignatureSecond &&
+        drive.MediaType != platform::kMediaRemovable && s != 0) {
       drive.DriveKind = 0;
       // The first partition's boot sector: the first sector of the second track.
       platform::Bytes boot = ReadOneSector(p, double(drive.SectorsPerTrack));
-      if (type == 4 || type == 6)
-        drive.SystemIdentity = boot.u32(39);
-      else if (type == 7)
-        drive.SystemIdentity = boot.u32(72);
+      if (IsFat16(type))
+        drive.SystemIdentity = boot.u32(fat16_boot::kSerial);
+      else if (type == kFsNtfs)
+        drive.SystemIdentity = boot.u32(ntfs_boot::kSerial);
       else
         drive.SystemIdentity = s;
     } else {
       drive.DriveKind = drive.MediaType == platform::kMediaRemovable ? 2 : 1;
       platform::Bytes sec1 = ReadOneSector(p, 1);
-      // Big-endian: byte 506 is the most significant.
-      drive.BackupIdentity = double((uint32_t(sec1.u8(506)) << 24) | (uint32_t(sec1.u8(507)) << 16) |
-                                    (uint32_t(sec1.u8(508)) << 8) | uint32_t(sec1.u8(509)));
+      // Big-endian: the first byte is the most significant.
+      constexpr size_t at = backup_mark::kIdentity;
+      drive.BackupIdentity =
+          double((uint32_t(sec1.u8(at)) << 24) | (uint32_t(sec1.u8(at + 1)) << 16) |
+                 (uint32_t(sec1.u8(at + 2)) << 8) | uint32_t(sec1.u8(at + 3)));
     }
     CloseDrive(p);
   }

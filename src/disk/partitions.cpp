@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "disk/layout.h"
 #include "disk/sector_io.h"
 #include "model/program.h"
 
@@ -21,9 +22,6 @@ uint32_t Sat32(double v) {
   return v > double(kMax32) ? uint32_t(kMax32) : uint32_t(v);
 }
 
-bool IsFat16(uint16_t t) { return t == 4 || t == 6; }
-
-
 }  // namespace
 
 int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt) {
@@ -35,50 +33,51 @@ int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt) {
 
 Partition TableEntry(const platform::Bytes& sector) {
   Partition e;
-  e.FsType = sector.u8(450);
-  e.Heads = uint16_t(sector.u8(451) + 1);
-  e.SectorsPerTrack = uint16_t(sector.u8(452) & 0x3F);
-  e.SectorCount = sector.u32(458);
+  e.FsType = sector.u8(EntryField(0, mbr_entry::kType));
+  e.Heads = uint16_t(sector.u8(EntryField(0, mbr_entry::kEndHead)) + 1);
+  e.SectorsPerTrack =
+      uint16_t(sector.u8(EntryField(0, mbr_entry::kEndSector)) & mbr_entry::kSectorMask);
+  e.SectorCount = sector.u32(EntryField(0, mbr_entry::kSectorCount));
   e.Cylinders = PartitionCylinders(e.SectorCount, e.Heads, e.SectorsPerTrack);
   return e;
 }
 
-bool HasKnownSerial(uint16_t t) { return t == 4 || t == 6 || t == 7 || t == 11; }
+bool HasKnownSerial(uint16_t t) { return IsFat16(t) || t == kFsNtfs || t == kFsFat32; }
 
 uint32_t SerialForType(uint16_t t, const platform::Bytes& boot) {
-  if (IsFat16(t)) return boot.u32(39);
-  if (t == 7) return boot.u32(72);  // the low half of the 64-bit serial
-  if (t == 11) return boot.u32(67);
+  if (IsFat16(t)) return boot.u32(fat16_boot::kSerial);
+  if (t == kFsNtfs) return boot.u32(ntfs_boot::kSerial);  // the low half of the 64-bit serial
+  if (t == kFsFat32) return boot.u32(fat32_boot::kSerial);
   return 0;
 }
 
 void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
   e.StartSector = Sat32(uint64_t(e.TableSector) + e.SectorsPerTrack);
   e.Fat1Sector = Sat32(uint64_t(e.StartSector) + 1);
-  e.ClusterSectors = boot.u8(13);
+  e.ClusterSectors = boot.u8(boot_sector::kClusterSectors);
   e.VolumeSerial = SerialForType(e.FsType, boot);
   if (IsFat16(e.FsType)) {
-    e.FatCount = boot.u8(16);
-    e.SectorsPerFat = boot.u16(22);
+    e.FatCount = boot.u8(fat16_boot::kFatCount);
+    e.SectorsPerFat = boot.u16(fat16_boot::kSectorsPerFat);
     // One reserved sector and two FATs are assumed, whatever the boot sector says.
     e.Fat2Sector = Sat32(uint64_t(e.Fat1Sector) + e.SectorsPerFat);
     e.RootDirSector = Sat32(uint64_t(e.Fat2Sector) + e.SectorsPerFat);
-    double rootSectors = double(boot.u16(17)) * 32.0 / 512.0;
+    double rootSectors = double(boot.u16(fat16_boot::kRootEntries)) * 32.0 / 512.0;
     e.RootDirSectors = uint32_t(std::nearbyint(rootSectors));
     e.DataSector = Sat32(std::nearbyint(double(e.RootDirSector) + rootSectors));
-  } else if (e.FsType == 7) {
+  } else if (e.FsType == kFsNtfs) {
     // A partition described by a 32-bit table entry cannot hold more than 2^32 - 1 sectors;
     // a larger count in the boot sector is not this partition's, so the table's stays.
-    uint64_t total = boot.u64(40);
+    uint64_t total = boot.u64(ntfs_boot::kTotalSectors);
     if (total <= kMax32) e.SectorCount = uint32_t(total);
     e.ClusterCount = e.ClusterSectors ? e.SectorCount / e.ClusterSectors : 0;
     // Below 9 the byte counts clusters per record; above, it is a negative power of two,
     // which on every volume this program reads means records of 1024 bytes.
-    uint32_t f = boot.u32(64);
+    uint32_t f = boot.u32(ntfs_boot::kRecordClusters);
     e.RecordSectors = f < 9 ? f * e.ClusterSectors : 2;
-    e.IndexBufferSectors = Sat32(uint64_t(boot.u32(68)) * e.ClusterSectors);
-    e.MftSector = double(boot.u64(48)) * e.ClusterSectors;
-    e.MftMirrorSector = double(boot.u64(56)) * e.ClusterSectors;
+    e.IndexBufferSectors = Sat32(uint64_t(boot.u32(ntfs_boot::kIndexClusters)) * e.ClusterSectors);
+    e.MftSector = double(boot.u64(ntfs_boot::kMftCluster)) * e.ClusterSectors;
+    e.MftMirrorSector = double(boot.u64(ntfs_boot::kMftMirrorCluster)) * e.ClusterSectors;
   }
 }
 
@@ -97,7 +96,7 @@ void ReadPartitionTables(Program& p) {
   SizeBuffer(d.SystemBuffer(), kSectorBytes);
 
   // Primary partitions: the first entry of each system disk's master boot record.
-  std::vector<uint8_t> more;  // byte 466 of each primary entry's table
+  std::vector<uint8_t> more;  // the second entry's type in each primary entry's table
   for (int n = 0; n < d.DriveCount && size_t(n) < d.PhysicalDrives.size(); ++n) {
     if (d.PhysicalDrives[size_t(n)].DriveKind != 0) continue;
     if (OpenPhysicalDrive(p, n) == -1) continue;  // a drive that does not open adds nothing
@@ -106,7 +105,7 @@ void ReadPartitionTables(Program& p) {
     e.DriveNumber = uint16_t(n + 1);
     e.TableSector = 0;
     d.RawPartitions.push_back(e);
-    more.push_back(mbr.u8(466));
+    more.push_back(mbr.u8(EntryField(1, mbr_entry::kType)));
     CloseDrive(p);
   }
   const size_t primaries = d.RawPartitions.size();
@@ -128,7 +127,7 @@ void ReadPartitionTables(Program& p) {
       entry.TableSector = uint32_t(e);
       d.RawPartitions.push_back(entry);
       e += uint64_t(entry.SectorCount) + primary.SectorsPerTrack;
-      if (ebr.u8(466) == 0) break;
+      if (ebr.u8(EntryField(1, mbr_entry::kType)) == 0) break;
     }
     CloseDrive(p);
   }
@@ -171,7 +170,7 @@ void BuildVolumeList(Program& p) {
     for (int a = 0; a < count; ++a) {
       Partition& slot = d.RawPartitions[size_t(a)];
       if (slot.LetterTaken) continue;
-      if (OpenVolume(p, char(67 + a)) == -1) {
+      if (OpenVolume(p, char(DriveLetter(a))) == -1) {
         d.VolumeList[size_t(a)] = copyOf(slot);
         slot.LetterTaken = 1;
         break;

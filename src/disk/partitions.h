@@ -28,8 +28,8 @@ void ReadPartitionTables(Program& p);
 // no other partition (unless its volume does not open, which gives it the table's entry).
 void BuildVolumeList(Program& p);
 
-// The fields of a table sector's first entry (bytes 446..461): type, heads, sectors per
-// track, sector count and cylinders.
+// The fields of a table sector's first entry: type, heads, sectors per track, sector count
+// and cylinders.
 Partition TableEntry(const platform::Bytes& sector);
 // Round((sectors + spt) / (heads * spt)), a half to the even neighbour; 0 when heads or spt
 // is 0.

@@ -15,7 +15,7 @@ namespace nt = fs::ntfs;
 
 namespace {
 
-constexpr int32_t kBitmapRecord = 6;
+constexpr int32_t kBitmapRecord = nt::record::kVolumeBitmap;
 
 void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   DiskState& d = p.disk;
@@ -30,20 +30,14 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   disk::ReadSectors(p, side, part.MftSector + double(kBitmapRecord) * d.SectorsPerRecord + part.StartSector,
               d.SectorsPerRecord);
   if (side == Side::Backup && d.LastResult == 0) return;
-  std::vector<int32_t> visited{kBitmapRecord};
-  for (;;) {
-    p.fs.ntfs.PendingRecord = 0;
-    ParseBitmapRecord(p, side);
-    const int32_t next = p.fs.ntfs.PendingRecord;
-    p.fs.ntfs.PendingRecord = 0;
-    // A list that names records in a cycle ends when a record comes round again.
-    if (next == 0 || std::find(visited.begin(), visited.end(), next) != visited.end()) break;
-    visited.push_back(next);
-    // Cleared first, so that a failed read does not leave this record to be parsed again.
-    disk::SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
-    disk::ReadSectors(p, side, fs::RecordToSector(p, side, next) + part.StartSector, d.SectorsPerRecord);
+  p.fs.ntfs.PendingRecord = 0;
+  ParseBitmapRecord(p, side);
+  // The extension records are this partition's, whatever partition the reader last took.
+  FollowPendingRecords(p, side, part.StartSector, [&] {
+    // The backup side's chain ends at a record that cannot be read.
     if (side == Side::Backup && d.LastResult == 0) return;
-  }
+    ParseBitmapRecord(p, side);
+  });
 }
 
 }  // namespace
@@ -51,17 +45,15 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
 void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
                              int32_t sectorsPerCluster, BitmapParse& out) {
   const Bytes rec = nt::PrepareRecord(buf, size, sectorsPerRecord);
-  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    if (a.type == nt::kAttrList) {
-      out.pending = nt::AttributeListPending(rec, a, nt::kAttrData, kBitmapRecord, out.pending);
-    } else if (a.type == nt::kAttrData && rec.u8(a.offset + 8) != 0) {
-      nt::DecodeRunList(rec, nt::RunListStart(rec, a, true), a.offset + a.length,
-                        sectorsPerCluster, [&](const nt::SectorRun& r) {
-                          out.runs.push_back(BitmapRun{r.FirstSector, r.Sectors});
-                          out.sectors = int32_t(uint32_t(out.sectors) + uint32_t(r.Sectors));
-                        });
-    }
-  });
+  const nt::RunsSought data{.type = nt::kAttrData,
+                            .self = kBitmapRecord,
+                            .nonResidentOnly = true,
+                            .nameOffsetFallback = true};
+  out.pending =
+      nt::DecodeAttributeRuns(rec, data, sectorsPerCluster, out.pending, [&](const SectorRun& r) {
+        out.runs.push_back(r);
+        out.sectors = int32_t(uint32_t(out.sectors) + uint32_t(r.Sectors));
+      });
 }
 
 void ParseBitmapRecord(Program& p, Side side) {
@@ -71,7 +63,7 @@ void ParseBitmapRecord(Program& p, Side side) {
   out.pending = p.fs.ntfs.PendingRecord;
   ParseBitmapRecordBuffer(buf.data(), buf.size(), d.SectorsPerRecord, d.SectorsPerCluster, out);
   p.fs.ntfs.PendingRecord = out.pending;
-  for (const BitmapRun& r : out.runs) d.BitmapRuns.push_back(r);
+  for (const SectorRun& r : out.runs) d.BitmapRuns.push_back(r);
   d.BitmapRunCount = int32_t(d.BitmapRuns.size());
   d.VolumeBitmapSectors = int32_t(uint32_t(d.VolumeBitmapSectors) + uint32_t(out.sectors));
 }
@@ -98,7 +90,7 @@ void LoadVolumeBitmap(Program& p, const Partition& part) {
   const int64_t sectors = std::clamp<int64_t>(d.VolumeBitmapSectors, 0, need);
   disk::SizeBuffer(d.VolumeBitmap, size_t(sectors) * 512);
   int64_t placed = 0;
-  for (const BitmapRun& r : d.BitmapRuns) {
+  for (const SectorRun& r : d.BitmapRuns) {
     if (placed >= sectors) break;
     if (r.Sectors <= 0) continue;
     const int32_t count = int32_t(std::min<int64_t>(r.Sectors, sectors - placed));

@@ -34,7 +34,7 @@ void ParseBitmapRecord(Program& p, Side side);
 
 // The same over any buffer of `sectorsPerRecord` sectors (fix-ups applied in place).
 struct BitmapParse {
-  std::vector<BitmapRun> runs;
+  std::vector<SectorRun> runs;
   int32_t sectors = 0;  // the sum of the runs' lengths
   int32_t pending = 0;  // the record an attribute list names, 0 when none
 };

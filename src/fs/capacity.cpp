@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <string>
 
-#include "fs/bitmap.h"
 #include "disk/sector_io.h"
+#include "fs/bitmap.h"
+#include "fs/fat.h"
+#include "fs/fat_layout.h"
 #include "model/program.h"
 
 namespace vexa::fs {
 
 namespace {
 
-bool Counted(const Partition& part) {
-  return part.FsType == 4 || part.FsType == 6 || part.FsType == 7;
-}
+bool Counted(const Partition& part) { return IsFat16(part.FsType) || part.FsType == kFsNtfs; }
 
 // Whole megabytes (millions of bytes) of a number of clusters.
 int64_t Megabytes(uint32_t clusters, uint16_t clusterSectors) {
@@ -21,18 +21,15 @@ int64_t Megabytes(uint32_t clusters, uint16_t clusterSectors) {
 }
 
 uint32_t CountFatClusters(Program& p, const Partition& part) {
-  auto& fat = p.fs.fat.Fat[size_t(idx(Side::System))];
-  const size_t entries = size_t(part.SectorsPerFat) * 256;
-  std::vector<uint8_t> bytes(entries * 2, 0);
-  disk::ReadSectorsInto(p, Side::System, part.Fat1Sector, part.SectorsPerFat, bytes.data(), bytes.size());
-  fat.assign(entries, 0);
-  for (size_t i = 0; i < entries; ++i) fat[i] = uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  const size_t entries = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
+  ReadFatCopy(p, Side::System, part, entries);
+  const auto& fat = p.fs.fat.Fat[size_t(idx(Side::System))];
   // The FAT's last sector holds entries for clusters the data area does not have; they are
   // zero on a formatted volume, but only entries of real clusters (2 .. ClusterCount + 1) count.
   const size_t last = std::min(entries, size_t(part.ClusterCount) + 2);
   uint32_t used = 0;
   for (size_t c = 2; c < last; ++c)
-    if (fat[c] != 0 && fat[c] != 0xFFF7) ++used;
+    if (fat[c] != 0 && fat[c] != fat16::kBad) ++used;
   return used;
 }
 
@@ -48,7 +45,7 @@ void SummarizeCapacity(Program& p) {
     if (disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1) == -1) return;
     d.SectorsPerCluster = part.ClusterSectors;
     d.SectorsPerRecord = int32_t(part.RecordSectors);
-    if (part.FsType == 7) {
+    if (part.FsType == kFsNtfs) {
       LoadVolumeBitmap(p, part);
       part.UsedClusters = CountUsedClusters(d.VolumeBitmap, part.ClusterCount);
     } else {

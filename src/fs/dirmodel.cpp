@@ -14,11 +14,9 @@ namespace vexa::fs {
 
 namespace {
 
-constexpr uint16_t kFsFat12 = 1;
-constexpr uint16_t kFsNtfs = 7;
-constexpr uint16_t kHasBackup = 2;
-
-std::string LetterOf(int partitionIndex) { return std::string(1, char(67 + partitionIndex)); }
+std::string LetterOf(int partitionIndex) {
+  return std::string(1, char(DriveLetter(partitionIndex)));
+}
 
 // The counts every load starts from; storage stays, so a load overwrites from index 0.
 void ResetCounts(Program& p) {
@@ -48,7 +46,7 @@ void ReadDirectory(Program& p, bool root) {
 
 bool IsFolderEntry(const DirModel& d, int32_t entry) {
   if (entry < 0 || entry >= d.EntryCount || size_t(entry) >= d.Entries.size()) return false;
-  return (d.Entries[size_t(entry)].Attributes & 0x10) != 0;
+  return (d.Entries[size_t(entry)].Attributes & kAttrFolder) != 0;
 }
 
 int32_t DecidingEntry(const EntryPair& pr) {
@@ -88,7 +86,7 @@ void LoadSelectedPartition(Program& p) {
     p.loadView->setMainCloseEnabled(true);
     return;
   }
-  if (part.PartitionFlags & kHasBackup) p.disk.BackupHandle() = p.disk.SystemHandle();
+  if (part.PartitionFlags & kPartitionHasBackup) p.disk.BackupHandle() = p.disk.SystemHandle();
 
   ReadDirectory(p, true);
   SortPairs(d);

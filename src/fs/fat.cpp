@@ -1,6 +1,7 @@
 #include "fs/fat.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -16,25 +17,37 @@ using platform::Bytes;
 
 namespace {
 
-constexpr uint16_t kHasBackup = 2;
-constexpr uint8_t kAttrLongName = 0x0F;
-constexpr uint8_t kAttrVolume = 0x08;
-constexpr uint8_t kAttrFolder = 0x10;
-constexpr uint8_t kDeleted = 0xE5;
+constexpr size_t kSlotBytes = fat_slot::kBytes;
+// The 8.3 name and extension, side by side: what the checksum covers and the sides compare.
+constexpr size_t kShortNameBytes = fat_slot::kNameBytes + fat_slot::kExtensionBytes;
 constexpr size_t kLongNameChars = 256;
-// Where the low bytes of a long-name slot's 13 characters lie.
-constexpr size_t kLongCharOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+// Where the low bytes of a long-name slot's characters lie, in the order of the name.
+constexpr auto kLongCharOffsets = [] {
+  std::array<size_t, long_slot::kChars> at{};
+  for (size_t c = 0; c < at.size(); ++c) {
+    if (c < long_slot::kChars1Count)
+      at[c] = long_slot::kChars1 + 2 * c;
+    else if (c < long_slot::kChars1Count + long_slot::kChars2Count)
+      at[c] = long_slot::kChars2 + 2 * (c - long_slot::kChars1Count);
+    else
+      at[c] = long_slot::kChars3 + 2 * (c - long_slot::kChars1Count - long_slot::kChars2Count);
+  }
+  return at;
+}();
 // A root directory comes from a 16-bit entry count: 65,535 entries fill 4,096 sectors.
 constexpr uint32_t kMaxRootSectors = 4096;
 
-bool HasBackup(Program& p) { return (p.currentPartition().PartitionFlags & kHasBackup) != 0; }
+bool HasBackup(Program& p) {
+  return (p.currentPartition().PartitionFlags & kPartitionHasBackup) != 0;
+}
 
 Bytes SideBytes(Program& p, Side side) {
   return Bytes(p.disk.side[size_t(idx(side))].Buffer);
 }
 
 bool IsLongNameSlot(const Bytes& dir, size_t off) {
-  return (dir.u8(off + 11) & kAttrLongName) == kAttrLongName;
+  const uint8_t attr = dir.u8(off + long_slot::kAttributes);
+  return (attr & fat_slot::kAttrLongName) == fat_slot::kAttrLongName;
 }
 
 std::string& LongNameOf(EntryPair& pr, Side side) {
@@ -76,15 +89,15 @@ bool GatherLongName(const Bytes& dir, int32_t s, std::string& out) {
   int gathered = 0;
   bool matches = true;
   for (int32_t k = 1; s - k >= 0; ++k) {
-    size_t first = size_t(13) * size_t(k - 1);
+    size_t first = long_slot::kChars * size_t(k - 1);
     if (first >= kLongNameChars) break;
     size_t off = size_t(s - k) * kSlotBytes;
     if (!IsLongNameSlot(dir, off)) break;
-    if (dir.u8(off) == kDeleted) break;
+    if (dir.u8(off + fat_slot::kName) == fat_slot::kDeleted) break;
     ++gathered;
-    if (dir.u8(off + 13) != sum) matches = false;
+    if (dir.u8(off + long_slot::kChecksum) != sum) matches = false;
     bool ended = false;
-    for (size_t c = 0; c < 13; ++c) {
+    for (size_t c = 0; c < long_slot::kChars; ++c) {
       uint8_t ch = dir.u8(off + kLongCharOffsets[c]);
       if (ch == 0) {
         ended = true;
@@ -99,35 +112,47 @@ bool GatherLongName(const Bytes& dir, int32_t s, std::string& out) {
   return true;
 }
 
-// Reads the first FAT of one side into its copy; a read that fails leaves the copy all 0.
+// The first FAT of one side into its copy, one entry longer than the FAT; a side not read,
+// or a FAT of no entries, gives a copy all 0.
 void ReadFat(Program& p, Side side, const Partition& part, bool read) {
-  int32_t count = p.fs.fat.FatEntryCount;
-  auto& fat = p.fs.fat.Fat[size_t(idx(side))];
-  fat.assign(size_t(count) + 1, 0);
-  if (!read || count == 0) return;
-  std::vector<uint8_t> raw(size_t(count) * 2, 0);
-  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(part.SectorsPerFat), raw.data(),
-                        raw.size());
-  Bytes b(raw);
-  for (int32_t i = 0; i < count; ++i) fat[size_t(i)] = b.u16(size_t(i) * 2);
+  const int32_t count = p.fs.fat.FatEntryCount;
+  if (read && count != 0) {
+    ReadFatCopy(p, side, part, size_t(count) + 1);
+    return;
+  }
+  p.fs.fat.Fat[size_t(idx(side))].assign(size_t(count) + 1, 0);
 }
 
 }  // namespace
 
+void ReadFatCopy(Program& p, Side side, const Partition& part, size_t copyEntries) {
+  auto& fat = p.fs.fat.Fat[size_t(idx(side))];
+  const size_t held = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
+  std::vector<uint8_t> raw(held * fat16::kEntryBytes, 0);
+  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(part.SectorsPerFat), raw.data(),
+                        raw.size());
+  fat.assign(copyEntries, 0);
+  const Bytes b(raw);
+  const size_t n = std::min(held, copyEntries);
+  for (size_t i = 0; i < n; ++i) fat[i] = b.u16(i * fat16::kEntryBytes);
+}
+
 bool FatSlotUsable(const Bytes& dir, size_t off) {
   if (!dir.has(off, kSlotBytes)) return false;
-  uint8_t c0 = dir.u8(off);
-  if (c0 == 0 || c0 == kDeleted) return false;
-  if (dir.u16(off + 26) == 0) return false;
-  if (dir.u8(off + 11) & kAttrVolume) return false;
-  if (c0 == '.' && (dir.u8(off + 1) == ' ' || dir.u8(off + 1) == '.')) return false;
+  uint8_t c0 = dir.u8(off + fat_slot::kName);
+  if (c0 == fat_slot::kFree || c0 == fat_slot::kDeleted) return false;
+  if (dir.u16(off + fat_slot::kStartCluster) == 0) return false;
+  if (dir.u8(off + fat_slot::kAttributes) & fat_slot::kAttrVolume) return false;
+  // "." and "..".
+  const uint8_t c1 = dir.u8(off + fat_slot::kName + 1);
+  if (c0 == '.' && (c1 == ' ' || c1 == '.')) return false;
   return true;
 }
 
 uint8_t ShortNameChecksum(const Bytes& dir, size_t off) {
   uint8_t sum = 0;
-  for (size_t i = 0; i < 11; ++i)
-    sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + dir.u8(off + i));
+  for (size_t i = 0; i < kShortNameBytes; ++i)
+    sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + dir.u8(off + fat_slot::kName + i));
   return sum;
 }
 
@@ -146,16 +171,18 @@ void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair) {
   pair.PairFlags = 0;
   pair.Name.assign(12, ' ');
   size_t n = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    uint8_t b = dir.u8(off + i);
+  for (size_t i = 0; i < fat_slot::kNameBytes; ++i) {
+    uint8_t b = dir.u8(off + fat_slot::kName + i);
     if (b != ' ') {
       pair.Name[i] = char(b);
       ++n;
     }
   }
-  if (dir.u8(off + 8) == ' ') return;
+  const size_t ext = off + fat_slot::kExtension;
+  if (dir.u8(ext) == ' ') return;
   pair.Name[n] = '.';
-  for (size_t i = 0; i < 3; ++i) pair.Name[n + 1 + i] = char(dir.u8(off + 8 + i));
+  for (size_t i = 0; i < fat_slot::kExtensionBytes; ++i)
+    pair.Name[n + 1 + i] = char(dir.u8(ext + i));
 }
 
 void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex) {
@@ -164,9 +191,9 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex) {
   size_t off = size_t(slot) * kSlotBytes;
 
   DirEntry& e = TakeEntry(d, d.EntryCount);
-  uint8_t attr = dir.u8(off + 11);
-  e.Attributes = uint16_t(attr + 256 * (dir.u8(off + 12) & 1));
-  e.AccessDate = dir.u16(off + 18);
+  uint8_t attr = dir.u8(off + fat_slot::kAttributes);
+  e.Attributes = uint16_t(attr + 256 * (dir.u8(off + fat_slot::kAttributesHigh) & 1));
+  e.AccessDate = dir.u16(off + fat_slot::kAccessDate);
   if (side == Side::System && p.fs.OperationModeFlag) {
     if (attr & kAttrFolder) {
       ++p.fs.walk.FoldersSeen;
@@ -175,10 +202,10 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex) {
       ++p.fs.walk.FileCount;
     }
   }
-  e.DateText = FatDateText(dir.u16(off + 24));
-  e.TimeText = FatTimeText(dir.u16(off + 22));
-  e.Start = dir.u16(off + 26);
-  e.Size = double(dir.u32(off + 28));
+  e.DateText = FatDateText(dir.u16(off + fat_slot::kDate));
+  e.TimeText = FatTimeText(dir.u16(off + fat_slot::kTime));
+  e.Start = dir.u16(off + fat_slot::kStartCluster);
+  e.Size = double(dir.u32(off + fat_slot::kSize));
   e.ParentStart = d.CurrentParent;
   if (side == Side::Backup) e.ParentPair = p.fs.walk.WalkIndex;
   ++d.EntryCount;
@@ -195,7 +222,7 @@ void ParseFatSlots(Program& p) {
   const bool hasBackup = HasBackup(p);
   Bytes sys = SideBytes(p, Side::System);
   Bytes bak = SideBytes(p, Side::Backup);
-  int64_t slots = int64_t(p.disk.SectorsPerCluster) * 16;
+  int64_t slots = int64_t(p.disk.SectorsPerCluster) * int64_t(disk::kSectorBytes / kSlotBytes);
   int64_t held = int64_t(std::max(sys.size(), bak.size()) / kSlotBytes);
   if (slots > held) slots = held;
 
@@ -209,8 +236,9 @@ void ParseFatSlots(Program& p) {
       pr.PairFlags = kPairSystem;
       AddFatEntry(p, Side::System, s, i);
       ++d.PairCount;
-      bool same = bak.has(off, 11);
-      for (size_t k = 0; same && k < 11; ++k) same = sys.u8(off + k) == bak.u8(off + k);
+      bool same = bak.has(off, kShortNameBytes);
+      for (size_t k = 0; same && k < kShortNameBytes; ++k)
+        same = sys.u8(off + fat_slot::kName + k) == bak.u8(off + fat_slot::kName + k);
       if (same) {
         EntryPair& both = d.pairAt(i);
         both.PairFlags |= kPairBackup;
@@ -345,7 +373,7 @@ void LoadFatFolder(Program& p) {
       // A cluster that cannot be read counts as empty rather than repeating the last one.
       if (p.disk.LastResult == 0) disk::SizeBuffer(buffer, clusterBytes);
       uint16_t next = fat[size_t(cluster)];
-      cluster = next > kFatChainEnd ? 0 : int32_t(next);
+      cluster = next > fat16::kLastInUse ? 0 : int32_t(next);
     }
     ParseFatSlots(p);
     if (d.SystemFolderStart == 0 && d.BackupFolderStart == 0) break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/fat_layout.h"
 #include "model/disk_state.h"
 #include "platform/bytes.h"
 
@@ -15,12 +16,9 @@ struct EntryPair;
 
 namespace vexa::fs {
 
-constexpr int kSlotBytes = 32;
-constexpr uint16_t kFatChainEnd = 0xFFF6;  // entries above this end a chain (0xFFF7 bad, 0xFFF8+ end)
-
 // True when the slot at byte offset `off` names a file or folder that the reader lists.
 bool FatSlotUsable(const platform::Bytes& dir, size_t off);
-// The checksum of an 8.3 name that each of its long-name slots carries at byte 13.
+// The checksum of an 8.3 name that each of its long-name slots carries.
 uint8_t ShortNameChecksum(const platform::Bytes& dir, size_t off);
 // The display texts of a FAT date and time word.
 std::string FatDateText(uint16_t word);

@@ -1,6 +1,7 @@
 #include "fs/ntfs.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "disk/sector_io.h"
@@ -13,20 +14,6 @@ using platform::Bytes;
 namespace nt = ntfs;
 
 namespace {
-
-// A chain of extension records named by attribute lists ends when a record comes round a
-// second time; damaged lists can name records in a cycle.
-class VisitedRecords {
- public:
-  bool firstVisit(int32_t record) {
-    if (std::find(seen_.begin(), seen_.end(), record) != seen_.end()) return false;
-    seen_.push_back(record);
-    return true;
-  }
-
- private:
-  std::vector<int32_t> seen_;
-};
 
 std::vector<uint8_t>& bufferOf(Program& p, Side side) { return p.disk.side[size_t(idx(side))].Buffer; }
 
@@ -44,9 +31,12 @@ void SizeForRecord(Program& p, Side side) { disk::SizeBuffer(bufferOf(p, side), 
 
 // The buffer is cleared first: a failed read (a record number far past the disk's end, named
 // by a damaged attribute list) must not leave the record read before, to be parsed twice.
-void ReadRecordAt(Program& p, Side side, double sector) {
+void ReadRecordAt(Program& p, Side side, double sector, uint32_t partitionStart) {
   SizeForRecord(p, side);
-  disk::ReadSectors(p, side, sector + p.fs.ntfs.PartitionStart, p.disk.SectorsPerRecord);
+  disk::ReadSectors(p, side, sector + partitionStart, p.disk.SectorsPerRecord);
+}
+void ReadRecordAt(Program& p, Side side, double sector) {
+  ReadRecordAt(p, side, sector, p.fs.ntfs.PartitionStart);
 }
 
 // The MFT map of one side, without its bitmap runs.
@@ -59,14 +49,7 @@ void BuildMftMap(Program& p, Side side) {
   ReadRecordAt(p, side, n.MftStartSector);
   ParseMftDataRuns(p, side);
   if (n.PendingRecord == 0) return;
-  VisitedRecords visited;
-  while (n.PendingRecord != 0 && visited.firstVisit(n.PendingRecord)) {
-    const int32_t r = n.PendingRecord;
-    ReadRecord(p, side, r);
-    n.PendingRecord = 0;
-    ParseMftDataRuns(p, side);
-  }
-  n.PendingRecord = 0;
+  FollowPendingRecords(p, side, [&] { ParseMftDataRuns(p, side); });
   // The system side goes on with record 0's bitmap, so it needs record 0 back in its buffer.
   if (side == Side::System) ReadRecordAt(p, side, n.MftStartSector);
 }
@@ -88,15 +71,8 @@ void ReadSystemMftMap(Program& p) {
   n.MftBitmapRuns.clear();
   n.MftBitmapSectors = 0;
   BuildMftMap(p, Side::System);
-  VisitedRecords visited;
-  for (;;) {
-    ParseMftBitmapRuns(p);
-    if (n.PendingRecord == 0 || !visited.firstVisit(n.PendingRecord)) break;
-    const int32_t r = n.PendingRecord;
-    ReadRecord(p, Side::System, r);
-    n.PendingRecord = 0;
-  }
-  n.PendingRecord = 0;
+  ParseMftBitmapRuns(p);
+  FollowPendingRecords(p, Side::System, [&] { ParseMftBitmapRuns(p); });
 }
 
 void ReadBackupMftMap(Program& p) { BuildMftMap(p, Side::Backup); }
@@ -115,44 +91,53 @@ void ReadRecord(Program& p, Side side, int32_t record) {
   ReadRecordAt(p, side, RecordToSector(p, side, record));
 }
 
+void FollowPendingRecords(Program& p, Side side, uint32_t partitionStart,
+                          const std::function<void()>& parse) {
+  NtfsState& n = p.fs.ntfs;
+  // Damaged lists can name records in a cycle: a record that comes round again ends it.
+  std::vector<int32_t> seen;
+  while (n.PendingRecord != 0 &&
+         std::find(seen.begin(), seen.end(), n.PendingRecord) == seen.end()) {
+    const int32_t r = n.PendingRecord;
+    seen.push_back(r);
+    ReadRecordAt(p, side, RecordToSector(p, side, r), partitionStart);
+    n.PendingRecord = 0;
+    parse();
+  }
+  n.PendingRecord = 0;
+}
+
+void FollowPendingRecords(Program& p, Side side, const std::function<void()>& parse) {
+  FollowPendingRecords(p, side, p.fs.ntfs.PartitionStart, parse);
+}
+
 void ParseMftDataRuns(Program& p, Side side) {
   NtfsState& n = p.fs.ntfs;
   const Bytes rec = PrepareRecord(p, side);
   auto& map = n.MftMap[size_t(idx(side))];
   int32_t& mapped = n.MappedSectors[size_t(idx(side))];
   const int32_t spr = p.disk.SectorsPerRecord;
-  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    if (a.type == nt::kAttrList) {
-      n.PendingRecord = nt::AttributeListPending(rec, a, nt::kAttrData, 0, n.PendingRecord);
-    } else if (a.type == nt::kAttrData) {
-      nt::DecodeRunList(rec, nt::RunListStart(rec, a, false), a.offset + a.length,
-                        p.disk.SectorsPerCluster, [&](const nt::SectorRun& r) {
-                          MftExtent e;
-                          e.Sectors = r.Sectors;
-                          e.FirstSector = r.FirstSector;
-                          e.FirstRecord = spr > 0 ? mapped / spr : 0;
-                          map.push_back(e);
-                          mapped = int32_t(uint32_t(mapped) + uint32_t(r.Sectors));
-                        });
-    }
-  });
+  const nt::RunsSought data{.type = nt::kAttrData, .self = nt::record::kMft};
+  n.PendingRecord = nt::DecodeAttributeRuns(
+      rec, data, p.disk.SectorsPerCluster, n.PendingRecord, [&](const SectorRun& r) {
+        MftExtent e;
+        e.Sectors = r.Sectors;
+        e.FirstSector = r.FirstSector;
+        e.FirstRecord = spr > 0 ? mapped / spr : 0;
+        map.push_back(e);
+        mapped = int32_t(uint32_t(mapped) + uint32_t(r.Sectors));
+      });
 }
 
 void ParseMftBitmapRuns(Program& p) {
   NtfsState& n = p.fs.ntfs;
   const Bytes rec = PrepareRecord(p, Side::System);
-  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    if (a.type == nt::kAttrList) {
-      n.PendingRecord = nt::AttributeListPending(rec, a, nt::kAttrBitmap, 0, n.PendingRecord);
-    } else if (a.type == nt::kAttrBitmap) {
-      nt::DecodeRunList(rec, nt::RunListStart(rec, a, false), a.offset + a.length,
-                        p.disk.SectorsPerCluster, [&](const nt::SectorRun& r) {
-                          n.MftBitmapRuns.push_back(DiskRun{r.Sectors, r.FirstSector});
-                          n.MftBitmapSectors =
-                              int32_t(uint32_t(n.MftBitmapSectors) + uint32_t(r.Sectors));
-                        });
-    }
-  });
+  const nt::RunsSought bitmap{.type = nt::kAttrBitmap, .self = nt::record::kMft};
+  n.PendingRecord = nt::DecodeAttributeRuns(
+      rec, bitmap, p.disk.SectorsPerCluster, n.PendingRecord, [&](const SectorRun& r) {
+        n.MftBitmapRuns.push_back(r);
+        n.MftBitmapSectors = int32_t(uint32_t(n.MftBitmapSectors) + uint32_t(r.Sectors));
+      });
 }
 
 void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord) {
@@ -161,17 +146,13 @@ void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord) {
   // The backup side keeps only the runs of the last record parsed.
   if (side == Side::Backup) runs.clear();
   const Bytes rec = PrepareRecord(p, side);
-  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    if (a.type == nt::kAttrList) {
-      n.PendingRecord =
-          nt::AttributeListPending(rec, a, nt::kAttrIndexAllocation, folderRecord, n.PendingRecord);
-    } else if (a.type == nt::kAttrIndexAllocation && rec.u8(a.offset + 8) != 0) {
-      nt::DecodeRunList(rec, nt::RunListStart(rec, a, true), a.offset + a.length,
-                        p.disk.SectorsPerCluster, [&](const nt::SectorRun& r) {
-                          runs.push_back(DiskRun{r.Sectors, r.FirstSector});
-                        });
-    }
-  });
+  const nt::RunsSought allocation{.type = nt::kAttrIndexAllocation,
+                                  .self = folderRecord,
+                                  .nonResidentOnly = true,
+                                  .nameOffsetFallback = true};
+  n.PendingRecord =
+      nt::DecodeAttributeRuns(rec, allocation, p.disk.SectorsPerCluster, n.PendingRecord,
+                              [&](const SectorRun& r) { runs.push_back(r); });
 }
 
 void ReadIndexBuffers(Program& p, Side side) {
@@ -187,7 +168,7 @@ void ReadIndexBuffers(Program& p, Side side) {
   int64_t budget = n.PartitionSectors ? int64_t(n.PartitionSectors) : int64_t(INT32_MAX);
   const double base = n.PartitionStart;
   for (size_t i = 0; i < runs.size() && budget > 0;) {
-    DiskRun& r = runs[i];
+    SectorRun& r = runs[i];
     // Each buffer starts from zeros: a failed read must not leave the previous buffer's
     // entries in place to be taken a second time.
     if (fill == 0) std::fill(buf.begin(), buf.end(), uint8_t(0));
@@ -227,48 +208,37 @@ void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSe
   n.PendingRecord = 0;
   ParseIndexRoot(p, side, folderRecord);
   if (n.PendingRecord != 0) {
-    VisitedRecords visited;
-    while (n.PendingRecord != 0 && visited.firstVisit(n.PendingRecord)) {
-      const int32_t r = n.PendingRecord;
-      ReadRecord(p, side, r);
-      n.PendingRecord = 0;
-      ParseIndexRoot(p, side, folderRecord);
-    }
+    FollowPendingRecords(p, side, [&] { ParseIndexRoot(p, side, folderRecord); });
+    // The folder's own record again, for its index allocation.
     ReadRecordAt(p, side, recordSector);
   }
   n.PendingRecord = 0;
   n.IndexRuns[size_t(idx(side))].clear();
   ParseIndexAllocationRuns(p, side, folderRecord);
-  VisitedRecords visited;
-  while (n.PendingRecord != 0 && visited.firstVisit(n.PendingRecord)) {
-    const int32_t r = n.PendingRecord;
-    ReadRecord(p, side, r);
-    n.PendingRecord = 0;
-    ParseIndexAllocationRuns(p, side, folderRecord);
-  }
-  n.PendingRecord = 0;
+  FollowPendingRecords(p, side, [&] { ParseIndexAllocationRuns(p, side, folderRecord); });
   ReadIndexBuffers(p, side);
 }
 
 void LoadNtfsRoot(Program& p) {
   const Partition& part = p.currentPartition();
   UseNtfsPartition(p, part);
-  const bool hasBackup = (part.PartitionFlags & 2) != 0;
+  const bool hasBackup = (part.PartitionFlags & kPartitionHasBackup) != 0;
   ReadSystemMftMap(p);
   if (hasBackup) ReadBackupMftMap(p);
   SizeForRecord(p, Side::System);
   SizeForRecord(p, Side::Backup);
   DirModel& d = p.fs.dir;
-  d.CurrentParent = 5;
+  d.CurrentParent = nt::record::kRoot;
   // The root's record is found from the start of the MFT, not through the map; the backup
   // side's copy is read before the system side is parsed.
-  const double rootSector = p.fs.ntfs.MftStartSector + 5.0 * p.disk.SectorsPerRecord;
+  const double rootSector =
+      p.fs.ntfs.MftStartSector + double(nt::record::kRoot) * p.disk.SectorsPerRecord;
   ReadRecordAt(p, Side::System, rootSector);
   if (hasBackup) ReadRecordAt(p, Side::Backup, rootSector);
-  ReadFolderSide(p, Side::System, 5, rootSector);
+  ReadFolderSide(p, Side::System, nt::record::kRoot, rootSector);
   if (!hasBackup) return;
   d.SystemPairEnd = d.PairCount;
-  ReadFolderSide(p, Side::Backup, 5, rootSector);
+  ReadFolderSide(p, Side::Backup, nt::record::kRoot, rootSector);
 }
 
 void LoadNtfsFolder(Program& p) {

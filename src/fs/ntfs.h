@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "model/disk_state.h"
@@ -36,6 +37,15 @@ void ReadBackupMftMap(Program& p);
 double RecordToSector(Program& p, Side side, int32_t record);
 // Reads one record through the side's map into the side's buffer.
 void ReadRecord(Program& p, Side side, int32_t record);
+
+// Follows the chain of extension records that attribute lists name: reads the record
+// PendingRecord names through the side's map into the side's buffer, sets PendingRecord to 0
+// and calls `parse`, which may name the next one; until PendingRecord is 0 or names a record
+// this chain has read already. Leaves PendingRecord 0. `partitionStart` is the partition's
+// first device sector (without it, the one UseNtfsPartition took).
+void FollowPendingRecords(Program& p, Side side, uint32_t partitionStart,
+                          const std::function<void()>& parse);
+void FollowPendingRecords(Program& p, Side side, const std::function<void()>& parse);
 
 // Record parsers over the side's buffer (signature test and fix-ups first).
 void ParseMftDataRuns(Program& p, Side side);

@@ -17,8 +17,14 @@ namespace nt = ntfs;
 
 namespace {
 
-constexpr uint8_t kEntryLast = 2;
-constexpr size_t kEntryNameOffset = 82;
+// Where an entry's fields lie: the file name's fields are the key's, 16 bytes in.
+constexpr size_t kEntryName = nt::index_entry::kFileName + nt::file_name::kName;
+constexpr size_t kEntryNameLength = nt::index_entry::kFileName + nt::file_name::kNameLength;
+constexpr size_t kEntryNameSpace = nt::index_entry::kFileName + nt::file_name::kNameSpace;
+constexpr size_t kEntryModified = nt::index_entry::kFileName + nt::file_name::kModified;
+constexpr size_t kEntrySize = nt::index_entry::kFileName + nt::file_name::kSize;
+constexpr size_t kEntryFlags = nt::index_entry::kFileName + nt::file_name::kFlags;
+constexpr size_t kEntryFlagsHigh = nt::index_entry::kFileName + nt::file_name::kFlagsHigh;
 
 std::vector<uint8_t>& bufferOf(Program& p, Side side) { return p.disk.side[size_t(idx(side))].Buffer; }
 
@@ -35,11 +41,11 @@ void FillEntry(Program& p, Bytes b, size_t e) {
   DirModel& d = p.fs.dir;
   DirEntry& entry = d.entryAt(d.EntryCount);
   entry = DirEntry{};
-  entry.Attributes = uint16_t(b.u8(e + 72) | b.u8(e + 75));
-  FileTimeTexts(b.u64(e + 32), &entry.DateText, &entry.TimeText);
-  entry.Start = int32_t(b.u32(e));
+  entry.Attributes = uint16_t(b.u8(e + kEntryFlags) | b.u8(e + kEntryFlagsHigh));
+  FileTimeTexts(b.u64(e + kEntryModified), &entry.DateText, &entry.TimeText);
+  entry.Start = int32_t(b.u32(e + nt::index_entry::kRecord));
   entry.ParentStart = d.CurrentParent;
-  entry.Size = double(b.u32(e + 64));
+  entry.Size = double(b.u32(e + kEntrySize));
   d.EntryCount++;
 }
 
@@ -133,18 +139,20 @@ void HandleShortName(Program& p, Side side, Bytes b, size_t e, int32_t record, s
 void WalkEntries(Program& p, Side side, Bytes b, size_t first, size_t end, bool skipMetadata) {
   if (end > b.size()) end = b.size();
   size_t e = first;
-  while (e < end && end - e >= 16) {
-    const size_t len = b.u16(e + 8);
-    const uint8_t flags = b.u8(e + 12);
-    if (flags & kEntryLast) break;
-    if (len < kEntryNameOffset || len > end - e) break;
-    const unsigned nameLen = b.u8(e + 80);
-    if (kEntryNameOffset + 2 * size_t(nameLen) > len) break;
-    const uint8_t space = b.u8(e + 81);
-    const bool isShort = (space & 2) != 0;
-    const int32_t record = int32_t(b.u32(e));
-    std::string name = DecodeIndexName(b, e + kEntryNameOffset, nameLen, isShort);
-    const bool passOver = skipMetadata ? uint32_t(record) < 16 : name == ".";
+  // The entry header runs up to the key.
+  while (e < end && end - e >= nt::index_entry::kFileName) {
+    const size_t len = b.u16(e + nt::index_entry::kLength);
+    const uint8_t flags = b.u8(e + nt::index_entry::kFlags);
+    if (flags & nt::index_entry::kLast) break;
+    if (len < kEntryName || len > end - e) break;
+    const unsigned nameLen = b.u8(e + kEntryNameLength);
+    if (kEntryName + 2 * size_t(nameLen) > len) break;
+    const uint8_t space = b.u8(e + kEntryNameSpace);
+    const bool isShort = (space & nt::file_name::kShortNameSpace) != 0;
+    const int32_t record = int32_t(b.u32(e + nt::index_entry::kRecord));
+    std::string name = DecodeIndexName(b, e + kEntryName, nameLen, isShort);
+    const bool passOver =
+        skipMetadata ? uint32_t(record) < uint32_t(nt::record::kFirstOrdinary) : name == ".";
     if (!passOver) {
       if (isShort)
         HandleShortName(p, side, b, e, record, std::move(name));
@@ -193,17 +201,18 @@ void ParseIndexRoot(Program& p, Side side, int32_t folderRecord) {
   d.PendingLongName = 0;
   auto& buf = bufferOf(p, side);
   const Bytes rec = nt::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
-  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    if (a.type == nt::kAttrList) {
-      n.PendingRecord =
-          nt::AttributeListPending(rec, a, nt::kAttrIndexRoot, folderRecord, n.PendingRecord);
-    } else if (a.type == nt::kAttrIndexRoot) {
-      const size_t P = a.offset + rec.u16(a.offset + 10);
-      const size_t W = rec.u16(P + 8);
-      if (P + W < 8 + a.offset) return;
-      WalkEntries(p, side, rec, P + W - 8, a.offset + a.length, false);
-    }
-  });
+  n.PendingRecord = nt::WalkAttributesOfType(
+      rec, nt::kAttrIndexRoot, folderRecord, n.PendingRecord, [&](const nt::Attribute& a) {
+        // The first entry is found from the attribute's name, not through the index header:
+        // P is the name, W the word 8 bytes on (where a four-character name such as "$I30"
+        // ends: the root's indexed type), and the entries are taken to start W - 8 bytes
+        // behind P. With the usual layout (name at 24, root at 32, entries 16 bytes behind
+        // the index header) that is the byte the index header names.
+        const size_t P = a.offset + rec.u16(a.offset + nt::attribute::kNameOffset);
+        const size_t W = rec.u16(P + 8 + nt::index_root::kIndexedType);
+        if (P + W < 8 + a.offset) return;
+        WalkEntries(p, side, rec, P + W - 8, a.offset + a.length, false);
+      });
 }
 
 void ParseIndexBuffer(Program& p, Side side, int32_t sectors) {
@@ -212,9 +221,11 @@ void ParseIndexBuffer(Program& p, Side side, int32_t sectors) {
   auto& buf = bufferOf(p, side);
   const size_t size = std::min(buf.size(), size_t(sectors) * 512);
   Bytes b(buf.data(), size);
-  if (!b.matches(0, "INDX", 4)) return;
+  if (!b.matches(nt::multi_sector::kSignature, "INDX", 4)) return;
   nt::ApplyFixups(buf.data(), size, sectors);
-  WalkEntries(p, side, b, 24 + size_t(b.u16(24)), size, true);
+  constexpr size_t header = nt::index_buffer::kIndexHeader;
+  WalkEntries(p, side, b, header + size_t(b.u16(header + nt::index_header::kFirstEntry)), size,
+              true);
 }
 
 }  // namespace vexa::fs

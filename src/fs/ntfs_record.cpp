@@ -9,21 +9,23 @@ using platform::Bytes;
 int ApplyFixups(uint8_t* buf, size_t size, int32_t sectors) {
   if (!buf || size < 8 || sectors <= 0) return 0;
   Bytes b(buf, size);
-  const size_t arrayOffset = b.u16(4);
-  const size_t count = b.u16(6);  // sequence number + one entry per sector
+  constexpr size_t kStride = multi_sector::kStride;
+  constexpr size_t kMended = kStride - 2;  // where the two mended bytes of a stride start
+  const size_t arrayOffset = b.u16(multi_sector::kFixupOffset);
+  const size_t count = b.u16(multi_sector::kFixupCount);  // sequence number + one entry per sector
   if (count < 2) return 0;
   size_t n = count - 1;
   if (n > size_t(sectors)) n = size_t(sectors);
-  if (n > size / 512) n = size / 512;
-  // The array must lie in the first sector's body: entries past byte 510 would overlap the
-  // bytes they mend and make a second application differ from the first.
-  if (arrayOffset + 2 > 510) return 0;
-  const size_t room = (510 - (arrayOffset + 2)) / 2;
+  if (n > size / kStride) n = size / kStride;
+  // The array must lie in the first sector's body: entries past its mended bytes would
+  // overlap the bytes they mend and make a second application differ from the first.
+  if (arrayOffset + 2 > kMended) return 0;
+  const size_t room = (kMended - (arrayOffset + 2)) / 2;
   if (n > room) n = room;
   for (size_t k = 0; k < n; ++k) {
     const size_t from = arrayOffset + 2 + 2 * k;
-    buf[512 * k + 510] = buf[from];
-    buf[512 * k + 511] = buf[from + 1];
+    buf[kStride * k + kMended] = buf[from];
+    buf[kStride * k + kMended + 1] = buf[from + 1];
   }
   return int(n);
 }
@@ -32,18 +34,18 @@ Bytes PrepareRecord(uint8_t* buf, size_t size, int32_t sectorsPerRecord) {
   if (!buf || sectorsPerRecord <= 0) return Bytes();
   size = std::min(size, size_t(sectorsPerRecord) * 512);
   Bytes rec(buf, size);
-  if (rec.matches(0, "FILE", 4)) ApplyFixups(buf, size, sectorsPerRecord);
+  if (rec.matches(multi_sector::kSignature, "FILE", 4)) ApplyFixups(buf, size, sectorsPerRecord);
   return rec;
 }
 
 bool WalkAttributes(Bytes rec, const std::function<void(const Attribute&)>& visit) {
-  if (!rec.matches(0, "FILE", 4)) return false;
-  size_t off = rec.u16(20);
-  while (rec.has(off, 8)) {
-    const uint32_t type = rec.u32(off);
+  if (!rec.matches(multi_sector::kSignature, "FILE", 4)) return false;
+  size_t off = rec.u16(file_record::kFirstAttribute);
+  while (rec.has(off, attribute::kMinBytes)) {
+    const uint32_t type = rec.u32(off + attribute::kType);
     if (type == kAttrEnd) break;
-    const size_t len = rec.u16(off + 4);
-    if (len < 8 || !rec.has(off, len)) break;
+    const size_t len = rec.u16(off + attribute::kLength);
+    if (len < attribute::kMinBytes || !rec.has(off, len)) break;
     visit(Attribute{off, len, type});
     off += len;
   }
@@ -52,16 +54,15 @@ bool WalkAttributes(Bytes rec, const std::function<void(const Attribute&)>& visi
 
 int32_t AttributeListPending(Bytes rec, const Attribute& a, uint16_t soughtType, int32_t self,
                              int32_t pending) {
-  const size_t valueOffset = rec.u16(a.offset + 20);
+  const size_t valueOffset = rec.u16(a.offset + attribute::kValueOffset);
   if (valueOffset >= a.length) return pending;
   const size_t end = a.offset + a.length;
   size_t e = a.offset + valueOffset;
   while (e < end) {
-    const size_t len = rec.u16(e + 4);
-    // An entry must at least hold the record number it names.
-    if (len < 20 || len > end - e) break;
-    if (rec.u16(e) == soughtType) {
-      const int32_t r = int32_t(rec.u32(e + 16));
+    const size_t len = rec.u16(e + list_entry::kLength);
+    if (len < list_entry::kMinBytes || len > end - e) break;
+    if (rec.u16(e + list_entry::kType) == soughtType) {
+      const int32_t r = int32_t(rec.u32(e + list_entry::kRecord));
       pending = (r == self) ? 0 : r;
     }
     e += len;
@@ -69,13 +70,26 @@ int32_t AttributeListPending(Bytes rec, const Attribute& a, uint16_t soughtType,
   return pending;
 }
 
+int32_t WalkAttributesOfType(Bytes rec, uint32_t type, int32_t self, int32_t pending,
+                             const std::function<void(const Attribute&)>& visit) {
+  WalkAttributes(rec, [&](const Attribute& a) {
+    if (a.type == kAttrList)
+      pending = AttributeListPending(rec, a, uint16_t(type), self, pending);
+    else if (a.type == type)
+      visit(a);
+  });
+  return pending;
+}
+
 size_t RunListStart(Bytes rec, const Attribute& a, bool nameOffsetFallback) {
-  size_t nameOffset = rec.u16(a.offset + 10);
+  // Where an unnamed non-resident attribute's run list begins on the volumes the reader knows.
+  constexpr size_t kUsualRunList = 64;
+  size_t nameOffset = rec.u16(a.offset + attribute::kNameOffset);
   if (nameOffsetFallback && nameOffset == 0) {
-    nameOffset = rec.u16(a.offset + 20);
-    if (nameOffset == 0) nameOffset = 64;
+    nameOffset = rec.u16(a.offset + attribute::kValueOffset);
+    if (nameOffset == 0) nameOffset = kUsualRunList;
   }
-  return a.offset + nameOffset + 2 * size_t(rec.u8(a.offset + 9));
+  return a.offset + nameOffset + 2 * size_t(rec.u8(a.offset + attribute::kNameLength));
 }
 
 void DecodeRunList(Bytes rec, size_t start, size_t end, int32_t sectorsPerCluster,
@@ -86,9 +100,9 @@ void DecodeRunList(Bytes rec, size_t start, size_t end, int32_t sectorsPerCluste
   while (at < end) {
     const uint8_t header = rec.u8(at);
     if (header == 0) break;
-    const unsigned lenBytes = header & 0x0F;
-    const unsigned offBytes = header >> 4;
-    if (lenBytes == 0 || lenBytes > 4 || offBytes > 4) break;
+    const unsigned lenBytes = RunLengthBytes(header);
+    const unsigned offBytes = RunOffsetBytes(header);
+    if (lenBytes == 0 || lenBytes > kMaxRunFieldBytes || offBytes > kMaxRunFieldBytes) break;
     if (1 + lenBytes + offBytes > end - at) break;
     const uint32_t length = uint32_t(rec.uN(at + 1, lenBytes));
     const uint32_t offset = uint32_t(rec.sN(at + 1 + lenBytes, offBytes));
@@ -106,6 +120,15 @@ std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sect
   DecodeRunList(Bytes(data, size), 0, size, sectorsPerCluster,
                 [&](const SectorRun& r) { out.push_back(r); });
   return out;
+}
+
+int32_t DecodeAttributeRuns(Bytes rec, const RunsSought& sought, int32_t sectorsPerCluster,
+                            int32_t pending, const std::function<void(const SectorRun&)>& emit) {
+  return WalkAttributesOfType(rec, sought.type, sought.self, pending, [&](const Attribute& a) {
+    if (sought.nonResidentOnly && rec.u8(a.offset + attribute::kNonResident) == 0) return;
+    DecodeRunList(rec, RunListStart(rec, a, sought.nameOffsetFallback), a.offset + a.length,
+                  sectorsPerCluster, emit);
+  });
 }
 
 }  // namespace vexa::fs::ntfs

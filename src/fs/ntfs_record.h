@@ -11,17 +11,11 @@
 #include <functional>
 #include <vector>
 
+#include "fs/ntfs_layout.h"
+#include "model/disk_state.h"
 #include "platform/bytes.h"
 
 namespace vexa::fs::ntfs {
-
-constexpr uint32_t kAttrList = 0x20;
-constexpr uint32_t kAttrFileName = 0x30;
-constexpr uint32_t kAttrData = 0x80;
-constexpr uint32_t kAttrIndexRoot = 0x90;
-constexpr uint32_t kAttrIndexAllocation = 0xA0;
-constexpr uint32_t kAttrBitmap = 0xB0;
-constexpr uint32_t kAttrEnd = 0xFFFFFFFF;
 
 // Applies the update sequence fix-ups of a multi-sector structure (a file record or an index
 // buffer) in place. The array's offset and count come from the header (bytes 4 and 6); the
@@ -44,7 +38,7 @@ struct Attribute {
 };
 
 // Walks the attributes of the file record in `rec` (fix-ups already applied) from the offset
-// at byte 20, calling `visit` for each, until the end marker, a length of 0, or an attribute
+// in its header, calling `visit` for each, until the end marker, a length of 0, or an attribute
 // that does not fit in the record. Returns false when the record lacks the "FILE" signature.
 bool WalkAttributes(platform::Bytes rec, const std::function<void(const Attribute&)>& visit);
 
@@ -54,18 +48,20 @@ bool WalkAttributes(platform::Bytes rec, const std::function<void(const Attribut
 int32_t AttributeListPending(platform::Bytes rec, const Attribute& a, uint16_t soughtType,
                              int32_t self, int32_t pending);
 
+// The attribute walk for the attributes of one type, taking the attribute-list step on the
+// way: each attribute of type `type` goes to `visit`, and each attribute list updates the
+// pending record as AttributeListPending does for that type. Returns the pending record
+// (`pending` when no list names one).
+int32_t WalkAttributesOfType(platform::Bytes rec, uint32_t type, int32_t self, int32_t pending,
+                             const std::function<void(const Attribute&)>& visit);
+
 // Where a non-resident attribute's run list begins: right behind its name. With
 // `nameOffsetFallback` (the index allocation and the volume bitmap's data), a name offset of 0
-// is replaced by the word at +20, and when that is 0 too by 64.
+// is replaced by the word at the resident value offset's place, and when that is 0 too by 64.
 size_t RunListStart(platform::Bytes rec, const Attribute& a, bool nameOffsetFallback);
 
-// One decoded run, in sectors relative to the partition (32-bit arithmetic, wrapping).
-struct SectorRun {
-  int32_t FirstSector = 0;
-  int32_t Sectors = 0;
-};
-
-// Decodes the run list that begins at `start` and may not pass `end` (the attribute's end).
+// Decodes the run list that begins at `start` and may not pass `end` (the attribute's end),
+// in sectors relative to the partition (32-bit arithmetic, wrapping).
 // The cluster position starts at 0; each run's signed offset moves it on; an empty offset field
 // leaves it where it was. The list ends at a header byte of 0, at a length or offset field
 // wider than 4 bytes, at an empty length field, or at a run that would pass `end`. Each run is
@@ -75,5 +71,19 @@ void DecodeRunList(platform::Bytes rec, size_t start, size_t end, int32_t sector
 
 // The same, collected into a list (tests, fuzz targets).
 std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sectorsPerCluster);
+
+// Which attribute's runs DecodeAttributeRuns collects.
+struct RunsSought {
+  uint32_t type = 0;
+  int32_t self = 0;                 // the record's own number (see AttributeListPending)
+  bool nonResidentOnly = false;     // resident attributes of the type are passed over
+  bool nameOffsetFallback = false;  // see RunListStart
+};
+// The runs of every attribute of `sought.type` in the file record `rec`, each handed to `emit`,
+// with the attribute-list step for that type. Returns the pending record, as
+// WalkAttributesOfType.
+int32_t DecodeAttributeRuns(platform::Bytes rec, const RunsSought& sought,
+                            int32_t sectorsPerCluster, int32_t pending,
+                            const std::function<void(const SectorRun&)>& emit);
 
 }  // namespace vexa::fs::ntfs

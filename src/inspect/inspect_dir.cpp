@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "disk/discovery.h"
-#include "disk/partitions.h"
 #include "fs/dirmodel.h"
+#include "fs/system_disks.h"
 #include "inspect/inspect.h"
 #include "model/program.h"
 
@@ -84,21 +83,17 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
   }
 
   // The volume list as start-up builds it, unless the caller has built it already.
-  if (p.disk.PartitionCount == 0) {
-    disk::DiscoverDrives(p);
-    disk::ReadPartitionTables(p);
-    disk::BuildVolumeList(p);
-  }
-  int index = letter - 67;
+  if (p.disk.PartitionCount == 0) fs::LoadSystemDisks(p);
+  int index = letter - DriveLetter(0);
   if (index < 0 || index >= p.disk.PartitionCount || size_t(index) >= p.disk.VolumeList.size()) {
     err << "vexatour-inspect: no drive " << letter << ": (" << p.disk.PartitionCount
         << " partition" << (p.disk.PartitionCount == 1 ? "" : "s") << " found)\n";
     return 1;
   }
   // Only the first partition has a backup, as at start-up.
-  p.disk.VolumeList[0].PartitionFlags |= 2;
+  p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
   p.State.SelectedPartition = int16_t(index);
-  if (p.partition(index).FsType == 1) {
+  if (p.partition(index).FsType == kFsFat12) {
     err << "vexatour-inspect: " << letter << ": is FAT12, which is not read\n";
     return 1;
   }
@@ -115,7 +110,7 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
     }
     const EntryPair& pr = d.Pairs[size_t(found)];
     const DirEntry* sys = (pr.PairFlags & kPairSystem) ? EntryAt(d, pr.SystemEntry) : nullptr;
-    if (!sys || !(sys->Attributes & 0x10)) {
+    if (!sys || !(sys->Attributes & kAttrFolder)) {
       err << "vexatour-inspect: " << Quote(name) << " in " << d.PathText
           << (sys ? " is not a folder\n" : " is not on the system side\n");
       return 1;

@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "fs/capacity.h"
 #include "disk/discovery.h"
 #include "disk/partitions.h"
+#include "fs/system_disks.h"
 #include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
 #include "model/program.h"
@@ -178,27 +178,27 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
 
-  disk::DiscoverDrives(p);
   if (cmd == "drives") {
+    disk::DiscoverDrives(p);
     for (int n = 0; n < p.disk.DriveCount; ++n)
       out << DriveLine(n, p.disk.PhysicalDrives[size_t(n)]) << "\n";
-  } else {
+  } else if (cmd == "partitions") {
+    // The tables alone, as read before any volume is matched to them.
+    disk::DiscoverDrives(p);
     disk::ReadPartitionTables(p);
-    if (cmd == "partitions") {
-      for (int n = 0; n < p.disk.PartitionCount; ++n)
-        out << PartitionFields("raw " + std::to_string(n), p.disk.RawPartitions[size_t(n)])
-                   .f("LetterTaken", p.disk.RawPartitions[size_t(n)].LetterTaken)
-                   .str()
-            << "\n";
-    } else {
-      disk::BuildVolumeList(p);
-      fs::SummarizeCapacity(p);
-      int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;
-      for (int i = 0; i < shown && size_t(i) < p.disk.VolumeList.size(); ++i) {
-        // Past Z there is no letter to show: the index stands in for it.
-        std::string letter = 67 + i <= 'Z' ? std::string(1, char(67 + i)) : "#" + std::to_string(i);
-        out << PartitionFields(letter + ":", p.disk.VolumeList[size_t(i)]).str() << "\n";
-      }
+    for (int n = 0; n < p.disk.PartitionCount; ++n)
+      out << PartitionFields("raw " + std::to_string(n), p.disk.RawPartitions[size_t(n)])
+                 .f("LetterTaken", p.disk.RawPartitions[size_t(n)].LetterTaken)
+                 .str()
+          << "\n";
+  } else {
+    fs::LoadSystemDisks(p);
+    int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;
+    for (int i = 0; i < shown && size_t(i) < p.disk.VolumeList.size(); ++i) {
+      // Past Z there is no letter to show: the index stands in for it.
+      std::string letter =
+          i < kLetteredVolumes ? std::string(1, char(DriveLetter(i))) : "#" + std::to_string(i);
+      out << PartitionFields(letter + ":", p.disk.VolumeList[size_t(i)]).str() << "\n";
     }
   }
   ReportFailures(*rec, err);

@@ -26,8 +26,27 @@ struct PhysicalDrive {
   double BackupIdentity = 0;
 };
 
+// Partition::FsType: the partition table's type byte, for the file systems the program knows.
+constexpr uint16_t kFsFat12 = 1;
+constexpr uint16_t kFsFat16Small = 4;  // FAT16 below 32 MB
+constexpr uint16_t kFsFat16 = 6;
+constexpr uint16_t kFsNtfs = 7;
+constexpr uint16_t kFsFat32 = 11;
+inline bool IsFat16(uint16_t fsType) { return fsType == kFsFat16Small || fsType == kFsFat16; }
+
+// Partition::PartitionFlags bits.
+constexpr uint16_t kPartitionMarkable = 1;     // a double-click on the selection list may mark it
+constexpr uint16_t kPartitionHasBackup = 2;    // the backup side is read too
+constexpr uint16_t kPartitionVerified = 0x10;  // verified by the verify
+
+// The drive letter of volume-list index i: C for 0, D for 1, ... Past Z the codes run on
+// beyond the letters; a caller that needs a letter stops at kLetteredVolumes. A UTF-16 unit,
+// as the windows print it; byte texts take its low byte.
+inline char16_t DriveLetter(int index) { return char16_t('C' + index); }
+constexpr int kLetteredVolumes = 'Z' - 'C' + 1;
+
 struct Partition {
-  uint16_t PartitionFlags = 0;  // 2 has a backup; 0x10 verified
+  uint16_t PartitionFlags = 0;  // kPartition* bits
   uint16_t FsType = 0;
   int32_t Cylinders = 0;
   uint16_t Heads = 0;
@@ -56,7 +75,9 @@ struct Partition {
   uint8_t LetterTaken = 0;
 };
 
-struct BitmapRun {
+// A run of sectors, relative to the partition: a run of the volume bitmap, of the MFT's
+// bitmap or of a folder's index, as a run list decodes it.
+struct SectorRun {
   int32_t FirstSector = 0;
   int32_t Sectors = 0;
 };
@@ -88,7 +109,7 @@ struct DiskState {
   std::vector<Partition> VolumeList;  // indexes 0..PartitionCount (at least one entry)
 
   // NTFS volume bitmap.
-  std::vector<BitmapRun> BitmapRuns;
+  std::vector<SectorRun> BitmapRuns;
   int32_t BitmapRunCount = 0;
   int32_t VolumeBitmapSectors = 0;
   std::vector<uint8_t> VolumeBitmap;

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/disk_state.h"
+
 namespace vexa {
 
 struct PathLevel {
@@ -26,6 +28,9 @@ struct EntryPair {
   int32_t BackupEntry = 0;
   uint8_t PairFlags = 0;  // 1 system, 2 backup, 4 system long name, 8 backup long name, 0x10 differ
 };
+
+// DirEntry::Attributes: the FAT attribute bits (an NTFS entry's flags folded onto them).
+constexpr uint16_t kAttrFolder = 0x10;
 
 struct DirEntry {
   uint16_t Attributes = 0;
@@ -100,17 +105,12 @@ struct MftExtent {
   int32_t FirstRecord = 0;
 };
 
-struct DiskRun {
-  int32_t Sectors = 0;
-  int32_t FirstSector = 0;
-};
-
 struct NtfsState {
   std::array<std::vector<MftExtent>, 2> MftMap;  // SystemMftMap, BackupMftMap
   std::array<int32_t, 2> MappedSectors{};       // sectors in each map's extents so far
-  std::vector<DiskRun> MftBitmapRuns;
+  std::vector<SectorRun> MftBitmapRuns;
   int32_t MftBitmapSectors = 0;
-  std::array<std::vector<DiskRun>, 2> IndexRuns;  // SystemIndexRuns, BackupIndexRuns
+  std::array<std::vector<SectorRun>, 2> IndexRuns;  // SystemIndexRuns, BackupIndexRuns
   int32_t PendingRecord = 0;
   std::array<int32_t, 2> IndexFill{};
   int32_t IndexBufferSectors = 0;  // B of the partition being read

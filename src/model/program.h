@@ -31,8 +31,12 @@ struct ProgramState {
   int32_t IntegrityCheckSeconds = 0;
 };
 
+// PartitionBackupState::Marks bits.
+constexpr uint16_t kMarkSelected = 4;   // selected for backup
+constexpr uint16_t kMarkAutomatic = 8;  // in the automatic backup
+
 struct PartitionBackupState {
-  uint16_t Marks = 0;  // 4 selected for backup, 8 in the automatic backup
+  uint16_t Marks = 0;  // kMark* bits
   double LastBackup = 0;
   int32_t VerifySeconds = 0;
   int32_t BackupSeconds = 0;

@@ -246,19 +246,19 @@ int32_t Win32Io::ReadFile(int32_t handle, uint8_t* buf, uint32_t n, uint32_t* by
 
 int32_t Win32Io::CloseHandle(int32_t handle) { return handles_.erase(handle) ? 1 : 0; }
 
-int32_t Win32Io::GetDriveGeometry(int32_t handle, uint8_t out[24]) {
+int32_t Win32Io::GetDriveGeometry(int32_t handle, uint8_t out[geometry::kBytes]) {
   Device* d = device(handle);
   if (!d) return 0;
   Geometry g = d->geometry();
-  auto put = [&](int off, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out[off + i] = uint8_t(v >> (8 * i));
+  auto put = [&](size_t off, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out[off + size_t(i)] = uint8_t(v >> (8 * i));
   };
-  std::memset(out, 0, 24);
-  put(0, uint64_t(g.cylinders), 8);
-  put(8, uint32_t(g.mediaType), 4);
-  put(12, g.tracksPerCylinder, 4);
-  put(16, g.sectorsPerTrack, 4);
-  put(20, g.bytesPerSector, 4);
+  std::memset(out, 0, geometry::kBytes);
+  put(geometry::kCylinders, uint64_t(g.cylinders), 8);
+  put(geometry::kMediaType, uint32_t(g.mediaType), 4);
+  put(geometry::kTracksPerCylinder, g.tracksPerCylinder, 4);
+  put(geometry::kSectorsPerTrack, g.sectorsPerTrack, 4);
+  put(geometry::kBytesPerSector, g.bytesPerSector, 4);
   return 1;
 }
 

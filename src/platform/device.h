@@ -8,6 +8,7 @@
 // There is no write call anywhere in this layer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -102,6 +103,16 @@ char volumeLetter(const std::string& name);
 std::string physicalDriveName(int n);
 std::string volumeName(char letter);
 
+// The geometry record GetDriveGeometry fills: byte offsets, little-endian.
+namespace geometry {
+constexpr size_t kCylinders = 0;           // u64
+constexpr size_t kMediaType = 8;           // u32
+constexpr size_t kTracksPerCylinder = 12;  // u32
+constexpr size_t kSectorsPerTrack = 16;    // u32
+constexpr size_t kBytesPerSector = 20;     // u32
+constexpr size_t kBytes = 24;
+}  // namespace geometry
+
 // Win32-shaped calls over a handle table. Handles are small positive numbers; -1 is the
 // failed open. Results: non-zero on success, 0 on failure.
 class Win32Io {
@@ -118,7 +129,7 @@ class Win32Io {
   int32_t ReadFile(int32_t handle, uint8_t* buf, uint32_t n, uint32_t* bytesRead);
   int32_t CloseHandle(int32_t handle);
   // IOCTL_DISK_GET_DRIVE_GEOMETRY into 24 bytes (little-endian layout of DISK_GEOMETRY).
-  int32_t GetDriveGeometry(int32_t handle, uint8_t out[24]);
+  int32_t GetDriveGeometry(int32_t handle, uint8_t out[geometry::kBytes]);
   int32_t GetMediaType(int32_t handle);
 
   size_t openHandles() const { return handles_.size(); }

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "fs/capacity.h"
-#include "disk/discovery.h"
-#include "disk/partitions.h"
 #include "forms/frmMain.h"
 #include "forms/frmStartup.h"
 #include "forms/frmTour.h"
 #include "fs/dirmodel.h"
+#include "fs/system_disks.h"
 #include "platform/qt/system.h"
 #include "shell/colours.h"
 #include "shell/layouts.h"
@@ -84,12 +82,8 @@ void RunStartup(Windows& w) {
   ApplyVersionLayout(w);
   w.shell.HelpPath = w.shell.AppPath + "\\VexaNT.hlp";
   main.setProperty("HelpContextID", 1);
-  disk::DiscoverDrives(p);
-  disk::ReadPartitionTables(p);
-  disk::BuildVolumeList(p);
-  fs::SummarizeCapacity(p);
+  fs::LoadSystemDisks(p);
   ApplyMenuFlags(w, main);
-  if (p.Backups.size() < p.disk.VolumeList.size()) p.Backups.resize(p.disk.VolumeList.size());
   if (p.disk.PartitionCount <= 1) {
     p.State.SelectedPartition = 0;
     main.Selectscroll->hide();

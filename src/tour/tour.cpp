@@ -92,7 +92,7 @@ void SetDemonstrationMarks(shell::Windows& w) {
   for (int32_t i = 0; i < d.PairCount && marked < kMarks.size(); ++i) {
     EntryPair& pair = d.Pairs[size_t(i)];
     const size_t e = size_t(pair.SystemEntry);
-    if (e < d.Entries.size() && (d.Entries[e].Attributes & 0x10)) continue;
+    if (e < d.Entries.size() && (d.Entries[e].Attributes & kAttrFolder)) continue;
     pair.PairFlags = kMarks[marked++];
   }
   views::DrawPanes(p, w.main.get());
@@ -172,7 +172,7 @@ void showManualBackupMessage(shell::Windows& w) {
   kit::setHeightTw(m.Picture1, 300);
   m.setHeightTw(825);
   m.Picture1->Cls();
-  const QChar letter = QChar('C' + w.p.State.SelectedPartition);
+  const QChar letter = QChar(DriveLetter(w.p.State.SelectedPartition));
   m.Picture1->Print(4, 0, QString("Performing a manual files backup of logical drive ") + letter + ":\\");
   m.Picture1->Refresh();
 }
@@ -224,7 +224,7 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
         w, nullptr,
         [&w, &p] {
           // Included in the automatic backup, and nothing else.
-          for (auto& b : p.Backups) b.Marks = 8;
+          for (auto& b : p.Backups) b.Marks = kMarkAutomatic;
           w.automatic->ShowModal();
         },
         6);

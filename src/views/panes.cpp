@@ -15,7 +15,7 @@ constexpr int kRow = 14;            // pixels per row
 constexpr int kScrollLeftAlone = 4460;  // beside the system pane when there is no backup
 constexpr int kScrollLeftBoth = 9120;
 
-bool isFolder(const DirEntry& e) { return (e.Attributes & 0x10) != 0; }
+bool isFolder(const DirEntry& e) { return (e.Attributes & kAttrFolder) != 0; }
 
 PathLevel& currentLevel(Program& p) { return p.fs.dir.levelAt(p.fs.dir.PathDepth); }
 
@@ -80,7 +80,7 @@ void DrawPanes(Program& p, forms::frmMain& f) {
   const DirModel& d = p.fs.dir;
   ViewState& v = p.view;
   const Partition& part = p.selectedPartition();
-  const bool hasBackup = (part.PartitionFlags & 2) != 0;
+  const bool hasBackup = (part.PartitionFlags & kPartitionHasBackup) != 0;
 
   if (!hasBackup) {
     f.Indexbox2->hide();
@@ -111,7 +111,7 @@ void DrawPanes(Program& p, forms::frmMain& f) {
   f.Indexbox1->Cls();
   f.Indexbox2->Cls();
 
-  if (part.FsType != 1) {
+  if (part.FsType != kFsFat12) {
     const int top = f.Scroll->value();
     for (int r = 0; r < v.VisibleRows; ++r) {
       const int32_t pi = r + top;

@@ -19,8 +19,8 @@ bool isMaximized(const forms::frmMain& f) {
 
 std::string PartitionStatusText(const Program& p, int index) {
   const Partition& part = p.disk.VolumeList[size_t(index)];
-  if (part.FsType == 1) return "FAT12 format not supported";
-  if (!(part.PartitionFlags & 2)) return "Backup data not available";
+  if (part.FsType == kFsFat12) return "FAT12 format not supported";
+  if (!(part.PartitionFlags & kPartitionHasBackup)) return "Backup data not available";
   const double last = size_t(index) < p.Backups.size() ? p.Backups[size_t(index)].LastBackup : 0;
   if (last == 0) return "INI data not available";
   return "Last Backup - " + platform::FormatDate(last, "dddd - mmmm d, yyyy", p.dateNames) + " at " +
@@ -34,18 +34,18 @@ void DrawSelectionList(Program& p, forms::frmMain& f) {
   if (pi < 0 || size_t(pi) >= p.disk.VolumeList.size()) return;
 
   const uint16_t marks = size_t(pi) < p.Backups.size() ? p.Backups[size_t(pi)].Marks : 0;
-  const QString letter = QString(QChar(char16_t(67 + pi))) + ":";
+  const QString letter = QString(QChar(DriveLetter(pi))) + ":";
   const QString status = QString::fromLatin1(PartitionStatusText(p, pi).c_str());
 
   if (pi == p.State.SelectedPartition) {
-    if ((marks & 4) || p.ScheduleWatch == 2) f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);
+    if ((marks & kMarkSelected) || p.ScheduleWatch == 2) f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);
     f.SelectIndex->show();
     f.SelectIndex->Print(4, 2, letter);
     f.SelectIndex->Print(24, 2, status);
   } else {
     f.SelectIndex->hide();
     f.Selectbox->Print(24, 0, letter);
-    if (marks & 4) f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);
+    if (marks & kMarkSelected) f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);
     f.Selectbox->Print(44, 0, status);
   }
   f.Selectbox->Refresh();
@@ -65,14 +65,14 @@ void ConnectSelectionList(Program& p, forms::frmMain& f) {
     if (!p.DialogReady) return;
     const size_t sel = size_t(p.State.SelectedPartition);
     if (sel < p.disk.VolumeList.size() && sel < p.Backups.size() &&
-        (p.disk.VolumeList[sel].PartitionFlags & 1))
-      p.Backups[sel].Marks ^= 4;
+        (p.disk.VolumeList[sel].PartitionFlags & kPartitionMarkable))
+      p.Backups[sel].Marks ^= kMarkSelected;
     DrawSelectionList(p, f);
   });
   QObject::connect(f.Selectscroll, &kit::VScrollBar::Change, &f, [&p, &f] {
     const size_t pi = size_t(f.Selectscroll->value());
     const bool hasBackup =
-        pi < p.disk.VolumeList.size() && (p.disk.VolumeList[pi].PartitionFlags & 2);
+        pi < p.disk.VolumeList.size() && (p.disk.VolumeList[pi].PartitionFlags & kPartitionHasBackup);
     f.Command7->setEnabled(hasBackup);
     f.Command8->setEnabled(hasBackup);
     DrawSelectionList(p, f);

@@ -6,11 +6,10 @@
 #include <cstring>
 #include <map>
 
-#include "disk/discovery.h"
-#include "disk/partitions.h"
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
 #include "fs/fat_slots.h"
+#include "fs/system_disks.h"
 #include "model/program.h"
 #include "test_fat_image.h"
 
@@ -189,9 +188,7 @@ TEST(DemoDiskTest, FatDrivesMatchMdir) {
   Program p;
   p.useOpener(std::make_unique<platform::DriveMap>(
       std::vector<std::string>{test::fixture("demo.img")}, std::map<char, std::string>{}));
-  disk::DiscoverDrives(p);
-  disk::ReadPartitionTables(p);
-  disk::BuildVolumeList(p);
+  fs::LoadSystemDisks(p);
   p.disk.VolumeList[0].PartitionFlags |= 2;
   int fatDrives = 0;
   for (int16_t i = 0; i < p.disk.PartitionCount; ++i) {

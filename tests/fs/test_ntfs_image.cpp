@@ -297,7 +297,7 @@ TEST_F(NtfsImage, FolderWithManyEntriesUsesSeveralIndexBuffers) {
   fs::ParseIndexAllocationRuns(p, Side::System, p.fs.dir.SystemFolderStart);
   disk::CloseDrive(p);
   int32_t sectors = 0;
-  for (const DiskRun& r : p.fs.ntfs.IndexRuns[0]) sectors += r.Sectors;
+  for (const SectorRun& r : p.fs.ntfs.IndexRuns[0]) sectors += r.Sectors;
   EXPECT_GE(sectors, 3 * int32_t(p.fs.ntfs.IndexBufferSectors));
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 using namespace test::ntfsb;
 using fs::ntfs::DecodeRuns;
-using fs::ntfs::SectorRun;
 
 TEST(NtfsRunList, Cases) {
   struct Case {

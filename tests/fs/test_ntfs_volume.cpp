@@ -376,20 +376,20 @@ TEST(NtfsLongNames, JoinedToTheShortNameOfTheSameRecord) {
 TEST(NtfsIndexBuffers, AssemblyFromRuns) {
   struct Case {
     const char* what;
-    std::vector<DiskRun> runs;  // sectors, first sector
+    std::vector<SectorRun> runs;  // first sector, sectors
     std::vector<int> buffersAt;  // where whole buffers of 8 sectors start (partition sectors)
     int expectedPairs;
   };
   // Each buffer written at a place holds one entry named after that place.
   const Case cases[] = {
-      {"a run of 40 gives five buffers", {{40, 2000}}, {2000, 2008, 2016, 2024, 2032}, 5},
-      {"3 + 5 make one buffer", {{3, 2000}, {5, 3003}}, {2000}, 1},
+      {"a run of 40 gives five buffers", {{2000, 40}}, {2000, 2008, 2016, 2024, 2032}, 5},
+      {"3 + 5 make one buffer", {{2000, 3}, {3003, 5}}, {2000}, 1},
       {"3 + 7: the second run is shortened and its rest is a last partial buffer",
-       {{3, 2000}, {7, 3003}},
+       {{2000, 3}, {3003, 7}},
        {2000, 3008},
        2},
       {"a run past the disk's end adds nothing, not the buffer before again",
-       {{8, 2000}, {8, 5000000}, {3, 5000000}},
+       {{2000, 8}, {5000000, 8}, {5000000, 3}},
        {2000},
        1},
   };
@@ -439,7 +439,7 @@ TEST(NtfsIndexBuffers, LastPartialBufferIsParsedWithItsOwnSectorCount) {
   ASSERT_NE(disk::OpenPhysicalDrive(l.p, 0), -1);
   fs::UseNtfsPartition(l.p, l.p.partition(0));
   l.p.fs.dir.PairCount = l.p.fs.dir.EntryCount = 0;
-  l.p.fs.ntfs.IndexRuns[0] = {{3, 2000}};
+  l.p.fs.ntfs.IndexRuns[0] = {{.FirstSector = 2000, .Sectors = 3}};
   fs::BeginFolderSide(l.p, Side::System);
   fs::ReadIndexBuffers(l.p, Side::System);
   disk::CloseDrive(l.p);

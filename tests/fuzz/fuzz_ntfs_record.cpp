@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sink = sink + nt::AttributeListPending(rec, a, uint16_t(a.type), 0, 0);
     for (bool fallback : {false, true})
       nt::DecodeRunList(rec, nt::RunListStart(rec, a, fallback), a.offset + a.length, 8,
-                        [&](const nt::SectorRun& r) { sink = sink + r.FirstSector + r.Sectors; });
+                        [&](const vexa::SectorRun& r) { sink = sink + r.FirstSector + r.Sectors; });
   });
   for (const auto& r : nt::DecodeRuns(data, size, 3)) sink = sink + r.Sectors;
   return 0;

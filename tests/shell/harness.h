@@ -18,9 +18,6 @@
 #include <vector>
 
 #include "app/wiring.h"
-#include "fs/capacity.h"
-#include "disk/discovery.h"
-#include "disk/partitions.h"
 #include "forms/frmAuto.h"
 #include "forms/frmBoot.h"
 #include "forms/frmInt.h"
@@ -30,6 +27,7 @@
 #include "forms/frmStartup.h"
 #include "forms/frmTourMess.h"
 #include "forms/frmTour.h"
+#include "fs/system_disks.h"
 #include "platform/device.h"
 #include "platform/qt/system.h"
 #include "model/program.h"
@@ -91,13 +89,7 @@ struct TourRun {
   }
 
   // The disk model as start-up reads it, without the windows of start-up.
-  void readDisk() {
-    disk::DiscoverDrives(*p);
-    disk::ReadPartitionTables(*p);
-    disk::BuildVolumeList(*p);
-    fs::SummarizeCapacity(*p);
-    if (p->Backups.size() < p->disk.VolumeList.size()) p->Backups.resize(p->disk.VolumeList.size());
-  }
+  void readDisk() { fs::LoadSystemDisks(*p); }
 
   // Start-up with the welcome page answered by Next; returns when the tour is at page 1.
   void startToPage1() {

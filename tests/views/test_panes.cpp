@@ -6,9 +6,8 @@
 #include <QTest>
 
 #include "forms/frmMain.h"
-#include "disk/discovery.h"
-#include "disk/partitions.h"
 #include "fs/dirmodel.h"
+#include "fs/system_disks.h"
 #include "model/program.h"
 #include "support/fixtures.h"
 #include "views/panes.h"
@@ -92,9 +91,7 @@ class PanesTest : public ::testing::Test {
   bool loadDemoRoot() {
     p.useOpener(std::make_unique<platform::DriveMap>(
         std::vector<std::string>{vexa::test::fixture("demo.img")}, std::map<char, std::string>{}));
-    disk::DiscoverDrives(p);
-    disk::ReadPartitionTables(p);
-    disk::BuildVolumeList(p);
+    fs::LoadSystemDisks(p);
     if (p.disk.PartitionCount <= 0) return false;
     p.disk.VolumeList[0].PartitionFlags |= 2;
     p.State.SelectedPartition = 0;

@@ -1,0 +1,73 @@
+// Byte offsets of the on-disk structures the drive and partition readers take fields from.
+// Each namespace is one structure, and its offsets count from that structure's first byte:
+// a table entry's fields from the entry, a boot sector's from the sector. Fields are
+// little-endian unless their comment says otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vexa::disk {
+
+// The sector that holds a partition table: the master boot record, and each extended boot
+// record of a chain (they share the layout).
+namespace mbr {
+constexpr size_t kFirstEntry = 446;  // four entries of kEntryBytes follow
+constexpr size_t kEntryBytes = 16;
+constexpr size_t kSignature = 510;  // 0x55, then 0xAA at 511
+constexpr uint8_t kSignatureFirst = 0x55;
+constexpr uint8_t kSignatureSecond = 0xAA;
+}  // namespace mbr
+
+// One table entry.
+namespace mbr_entry {
+constexpr size_t kType = 4;          // u8: the file system's type (kFs* in the model)
+constexpr size_t kEndHead = 5;       // u8: the last head, so heads = value + 1
+constexpr size_t kEndSector = 6;     // u8: sectors per track in kSectorMask, cylinder bits above
+constexpr size_t kFirstSector = 8;   // u32: relative to the table's sector
+constexpr size_t kSectorCount = 12;  // u32
+constexpr uint8_t kSectorMask = 0x3F;
+}  // namespace mbr_entry
+
+// The offset in a table sector of a field of entry `entry` (0 for the first).
+constexpr size_t EntryField(size_t entry, size_t field) {
+  return mbr::kFirstEntry + entry * mbr::kEntryBytes + field;
+}
+
+// Sector 1 of a disk without a partition table: the backup disk carries there the identity of
+// the system disk it backs up.
+namespace backup_mark {
+constexpr size_t kIdentity = 506;  // u32, big-endian
+}  // namespace backup_mark
+
+// What the FAT and NTFS boot sectors share.
+namespace boot_sector {
+constexpr size_t kClusterSectors = 13;  // u8: sectors per cluster
+}  // namespace boot_sector
+
+// The FAT16 boot sector (sectors per cluster: boot_sector::kClusterSectors).
+namespace fat16_boot {
+constexpr size_t kReservedSectors = 14;  // u16 (the reader assumes 1)
+constexpr size_t kFatCount = 16;         // u8 (the reader assumes 2)
+constexpr size_t kRootEntries = 17;      // u16: 32-byte slots of the root directory
+constexpr size_t kSectorsPerFat = 22;    // u16
+constexpr size_t kSerial = 39;           // u32
+}  // namespace fat16_boot
+
+// The FAT32 boot sector: only its serial is read.
+namespace fat32_boot {
+constexpr size_t kSerial = 67;  // u32
+}  // namespace fat32_boot
+
+// The NTFS boot sector. Cluster numbers and counts are in clusters of
+// boot_sector::kClusterSectors.
+namespace ntfs_boot {
+constexpr size_t kTotalSectors = 40;      // u64
+constexpr size_t kMftCluster = 48;        // u64
+constexpr size_t kMftMirrorCluster = 56;  // u64
+constexpr size_t kRecordClusters = 64;    // u32 read: clusters per record (see ApplyBootSector)
+constexpr size_t kIndexClusters = 68;     // u32 read: clusters per index buffer
+constexpr size_t kSerial = 72;            // u64; the program keeps its low half
+}  // namespace ntfs_boot
+
+}  // namespace vexa::disk
