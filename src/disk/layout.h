@@ -17,6 +17,7 @@ constexpr size_t kEntryBytes = 16;
 constexpr size_t kSignature = 510;  // 0x55, then 0xAA at 511
 constexpr uint8_t kSignatureFirst = 0x55;
 constexpr uint8_t kSignatureSecond = 0xAA;
+constexpr size_t kLinkEntry = 1;  // the entry whose type says whether a chain goes on
 }  // namespace mbr
 
 // One table entry.
@@ -27,11 +28,22 @@ constexpr size_t kEndSector = 6;     // u8: sectors per track in kSectorMask, cy
 constexpr size_t kFirstSector = 8;   // u32: relative to the table's sector
 constexpr size_t kSectorCount = 12;  // u32
 constexpr uint8_t kSectorMask = 0x3F;
+// The types of an entry that describes an extended partition (the next boot record of a
+// chain): the cylinder-addressed one, the LBA one, and Linux's.
+constexpr uint8_t kTypeExtended = 0x05;
+constexpr uint8_t kTypeExtendedLba = 0x0F;
+constexpr uint8_t kTypeExtendedLinux = 0x85;
 }  // namespace mbr_entry
 
 // The offset in a table sector of a field of entry `entry` (0 for the first).
 constexpr size_t EntryField(size_t entry, size_t field) {
   return mbr::kFirstEntry + entry * mbr::kEntryBytes + field;
+}
+
+// Whether an entry of this type leads to an extended boot record.
+constexpr bool IsExtendedType(uint8_t type) {
+  return type == mbr_entry::kTypeExtended || type == mbr_entry::kTypeExtendedLba ||
+         type == mbr_entry::kTypeExtendedLinux;
 }
 
 // Sector 1 of a disk without a partition table: the backup disk carries there the identity of

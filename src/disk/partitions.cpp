@@ -22,6 +22,19 @@ uint32_t Sat32(double v) {
   return v > double(kMax32) ? uint32_t(kMax32) : uint32_t(v);
 }
 
+// Whether the link entry of a table sector names an extended partition, so that another
+// extended boot record follows. Any other type there (a second primary partition, say) is
+// no link: its sectors are that partition's own, not a table.
+bool LinksOn(const platform::Bytes& table) {
+  return IsExtendedType(table.u8(EntryField(mbr::kLinkEntry, mbr_entry::kType)));
+}
+
+// Whether a sector ends in the table signature; a sector without it holds no table.
+bool IsTableSector(const platform::Bytes& sector) {
+  return sector.u8(mbr::kSignature) == mbr::kSignatureFirst &&
+         sector.u8(mbr::kSignature + 1) == mbr::kSignatureSecond;
+}
+
 }  // namespace
 
 int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt) {
@@ -96,7 +109,7 @@ void ReadPartitionTables(Program& p) {
   SizeBuffer(d.SystemBuffer(), kSectorBytes);
 
   // Primary partitions: the first entry of each system disk's master boot record.
-  std::vector<uint8_t> more;  // the second entry's type in each primary entry's table
+  std::vector<bool> more;  // whether each primary entry's table links to an extended chain
   for (int n = 0; n < d.DriveCount && size_t(n) < d.PhysicalDrives.size(); ++n) {
     if (d.PhysicalDrives[size_t(n)].DriveKind != 0) continue;
     if (OpenPhysicalDrive(p, n) == -1) continue;  // a drive that does not open adds nothing
@@ -105,14 +118,14 @@ void ReadPartitionTables(Program& p) {
     e.DriveNumber = uint16_t(n + 1);
     e.TableSector = 0;
     d.RawPartitions.push_back(e);
-    more.push_back(mbr.u8(EntryField(1, mbr_entry::kType)));
+    more.push_back(LinksOn(mbr));
     CloseDrive(p);
   }
   const size_t primaries = d.RawPartitions.size();
 
   // Logical drives: a chain of extended boot records, each one track before its drive.
   for (size_t i = 0; i < primaries; ++i) {
-    if (more[i] == 0) continue;
+    if (!more[i]) continue;
     const Partition primary = d.RawPartitions[i];
     if (OpenPhysicalDrive(p, primary.DriveNumber - 1) == -1) continue;
     // Carried in 64 bits: a record beyond 4 GiB keeps its true sector number.
@@ -122,12 +135,15 @@ void ReadPartitionTables(Program& p) {
       // damaged, and ends here.
       if (e > kMax32) break;
       platform::Bytes ebr = ReadOneSector(p, double(e));
+      // Where no boot record is (a sector without the signature, or a read that failed and
+      // left zeros), the chain has ended: the sector describes no drive.
+      if (!IsTableSector(ebr)) break;
       Partition entry = TableEntry(ebr);
       entry.DriveNumber = primary.DriveNumber;
       entry.TableSector = uint32_t(e);
       d.RawPartitions.push_back(entry);
       e += uint64_t(entry.SectorCount) + primary.SectorsPerTrack;
-      if (ebr.u8(EntryField(1, mbr_entry::kType)) == 0) break;
+      if (!LinksOn(ebr)) break;
     }
     CloseDrive(p);
   }

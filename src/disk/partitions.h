@@ -17,8 +17,10 @@ namespace vexa::disk {
 constexpr int kMaxChain = 24;
 
 // RawPartitions and PartitionCount from the master boot record and the extended chain of
-// every drive of kind 0, then each partition's layout from its boot sector. Enables the
-// Configure and Logical menus when a partition was found.
+// every drive of kind 0, then each partition's layout from its boot sector. The chain is
+// followed only through link entries of an extended type (IsExtendedType), and a record
+// without the table signature ends it with no entry. Enables the Configure and Logical
+// menus when a partition was found.
 void ReadPartitionTables(Program& p);
 
 // VolumeList (indexes 0..PartitionCount) from RawPartitions by matching volume serials

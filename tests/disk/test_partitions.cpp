@@ -2,6 +2,9 @@
 // by fdisk, mkfs.fat and mkntfs, and byte-level boot sectors for the layout rules.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "disk_images.h"
@@ -129,20 +132,194 @@ TEST(ReadPartitionTables, PrimaryPartitionAlone) {
   ExpectFatMatchesFsstat(e, Get().primary);
 }
 
-TEST(ReadPartitionTables, SecondPrimaryMakesTheSectorBehindTheFirstReadAsATable) {
+// One partition row of mmls: the table it is in (0 the master boot record, k the k-th
+// extended boot record), its slot there, start, length and type.
+struct MmlsRow {
+  int table = 0, slot = 0;
+  uint64_t start = 0, length = 0;
+  unsigned type = 0;
+};
+std::vector<MmlsRow> MmlsPartitions(const std::string& image) {
+  std::vector<MmlsRow> v;
+  std::string out = test::run("mmls '" + image + "' 2>&1");
+  std::regex re(R"(^\d+:\s+(\d+):(\d+)\s+(\d+)\s+\d+\s+(\d+)\s+.*\(0x([0-9A-Fa-f]+)\)\s*$)");
+  for (const auto& l : test::lines(out)) {
+    std::smatch m;
+    if (std::regex_search(l, m, re))
+      v.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoull(m[3]), std::stoull(m[4]),
+                   unsigned(std::stoul(m[5], nullptr, 16))});
+  }
+  EXPECT_FALSE(v.empty()) << out;
+  return v;
+}
+// What the reader lists, as mmls sees the disk: the master boot record's first entry, then
+// the drive of each extended boot record in chain order.
+std::vector<MmlsRow> ReaderRowsOf(const std::vector<MmlsRow>& rows) {
+  std::vector<MmlsRow> v;
+  for (const auto& r : rows)
+    if (r.slot == 0) v.push_back(r);
+  return v;
+}
+
+std::vector<uint8_t> SectorOf(const std::string& image, uint64_t sector) {
+  std::vector<uint8_t> s(512);
+  std::ifstream f(image, std::ios::binary);
+  f.seekg(std::streamoff(sector * 512));
+  f.read(reinterpret_cast<char*>(s.data()), 512);
+  EXPECT_TRUE(f.good()) << image << " sector " << sector;
+  return s;
+}
+
+// A second primary partition is no extended partition: nothing behind the first partition
+// is read as a table, even where that sector ends in the signature (the boot sector of a FAT
+// or NTFS volume).
+TEST(ReadPartitionTables, SecondPrimaryPartitionStartsNoChain) {
   REQUIRE_IMAGES();
-  const auto& im = Get();
-  auto dump = SfdiskDump(im.second);
-  ASSERT_EQ(dump.size(), 2u);
-  EXPECT_EQ(dump[1].type, 0x83u);
-  auto p = Tables({im.second});
-  ASSERT_EQ(p->disk.PartitionCount, 2);
-  const Partition& e = p->disk.RawPartitions[1];
-  // The sector right behind the first partition is the second one's blank first sector.
-  EXPECT_EQ(e.TableSector, dump[0].start + dump[0].size);
-  EXPECT_EQ(e.FsType, 0);
-  EXPECT_EQ(e.SectorCount, 0u);
-  EXPECT_EQ(e.DriveNumber, 1);
+  const std::string C = std::to_string(kCyl);
+  struct Case {
+    const char* what;
+    std::string script;  // builds disk.img in the scratch folder, or empty: the image below
+    std::string image;
+    unsigned secondType;
+    bool signedBehind;  // the sector behind the first partition ends in 0x55 0xAA
+  } cases[] = {
+      {"fdisk: FAT16 and an empty partition of type 0x83", "", Get().second, 0x83, false},
+      {"sfdisk: FAT16 and FAT16",
+       "fat16 p2.img $((2*C)) $((2*C)) 2222BBBB; put p2.img disk.img $((2*C))", "", 6, true},
+      {"sfdisk: FAT16 and NTFS",
+       "ntfs p2.img $((2*C)) $((2*C)) '\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08'; "
+       "put p2.img disk.img $((2*C))",
+       "", 7, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string image = k.image;
+    if (image.empty()) {
+      image = Scratch() + "/disk.img";
+      bool ok = false;
+      Sh(std::string(kShellHelpers) + "C=" + C + R"(
+rm -f disk.img; truncate -s $((4*C*512)) disk.img
+printf 'label: dos\nstart=63, size=%d, type=6\nstart=%d, size=%d, type=)" +
+             std::to_string(k.secondType) + R"(\n' $((2*C-63)) $((2*C)) $((2*C)) | sfdisk -q disk.img
+fat16 p1.img $((2*C-63)) 63 1111AAAA; put p1.img disk.img 63
+)" + k.script,
+         &ok);
+      ASSERT_TRUE(ok);
+    }
+    auto rows = MmlsPartitions(image);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].table, 0);
+    EXPECT_EQ(rows[1].type, k.secondType);
+    // The sector the chain would start at is the second partition's first.
+    ASSERT_EQ(rows[1].start, rows[0].length + 63);
+    auto behind = SectorOf(image, rows[1].start);
+    EXPECT_EQ(behind[510] == 0x55 && behind[511] == 0xAA, k.signedBehind);
+
+    auto p = Tables({image});
+    ASSERT_EQ(p->disk.PartitionCount, 1);
+    const Partition& e = p->disk.RawPartitions[0];
+    EXPECT_EQ(e.StartSector, rows[0].start);
+    EXPECT_EQ(e.SectorCount, rows[0].length);
+    EXPECT_EQ(e.FsType, rows[0].type);
+    ExpectFatMatchesFsstat(e, image);
+  }
+}
+
+// The link entry's type decides whether the chain goes on, in the master boot record and in
+// each extended boot record alike; a record without the signature is no record.
+TEST(ReadPartitionTables, OnlyAnExtendedLinkContinuesTheChain) {
+  struct Case {
+    uint8_t mbrLink, firstLink;
+    bool firstSigned, secondSigned;
+    int count;
+  } cases[] = {
+      {0x05, 0x05, true, true, 3},  {0x0F, 0x0F, true, true, 3}, {0x85, 0x85, true, true, 3},
+      {0x05, 0x0F, true, true, 3},  {0x0F, 0x85, true, true, 3},
+      {0x05, 0x00, true, true, 2},  {0x05, 0x83, true, true, 2}, {0x05, 0x06, true, true, 2},
+      {0x05, 0x07, true, true, 2},  {0x05, 0x0C, true, true, 2}, {0x05, 0x01, true, true, 2},
+      {0x00, 0x05, true, true, 1},  {0x83, 0x05, true, true, 1}, {0x06, 0x05, true, true, 1},
+      {0x07, 0x05, true, true, 1},  {0x0C, 0x05, true, true, 1}, {0x04, 0x05, true, true, 1},
+      {0x8F, 0x05, true, true, 1},  {0x15, 0x05, true, true, 1}, {0x1F, 0x05, true, true, 1},
+      {0x05, 0x05, false, true, 1}, {0x0F, 0x05, true, false, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "links " << int(k.mbrLink) << ", "
+                                    << int(k.firstLink) << "; signed " << k.firstSigned
+                                    << k.secondSigned);
+    // Primary at 63 of 100 sectors; records at 163 and 163 + 100 + 63 = 326.
+    MemDevice dev(uint64_t(1000) * 512, Geo(1, 255, 63));
+    PutEntry(dev.sector(0), 6, 254, 63, 100, k.mbrLink);
+    PutEntry(dev.sector(163), 7, 254, 63, 100, k.firstLink, k.firstSigned);
+    PutEntry(dev.sector(326), 4, 254, 63, 100, 0, k.secondSigned);
+    auto p = TablesOn(dev);
+    ASSERT_EQ(p->disk.PartitionCount, k.count);
+    const uint32_t tables[] = {0, 163, 326};
+    const uint16_t types[] = {6, 7, 4};
+    for (int i = 0; i < k.count; ++i) {
+      EXPECT_EQ(p->disk.RawPartitions[size_t(i)].TableSector, tables[i]) << i;
+      EXPECT_EQ(p->disk.RawPartitions[size_t(i)].FsType, types[i]) << i;
+    }
+  }
+}
+
+// chain.img with its tables altered, read by the reader and by mmls: both follow only links
+// of an extended type, and both stop at a record without the signature.
+TEST(ReadPartitionTables, AlteredChainsAgreeWithMmls) {
+  REQUIRE_IMAGES();
+  // The first record lies at 2 cylinders, the second at 4.
+  struct Case {
+    const char* what;
+    std::string patch;
+    size_t count;
+  } cases[] = {
+      {"second record without the signature", "poke x.img $((4*C*512+510)) '\\x00\\x00'", 2},
+      {"an extended partition of type 0x0F and a link of type 0x85",
+       "sfdisk -q --part-type x.img 2 f; poke x.img $((2*C*512+466)) '\\x85'", 3},
+      {"a link entry of type 0x83", "poke x.img $((2*C*512+466)) '\\x83'", 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Sh(std::string(kShellHelpers) + "C=" + std::to_string(kCyl) +
+       "\nrm -f x.img; cp --sparse=always '" + Get().chain + "' x.img\n" + k.patch);
+    const std::string image = Scratch() + "/x.img";
+    auto rows = ReaderRowsOf(MmlsPartitions(image));
+    ASSERT_EQ(rows.size(), k.count);
+    auto p = Tables({image});
+    ASSERT_EQ(size_t(p->disk.PartitionCount), k.count);
+    const double serials[] = {0x1111AAAAu, 0x55667788u, 0x3333CCCCu};
+    for (size_t i = 0; i < k.count; ++i) {
+      const Partition& e = p->disk.RawPartitions[i];
+      EXPECT_EQ(e.StartSector, rows[i].start) << i;
+      EXPECT_EQ(e.FsType, rows[i].type) << i;
+      EXPECT_EQ(e.TableSector, i == 0 ? 0u : rows[i].start - 63) << i;
+      EXPECT_EQ(e.VolumeSerial, serials[i]) << i;
+    }
+  }
+}
+
+// The next record lies one track of the primary partition's geometry behind the previous
+// logical drive, whatever ending sector that drive's own entry carries.
+TEST(ReadPartitionTables, NextBootRecordIsPlacedWithThePrimarysSectorsPerTrack) {
+  REQUIRE_IMAGES();
+  const std::string C = std::to_string(kCyl);
+  // The first logical drive's entry (in the record at 2 cylinders) gets ending sector 32.
+  Sh(std::string(kShellHelpers) + "rm -f spt.img; cp --sparse=always '" + Get().chain +
+     "' spt.img; poke spt.img $((2*" + C + "*512+452)) '\\x20'");
+  const std::string image = Scratch() + "/spt.img";
+  ASSERT_EQ(SectorOf(image, 2 * kCyl)[452], 32);
+  auto all = MmlsPartitions(image);  // mmls reads the start fields, which the patch left
+  auto rows = ReaderRowsOf(all);
+  ASSERT_EQ(rows.size(), 3u);
+  auto p = Tables({image});
+  ASSERT_EQ(p->disk.PartitionCount, 3);
+  EXPECT_EQ(p->disk.RawPartitions[1].SectorsPerTrack, 32);
+  const Partition& last = p->disk.RawPartitions[2];
+  EXPECT_EQ(last.TableSector, rows[2].start - 63);
+  EXPECT_EQ(last.TableSector, 4 * kCyl);
+  EXPECT_EQ(last.StartSector, rows[2].start);
+  EXPECT_EQ(last.FsType, rows[2].type);
+  EXPECT_EQ(last.VolumeSerial, double(0x3333CCCCu));
+  ExpectFatMatchesFsstat(last, image);
 }
 
 TEST(ReadPartitionTables, ChainStopsAfterTwentyFourLogicalDrives) {
@@ -380,17 +557,13 @@ TEST(ReadPartitionTables, DamagedTablesEndTheChainWithoutCrashing) {
     EXPECT_EQ(p->disk.RawPartitions[0].ClusterCount, 0u);  // ClusterSectors 0
   }
   {
-    // A chain that leads past the end of the disk: the failed read gives an empty entry and
-    // ends the chain.
+    // A chain that leads past the end of the disk: the failed read finds no record there,
+    // which ends the chain and adds no entry.
     MemDevice dev(uint64_t(100) * 512, Geo(1, 255, 63));
     PutEntry(dev.sector(0), 6, 254, 63, 1000, 5);
     auto p = TablesOn(dev);
-    ASSERT_EQ(p->disk.PartitionCount, 2);
-    const Partition& e = p->disk.RawPartitions[1];
-    EXPECT_EQ(e.TableSector, 1063u);
-    EXPECT_EQ(e.FsType, 0);
-    EXPECT_EQ(e.SectorCount, 0u);
-    EXPECT_EQ(e.StartSector, 1063u);
+    ASSERT_EQ(p->disk.PartitionCount, 1);
+    EXPECT_EQ(p->disk.RawPartitions[0].SectorCount, 1000u);
   }
   {
     // A first entry with a count of 0: kind 1, no partition, no menu change.
@@ -447,12 +620,12 @@ TEST(ReadPartitionTables, TruncatedImageReadsWhatIsThere) {
   // Cut inside the NTFS logical drive: the second record at 4 cylinders is past the end.
   Sh("rm -f cut.img; cp --sparse=always '" + im.chain + "' cut.img; truncate -s $((3*" +
      std::to_string(kCyl) + "*512)) cut.img");
+  // The read there fails: no record, so no entry for it.
   auto p = Tables({Scratch() + "/cut.img"});
-  ASSERT_EQ(p->disk.PartitionCount, 3);
+  ASSERT_EQ(p->disk.PartitionCount, 2);
   EXPECT_EQ(p->disk.RawPartitions[1].FsType, 7);
-  EXPECT_EQ(p->disk.RawPartitions[2].TableSector, 4 * kCyl);
-  EXPECT_EQ(p->disk.RawPartitions[2].FsType, 0);
-  EXPECT_EQ(p->disk.RawPartitions[2].VolumeSerial, 0);
+  EXPECT_EQ(p->disk.RawPartitions[1].TableSector, 2 * kCyl);
+  EXPECT_EQ(p->disk.RawPartitions[1].VolumeSerial, double(0x55667788u));
 }
 
 TEST(ReadPartitionTables, NoSystemDiskNoPartitions) {
