@@ -249,5 +249,45 @@ TEST(Capacity, UsedMegabytesAreFlooredPerPartition) {
             "The System capacity equals 2 megaBytes of which 2 megaBytes are occupied. System storage is 100% utililzed");
 }
 
+// The utilisation is the whole part of used x 100 / capacity: cut, never rounded up. One
+// FAT partition over a disk of zeros but for its FAT, with `used` clusters marked in use.
+TEST(Capacity, UtilisationIsCutNotRounded) {
+  struct Case {
+    uint16_t clusterSectors, sectorsPerFat;
+    uint32_t clusters, used;
+    const char* legend;
+  } cases[] = {
+      // 3,000,320 bytes, 2,000,896 in use: 3 and 2 megabytes, 66.7%.
+      {4, 6, 1465, 977,
+       "The System capacity equals 3 megaBytes of which 2 megaBytes are occupied. System storage is 66% utililzed"},
+      // 9,000,960 bytes, 8,001,536 in use: 88.9%.
+      {4, 18, 4395, 3907,
+       "The System capacity equals 9 megaBytes of which 8 megaBytes are occupied. System storage is 88% utililzed"},
+      // 200,015,872 bytes, 199,000,064 in use: 99.5%, not yet full.
+      {64, 24, 6104, 6073,
+       "The System capacity equals 200 megaBytes of which 199 megaBytes are occupied. System storage is 99% utililzed"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.legend);
+    Disk d(4096);
+    Buf fat(size_t(k.sectorsPerFat) * 512, 0);
+    ASSERT_LE(2 + k.clusters, fat.size() / 2);
+    for (uint32_t c = 2; c < 2 + k.used; ++c) put16(fat, 2 * c, 0xFFFF);
+    d.put(64, fat);
+    Partition part = fatOfBytes(k.clusters, k.clusterSectors);
+    part.SectorsPerFat = k.sectorsPerFat;
+    Program p;
+    LegendSpy spy;
+    p.loadView = &spy;
+    useDrive(p, d.save());
+    p.disk.VolumeList = {part, Partition{}};
+    p.disk.PartitionCount = 1;
+    fs::SummarizeCapacity(p);
+    EXPECT_EQ(p.partition(0).UsedClusters, k.used);
+    EXPECT_EQ(spy.text, k.legend);
+    EXPECT_EQ(p.disk.CapacityLegend, k.legend);
+  }
+}
+
 }  // namespace
 }  // namespace vexa

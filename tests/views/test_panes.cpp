@@ -119,6 +119,31 @@ TEST_F(PanesTest, FewPairsHideTheScrollBarAndAClickBelowSelectsTheLast) {
   EXPECT_EQ(kit::topTw(f.Indexbox2), 14 * 4 * 15);
 }
 
+// A click at y selects row y / 14: every y of a row's 14 pixels, its first and its last,
+// picks that row, in either pane.
+TEST_F(PanesTest, ClickSelectsTheRowItsPixelsBelongTo) {
+  fill(files(50));
+  views::DrawPanes(p, f);
+  ASSERT_GT(p.view.PaneRows, 10);
+  struct Case {
+    int y, row;
+  } cases[] = {{0, 0},  {6, 0},  {7, 0},  {13, 0}, {14, 1},  {20, 1},  {21, 1},
+               {27, 1}, {28, 2}, {34, 2}, {35, 2}, {41, 2},  {42, 3},  {55, 3},
+               {56, 4}, {69, 4}, {70, 5}, {139, 9}, {140, 10}, {153, 10}};
+  for (kit::PictureBox* pane : {f.Picture1, f.Picture2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (pane == f.Picture1 ? "system" : "backup")
+                                      << " pane, y " << c.y);
+      p.view.PaneRow = -1;  // a row no click gives, so that every click selects anew
+      p.view.LastMouseY = c.y;
+      emit pane->Click();
+      EXPECT_EQ(p.fs.dir.Path[0].Row, c.row);
+      EXPECT_EQ(p.view.PaneRow, c.row);
+      EXPECT_EQ(kit::topTw(f.Indexbox1), 14 * c.row * 15);
+    }
+  }
+}
+
 TEST_F(PanesTest, ManyPairsScrollBothPanesTogether) {
   fill(files(50));
   views::DrawPanes(p, f);
@@ -307,6 +332,29 @@ TEST_F(PanesTest, TheReleaseEndingADoubleClickSelectsNothing) {
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
                       f.Picture1->mapTo(top, QPoint(60, 14 + 8)));
     EXPECT_EQ(p.fs.dir.Path[1].Row, 1);
+  }
+}
+
+// A double-click opens the folder of row y / 14, at both edges of a row.
+TEST_F(PanesTest, DoubleClickOpensTheFolderOfTheRowItsPixelsBelongTo) {
+  if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
+  struct Case {
+    int y, row;
+  } cases[] = {{0, 0}, {13, 0}, {14, 1}, {27, 1}, {28, 2}, {41, 2}, {42, 3}, {55, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "y " << c.y);
+    ASSERT_TRUE(loadDemoRoot());
+    ASSERT_EQ(p.fs.dir.PathDepth, 0);
+    // The demo root starts with four folders, on both sides.
+    ASSERT_GT(p.fs.dir.PairCount, 3);
+    const EntryPair pair = p.fs.dir.Pairs[size_t(c.row)];
+    ASSERT_TRUE(p.fs.dir.Entries[size_t(pair.SystemEntry)].Attributes & 0x10);
+    p.TourPage = 7;
+    p.view.LastMouseY = c.y;
+    emit f.Picture1->DblClick();
+    ASSERT_EQ(p.fs.dir.PathDepth, 1);
+    EXPECT_EQ(p.fs.dir.Path[0].Row, c.row);
+    EXPECT_EQ(p.fs.dir.Path[1].Name, pair.Name.substr(0, pair.Name.find_last_not_of(' ') + 1));
   }
 }
 
