@@ -137,6 +137,16 @@ void ReadFatCopy(Program& p, Side side, const Partition& part, size_t copyEntrie
   for (size_t i = 0; i < n; ++i) fat[i] = b.u16(i * fat16::kEntryBytes);
 }
 
+uint32_t CountUsedFatClusters(const std::vector<uint16_t>& fat, uint32_t clusterCount) {
+  // The first cluster of the data area is 2: entries 0 and 1 hold the media byte and flags.
+  constexpr uint64_t kFirst = 2;
+  const uint64_t end = std::min<uint64_t>(fat.size(), uint64_t(clusterCount) + kFirst);
+  uint32_t used = 0;
+  for (uint64_t c = kFirst; c < end; ++c)
+    if (fat[size_t(c)] != fat16::kFree && fat[size_t(c)] != fat16::kBad) ++used;
+  return used;
+}
+
 bool FatSlotUsable(const Bytes& dir, size_t off) {
   if (!dir.has(off, kSlotBytes)) return false;
   uint8_t c0 = dir.u8(off + fat_slot::kName);
