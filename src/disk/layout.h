@@ -59,11 +59,12 @@ constexpr size_t kClusterSectors = 13;  // u8: sectors per cluster
 
 // The FAT16 boot sector (sectors per cluster: boot_sector::kClusterSectors).
 namespace fat16_boot {
-constexpr size_t kReservedSectors = 14;  // u16 (the reader assumes 1)
-constexpr size_t kFatCount = 16;         // u8 (the reader assumes 2)
-constexpr size_t kRootEntries = 17;      // u16: 32-byte slots of the root directory
+constexpr size_t kReservedSectors = 14;  // u16: the boot sector and those behind it
+constexpr size_t kFatCount = 16;         // u8
+constexpr size_t kRootEntries = 17;      // u16: slots of kRootSlotBytes in the root directory
 constexpr size_t kSectorsPerFat = 22;    // u16
 constexpr size_t kSerial = 39;           // u32
+constexpr uint32_t kRootSlotBytes = 32;
 }  // namespace fat16_boot
 
 // The FAT32 boot sector: only its serial is read.

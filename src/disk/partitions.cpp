@@ -17,9 +17,13 @@ constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
 // Sector sums on a damaged table can pass 32 bits; such a sum is held at the last sector
 // number (a read there fails) rather than wrapping back to the start of the disk.
 uint32_t Sat32(uint64_t v) { return v > kMax32 ? uint32_t(kMax32) : uint32_t(v); }
-uint32_t Sat32(double v) {
-  if (!(v >= 0)) return 0;
-  return v > double(kMax32) ? uint32_t(kMax32) : uint32_t(v);
+
+// The reserved sectors in front of the first FAT, from the boot sector. The boot sector is
+// itself the first of them, so a count of 0 is no volume's: the one sector of the legacy
+// layout is taken instead.
+uint32_t LayoutReservedSectors(const platform::Bytes& boot) {
+  const uint16_t reserved = boot.u16(fat16_boot::kReservedSectors);
+  return reserved == 0 ? 1 : reserved;
 }
 
 // Whether the link entry of a table sector names an extended partition, so that another
@@ -34,6 +38,10 @@ bool IsTableSector(const platform::Bytes& sector) {
   return sector.u8(mbr::kSignature) == mbr::kSignatureFirst &&
          sector.u8(mbr::kSignature + 1) == mbr::kSignatureSecond;
 }
+
+// The FATs in front of the root directory. A FAT16 volume without a FAT is no volume's
+// either: a count of 0 is taken as the legacy layout's two.
+uint32_t LayoutFatCount(const Partition& e) { return e.FatCount == 0 ? 2 : e.FatCount; }
 
 }  // namespace
 
@@ -72,12 +80,19 @@ void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
   if (IsFat16(e.FsType)) {
     e.FatCount = boot.u8(fat16_boot::kFatCount);
     e.SectorsPerFat = boot.u16(fat16_boot::kSectorsPerFat);
-    // One reserved sector and two FATs are assumed, whatever the boot sector says.
-    e.Fat2Sector = Sat32(uint64_t(e.Fat1Sector) + e.SectorsPerFat);
-    e.RootDirSector = Sat32(uint64_t(e.Fat2Sector) + e.SectorsPerFat);
-    double rootSectors = double(boot.u16(fat16_boot::kRootEntries)) * 32.0 / 512.0;
-    e.RootDirSectors = uint32_t(std::nearbyint(rootSectors));
-    e.DataSector = Sat32(std::nearbyint(double(e.RootDirSector) + rootSectors));
+    const uint64_t fatSectors = uint64_t(LayoutFatCount(e)) * e.SectorsPerFat;
+    e.Fat1Sector = Sat32(uint64_t(e.StartSector) + LayoutReservedSectors(boot));
+    // With one FAT there is no second copy: the first stands for it, so that what reads
+    // "the second FAT" reads a FAT and not the root directory behind it.
+    e.Fat2Sector = LayoutFatCount(e) > 1 ? Sat32(uint64_t(e.Fat1Sector) + e.SectorsPerFat)
+                                         : e.Fat1Sector;
+    e.RootDirSector = Sat32(uint64_t(e.Fat1Sector) + fatSectors);
+    // Rounded up: the last sector of a root whose entry count is not a multiple of 16 still
+    // holds entries, and the data area begins behind it.
+    const uint32_t rootEntries = boot.u16(fat16_boot::kRootEntries);
+    e.RootDirSectors = uint32_t(
+        (uint64_t(rootEntries) * fat16_boot::kRootSlotBytes + kSectorBytes - 1) / kSectorBytes);
+    e.DataSector = Sat32(uint64_t(e.RootDirSector) + e.RootDirSectors);
   } else if (e.FsType == kFsNtfs) {
     // A partition described by a 32-bit table entry cannot hold more than 2^32 - 1 sectors;
     // a larger count in the boot sector is not this partition's, so the table's stays.
@@ -96,8 +111,14 @@ void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
 
 uint32_t Fat16ClusterCount(const Partition& e) {
   if (e.ClusterSectors == 0) return 0;
-  int64_t data = int64_t(e.SectorCount) - 2 * int64_t(e.SectorsPerFat) -
-                 int64_t(e.RootDirSectors) - 1;
+  // The reserved sectors are those ApplyBootSector put in front of the first FAT. A first
+  // FAT held at the last sector number (a sum that did not fit) has no data area behind it
+  // that a sector number reaches.
+  if (e.Fat1Sector < e.StartSector || e.Fat1Sector == uint32_t(kMax32)) return 0;
+  const int64_t reserved = int64_t(e.Fat1Sector) - int64_t(e.StartSector);
+  int64_t data = int64_t(e.SectorCount) - reserved -
+                 int64_t(LayoutFatCount(e)) * int64_t(e.SectorsPerFat) -
+                 int64_t(e.RootDirSectors);
   if (data <= 0) return 0;
   return uint32_t(data / e.ClusterSectors);
 }

@@ -23,14 +23,7 @@ int64_t Megabytes(uint32_t clusters, uint16_t clusterSectors) {
 uint32_t CountFatClusters(Program& p, const Partition& part) {
   const size_t entries = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
   ReadFatCopy(p, Side::System, part, entries);
-  const auto& fat = p.fs.fat.Fat[size_t(idx(Side::System))];
-  // The FAT's last sector holds entries for clusters the data area does not have; they are
-  // zero on a formatted volume, but only entries of real clusters (2 .. ClusterCount + 1) count.
-  const size_t last = std::min(entries, size_t(part.ClusterCount) + 2);
-  uint32_t used = 0;
-  for (size_t c = 2; c < last; ++c)
-    if (fat[c] != 0 && fat[c] != fat16::kBad) ++used;
-  return used;
+  return CountUsedFatClusters(p.fs.fat.Fat[size_t(idx(Side::System))], part.ClusterCount);
 }
 
 }  // namespace

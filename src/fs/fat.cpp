@@ -21,6 +21,8 @@ constexpr size_t kSlotBytes = fat_slot::kBytes;
 // The 8.3 name and extension, side by side: what the checksum covers and the sides compare.
 constexpr size_t kShortNameBytes = fat_slot::kNameBytes + fat_slot::kExtensionBytes;
 constexpr size_t kLongNameChars = 256;
+// The most long-name slots a gathering reads: those that reach the 256th character.
+constexpr size_t kMaxLongSlots = (kLongNameChars + long_slot::kChars - 1) / long_slot::kChars;
 // Where the low bytes of a long-name slot's characters lie, in the order of the name.
 constexpr auto kLongCharOffsets = [] {
   std::array<size_t, long_slot::kChars> at{};
@@ -79,26 +81,51 @@ DirEntry& TakeEntry(DirModel& d, int32_t i) {
   return e;
 }
 
-// Gathers the long name standing in front of slot s. Slots of a deleted name, or of a name
-// that belongs to another short entry (their checksum differs), give no long name: an entry
-// written by a system without long names may sit right behind such leftovers.
-bool GatherLongName(const Bytes& dir, int32_t s, std::string& out) {
-  if (s <= 0) return false;
-  const uint8_t sum = ShortNameChecksum(dir, size_t(s) * kSlotBytes);
+// The slots in front of slot 0 of a directory buffer, for the long-name gathering: the last
+// slots of the clusters before it in the folder's chain, nearest last (none for a root).
+struct SlotsBefore {
+  const Bytes& dir;
+  const Bytes& before;
+  // Finds the slot `back` places in front of slot s (1: the one right in front); false when
+  // there is none.
+  bool at(int32_t s, int32_t back, const Bytes*& in, size_t& off) const {
+    const int64_t i = int64_t(s) - back;
+    if (i >= 0) {
+      in = &dir;
+      off = size_t(i) * kSlotBytes;
+      return true;
+    }
+    const int64_t held = int64_t(before.size() / kSlotBytes);
+    if (held + i < 0) return false;
+    in = &before;
+    off = size_t(held + i) * kSlotBytes;
+    return true;
+  }
+};
+
+// Gathers the long name standing in front of slot s, reaching back into the clusters before
+// this one: a name whose slots begin at the end of one cluster belongs to the short entry at
+// the start of the next. Slots of a deleted name, or of a name that belongs to another short
+// entry (their checksum differs), give no long name: an entry written by a system without
+// long names may sit right behind such leftovers.
+bool GatherLongName(const SlotsBefore& slots, int32_t s, std::string& out) {
+  if (s < 0) return false;
+  const uint8_t sum = ShortNameChecksum(slots.dir, size_t(s) * kSlotBytes);
   std::string name(kLongNameChars, ' ');
   int gathered = 0;
   bool matches = true;
-  for (int32_t k = 1; s - k >= 0; ++k) {
+  const Bytes* dir = nullptr;
+  size_t off = 0;
+  for (int32_t k = 1; slots.at(s, k, dir, off); ++k) {
     size_t first = long_slot::kChars * size_t(k - 1);
     if (first >= kLongNameChars) break;
-    size_t off = size_t(s - k) * kSlotBytes;
-    if (!IsLongNameSlot(dir, off)) break;
-    if (dir.u8(off + fat_slot::kName) == fat_slot::kDeleted) break;
+    if (!IsLongNameSlot(*dir, off)) break;
+    if (dir->u8(off + fat_slot::kName) == fat_slot::kDeleted) break;
     ++gathered;
-    if (dir.u8(off + long_slot::kChecksum) != sum) matches = false;
+    if (dir->u8(off + long_slot::kChecksum) != sum) matches = false;
     bool ended = false;
     for (size_t c = 0; c < long_slot::kChars; ++c) {
-      uint8_t ch = dir.u8(off + kLongCharOffsets[c]);
+      uint8_t ch = dir->u8(off + kLongCharOffsets[c]);
       if (ch == 0) {
         ended = true;
         break;
@@ -123,6 +150,19 @@ void ReadFat(Program& p, Side side, const Partition& part, bool read) {
   p.fs.fat.Fat[size_t(idx(side))].assign(size_t(count) + 1, 0);
 }
 
+// Keeps the last slots of the cluster just parsed on `side`, behind those carried from the
+// clusters before it, as many as a long name can take.
+void CarrySlots(Program& p, Side side, SlotsCarried& carried) {
+  const auto& buffer = p.disk.side[size_t(idx(side))].Buffer;
+  auto& keep = carried[size_t(idx(side))];
+  const size_t most = kMaxLongSlots * kSlotBytes;
+  const size_t slotBytes = buffer.size() / kSlotBytes * kSlotBytes;
+  const size_t take = std::min(slotBytes, most);
+  keep.insert(keep.end(), buffer.begin() + long(slotBytes - take),
+              buffer.begin() + long(slotBytes));
+  if (keep.size() > most) keep.erase(keep.begin(), keep.end() - long(most));
+}
+
 }  // namespace
 
 void ReadFatCopy(Program& p, Side side, const Partition& part, size_t copyEntries) {
@@ -135,6 +175,16 @@ void ReadFatCopy(Program& p, Side side, const Partition& part, size_t copyEntrie
   const Bytes b(raw);
   const size_t n = std::min(held, copyEntries);
   for (size_t i = 0; i < n; ++i) fat[i] = b.u16(i * fat16::kEntryBytes);
+}
+
+uint32_t CountUsedFatClusters(const std::vector<uint16_t>& fat, uint32_t clusterCount) {
+  // The first cluster of the data area is 2: entries 0 and 1 hold the media byte and flags.
+  constexpr uint64_t kFirst = 2;
+  const uint64_t end = std::min<uint64_t>(fat.size(), uint64_t(clusterCount) + kFirst);
+  uint32_t used = 0;
+  for (uint64_t c = kFirst; c < end; ++c)
+    if (fat[size_t(c)] != fat16::kFree && fat[size_t(c)] != fat16::kBad) ++used;
+  return used;
 }
 
 bool FatSlotUsable(const Bytes& dir, size_t off) {
@@ -185,7 +235,7 @@ void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair) {
     pair.Name[n + 1 + i] = char(dir.u8(ext + i));
 }
 
-void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex) {
+void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const Bytes& before) {
   DirModel& d = p.fs.dir;
   Bytes dir = SideBytes(p, side);
   size_t off = size_t(slot) * kSlotBytes;
@@ -213,12 +263,16 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex) {
   EntryPair& pr = d.pairAt(pairIndex);
   std::string& longName = LongNameOf(pr, side);
   longName.clear();
-  if (GatherLongName(dir, slot, longName))
+  if (GatherLongName(SlotsBefore{dir, before}, slot, longName))
     pr.PairFlags |= side == Side::System ? kPairSystemLong : kPairBackupLong;
 }
 
-void ParseFatSlots(Program& p) {
+void ParseFatSlots(Program& p) { ParseFatSlots(p, SlotsCarried{}); }
+
+void ParseFatSlots(Program& p, const SlotsCarried& before) {
   DirModel& d = p.fs.dir;
+  const Bytes sysBefore(before[size_t(idx(Side::System))]);
+  const Bytes bakBefore(before[size_t(idx(Side::Backup))]);
   const bool hasBackup = HasBackup(p);
   Bytes sys = SideBytes(p, Side::System);
   Bytes bak = SideBytes(p, Side::Backup);
@@ -234,7 +288,7 @@ void ParseFatSlots(Program& p) {
       MakeShortName(p, Side::System, s, pr);
       pr.SystemEntry = d.EntryCount;
       pr.PairFlags = kPairSystem;
-      AddFatEntry(p, Side::System, s, i);
+      AddFatEntry(p, Side::System, s, i, sysBefore);
       ++d.PairCount;
       bool same = bak.has(off, kShortNameBytes);
       for (size_t k = 0; same && k < kShortNameBytes; ++k)
@@ -243,7 +297,7 @@ void ParseFatSlots(Program& p) {
         EntryPair& both = d.pairAt(i);
         both.PairFlags |= kPairBackup;
         both.BackupEntry = d.EntryCount;
-        AddFatEntry(p, Side::Backup, s, i);
+        AddFatEntry(p, Side::Backup, s, i, bakBefore);
         continue;
       }
     }
@@ -253,7 +307,7 @@ void ParseFatSlots(Program& p) {
       MakeShortName(p, Side::Backup, s, pr);
       pr.PairFlags = kPairBackup;
       pr.BackupEntry = d.EntryCount;
-      AddFatEntry(p, Side::Backup, s, i);
+      AddFatEntry(p, Side::Backup, s, i, bakBefore);
       ++d.PairCount;
       p.fs.fat.BackupOnlyState = 1;
     }
@@ -353,6 +407,8 @@ void LoadFatFolder(Program& p) {
   }
   std::vector<bool> seen[2];
   for (auto& v : seen) v.assign(size_t(std::max(fatEntries, 0)), false);
+  // Each side's chain has its own previous cluster, whose last slots may begin a long name.
+  SlotsCarried carried;
 
   for (;;) {
     for (Side side : {Side::System, Side::Backup}) {
@@ -375,8 +431,9 @@ void LoadFatFolder(Program& p) {
       uint16_t next = fat[size_t(cluster)];
       cluster = next > fat16::kLastInUse ? 0 : int32_t(next);
     }
-    ParseFatSlots(p);
+    ParseFatSlots(p, carried);
     if (d.SystemFolderStart == 0 && d.BackupFolderStart == 0) break;
+    for (Side side : {Side::System, Side::Backup}) CarrySlots(p, side, carried);
   }
   MergeOneSidedPairs(p);
 }

@@ -48,6 +48,7 @@ constexpr size_t kChars = 13;
 
 // FAT16 entries.
 namespace fat16 {
+constexpr uint16_t kFree = 0;
 constexpr uint16_t kBad = 0xFFF7;        // a bad cluster
 constexpr uint16_t kLastInUse = 0xFFF6;  // entries above it end a chain (kBad, then the end marks)
 constexpr size_t kEntryBytes = 2;

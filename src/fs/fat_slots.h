@@ -2,8 +2,10 @@
 // run through the same code; a Side says whose buffer, FAT and long name are used.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fs/fat_layout.h"
 #include "model/disk_state.h"
@@ -24,12 +26,20 @@ uint8_t ShortNameChecksum(const platform::Bytes& dir, size_t off);
 std::string FatDateText(uint16_t word);
 std::string FatTimeText(uint16_t word);
 
+// The last slots of the clusters before the one being parsed in each side's folder chain
+// ([System], [Backup]), nearest last: a long name whose slots begin there belongs to a short
+// entry of this cluster. Empty for a first cluster and for the root directory.
+using SlotsCarried = std::array<std::vector<uint8_t>, 2>;
+
 // Turns the slots now in both side buffers into pairs and entries (slot by slot).
 void ParseFatSlots(Program& p);
+void ParseFatSlots(Program& p, const SlotsCarried& before);
 // Builds the pair's 12-character Name from the 8.3 bytes of `slot` on `side`; clears its flags.
 void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair);
-// Creates the entry of `slot` on `side` for pair `pairIndex`, with its long name.
-void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex);
+// Creates the entry of `slot` on `side` for pair `pairIndex`, with its long name (whose slots
+// may begin in `before`, the slots carried in front of the buffer).
+void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex,
+                 const platform::Bytes& before = platform::Bytes());
 // Joins one-sided pairs of the same name and closes the gaps.
 void MergeOneSidedPairs(Program& p);
 

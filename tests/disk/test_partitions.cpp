@@ -386,52 +386,101 @@ TEST(BootSector, Fat16LayoutExample) {
   EXPECT_EQ(e.Cylinders, 65);  // (1048576 + 63) / 16065 = 65.27
 }
 
-TEST(BootSector, Fat16PositionsAssumeOneReservedSectorAndTwoFats) {
-  // The boot sector claims 4 reserved sectors and 3 FATs; the positions ignore both.
-  auto p = TablesOn(DiskWith(4, 40000, [](std::vector<uint8_t>& s) {
-    s[13] = 2;
-    Put16(s, 14, 4);
-    s[16] = 3;
-    Put16(s, 17, 512);
-    Put16(s, 22, 20);
-  }));
-  const Partition& e = p->disk.RawPartitions[0];
-  EXPECT_EQ(e.FatCount, 3);
-  EXPECT_EQ(e.Fat1Sector, 64u);
-  EXPECT_EQ(e.Fat2Sector, 84u);
-  EXPECT_EQ(e.RootDirSector, 104u);
-  EXPECT_EQ(e.ClusterCount, (40000u - 40 - 32 - 1) / 2);
+TEST(BootSector, Fat16PositionsFollowReservedSectorsAndFatCount) {
+  // 40,000 sectors of 2-sector clusters, 20 sectors per FAT, 512 root entries (32 sectors);
+  // the partition starts at 63.
+  struct Case {
+    const char* what;
+    uint16_t reserved;
+    uint8_t fats;
+    uint16_t sectorsPerFat;
+    uint32_t fat1, fat2, root, data, clusters;
+  } cases[] = {
+      {"legacy: one reserved sector, two FATs", 1, 2, 20, 64, 84, 104, 136,
+       (40000 - 1 - 40 - 32) / 2},
+      {"four reserved sectors", 4, 2, 20, 67, 87, 107, 139, (40000 - 4 - 40 - 32) / 2},
+      {"four reserved sectors, three FATs", 4, 3, 20, 67, 87, 127, 159,
+       (40000 - 4 - 60 - 32) / 2},
+      // One FAT: the second FAT's place is the first's.
+      {"one FAT", 1, 1, 20, 64, 64, 84, 116, (40000 - 1 - 20 - 32) / 2},
+      {"one FAT, eight reserved sectors", 8, 1, 20, 71, 71, 91, 123, (40000 - 8 - 20 - 32) / 2},
+      // Damaged counts: 0 reserved sectors (the boot sector is one) and 0 FATs take the
+      // legacy layout's values.
+      {"no reserved sector", 0, 2, 20, 64, 84, 104, 136, (40000 - 1 - 40 - 32) / 2},
+      {"no FAT", 1, 0, 20, 64, 84, 104, 136, (40000 - 1 - 40 - 32) / 2},
+      {"absurd counts leave no data area", 65535, 255, 65535, 63 + 65535, 63 + 2 * 65535,
+       63 + 65535 + 255 * 65535, 63 + 65535 + 255 * 65535 + 32, 0},
+  };
+  for (const auto& k : cases) {
+    auto p = TablesOn(DiskWith(4, 40000, [&](std::vector<uint8_t>& s) {
+      s[13] = 2;
+      Put16(s, 14, k.reserved);
+      s[16] = k.fats;
+      Put16(s, 17, 512);
+      Put16(s, 22, k.sectorsPerFat);
+    }));
+    const Partition& e = p->disk.RawPartitions[0];
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(e.FatCount, k.fats);  // as the boot sector says, whatever the layout took
+    EXPECT_EQ(e.Fat1Sector, k.fat1);
+    EXPECT_EQ(e.Fat2Sector, k.fat2);
+    EXPECT_EQ(e.RootDirSector, k.root);
+    EXPECT_EQ(e.RootDirSectors, 32u);
+    EXPECT_EQ(e.DataSector, k.data);
+    EXPECT_EQ(e.ClusterCount, k.clusters);
+  }
 }
 
-TEST(BootSector, RootDirectorySectorsRoundHalfToEven) {
+TEST(BootSector, Fat16PositionsPastThirtyTwoBitsHoldAtTheLastSector) {
+  // A partition that starts near the end of the 32-bit sector range: the sums are held at
+  // the last sector number, and no cluster is found behind them.
+  std::vector<uint8_t> boot(512, 0);
+  boot[13] = 1;
+  Put16(boot, 14, 0xFFFF);
+  boot[16] = 2;
+  Put16(boot, 17, 512);
+  Put16(boot, 22, 0x100);
+  Partition e;
+  e.FsType = 6;
+  e.TableSector = 0xFFFFFF00u;
+  e.SectorsPerTrack = 63;
+  e.SectorCount = 0x10000000u;
+  disk::ApplyBootSector(e, platform::Bytes(boot));
+  EXPECT_EQ(e.StartSector, 0xFFFFFF3Fu);
+  EXPECT_EQ(e.Fat1Sector, 0xFFFFFFFFu);
+  EXPECT_EQ(e.Fat2Sector, 0xFFFFFFFFu);
+  EXPECT_EQ(e.RootDirSector, 0xFFFFFFFFu);
+  EXPECT_EQ(e.DataSector, 0xFFFFFFFFu);
+  EXPECT_EQ(disk::Fat16ClusterCount(e), 0u);
+  // Near the end but within the range, the count is the boot sector's arithmetic.
+  Put16(boot, 14, 1);
+  e.TableSector = 0xFFF00000u;
+  disk::ApplyBootSector(e, platform::Bytes(boot));
+  EXPECT_EQ(e.DataSector, 0xFFF00000u + 63 + 1 + 0x200 + 32);
+  EXPECT_EQ(disk::Fat16ClusterCount(e), 0x10000000u - 1 - 0x200 - 32);
+}
+
+TEST(BootSector, RootDirectorySectorsRoundUp) {
   struct Case {
     uint16_t rootEntries;
-    uint16_t sectorsPerFat;
-    uint32_t rootDirSectors;
-    uint32_t dataOffset;  // DataSector - RootDirSector
+    uint32_t rootDirSectors;  // also DataSector - RootDirSector
   } cases[] = {
-      {512, 10, 32, 32},
-      {8, 10, 0, 0},     // 0.5: 84.5 rounds to the even 84
-      {24, 10, 2, 2},    // 1.5 rounds to 2
-      {40, 10, 2, 2},    // 2.5 rounds to 2
-      {7, 10, 0, 0},     // 0.4375
-      {9, 10, 1, 1},     // 0.5625
-      {0, 10, 0, 0},
+      {512, 32}, {8, 1}, {24, 2}, {40, 3}, {7, 1}, {9, 1}, {16, 1}, {17, 2}, {500, 32},
+      {0, 0},    {65535, 4096},
   };
-  // With StartSector 63, RootDirSector = 64 + 2 x SectorsPerFat is even in every row; the
-  // odd case follows.
   for (const auto& k : cases) {
     auto p = TablesOn(DiskWith(6, 100000, [&](std::vector<uint8_t>& s) {
       s[13] = 4;
       Put16(s, 17, k.rootEntries);
-      Put16(s, 22, k.sectorsPerFat);
+      Put16(s, 22, 10);
     }));
     const Partition& e = p->disk.RawPartitions[0];
     EXPECT_EQ(e.RootDirSectors, k.rootDirSectors) << k.rootEntries;
-    EXPECT_EQ(e.DataSector - e.RootDirSector, k.dataOffset) << k.rootEntries;
+    EXPECT_EQ(e.DataSector - e.RootDirSector, k.rootDirSectors) << k.rootEntries;
+    EXPECT_EQ(e.ClusterCount, (100000 - 1 - 20 - k.rootDirSectors) / 4) << k.rootEntries;
   }
   // An odd RootDirSector: ending sector 62 puts the boot sector at 62, RootDirSector at
-  // 63 + 2 x 10 = 83; 83.5 rounds to 84.
+  // 63 + 2 x 10 = 83; the data area follows the root's one sector.
   auto p = TablesOn(DiskWith(6, 100000, [](std::vector<uint8_t>& s) {
     s[13] = 4;
     Put16(s, 17, 8);
@@ -439,7 +488,7 @@ TEST(BootSector, RootDirectorySectorsRoundHalfToEven) {
   }, 254, 62));
   EXPECT_EQ(p->disk.RawPartitions[0].RootDirSector, 83u);
   EXPECT_EQ(p->disk.RawPartitions[0].DataSector, 84u);
-  EXPECT_EQ(p->disk.RawPartitions[0].RootDirSectors, 0u);
+  EXPECT_EQ(p->disk.RawPartitions[0].RootDirSectors, 1u);
 }
 
 TEST(BootSector, NtfsRecordSizeAndLayout) {
@@ -603,7 +652,11 @@ TEST(ReadPartitionTables, GarbageBootSectorsGiveTheirArithmetic) {
     platform::Bytes g(garbage);
     EXPECT_EQ(e.ClusterSectors, g.u8(13));
     if (type == 6) {
-      EXPECT_EQ(e.Fat2Sector, 64u + g.u16(22));
+      const uint32_t reserved = g.u16(14) ? g.u16(14) : 1u;
+      EXPECT_EQ(e.Fat1Sector, 63u + reserved);
+      EXPECT_EQ(e.Fat2Sector, g.u8(16) == 1 ? e.Fat1Sector : e.Fat1Sector + g.u16(22));
+      EXPECT_LE(e.Fat2Sector, e.RootDirSector);
+      EXPECT_EQ(e.DataSector, e.RootDirSector + e.RootDirSectors);
       EXPECT_LE(e.ClusterCount, e.SectorCount);
     } else {
       EXPECT_LE(e.RecordSectors, 8u * 255u);

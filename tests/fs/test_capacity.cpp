@@ -6,6 +6,7 @@
 
 #include "fs/capacity.h"
 #include "disk/sector_io.h"
+#include "fs/fat.h"
 #include "fs/test_ntfs_builder.h"
 #include "fs/test_ntfs_image.h"
 #include "model/program.h"
@@ -172,6 +173,37 @@ TEST(Capacity, NtfsUsedClustersMatchNtfscluster) {
   EXPECT_EQ(spy.text, "The System capacity equals " + std::to_string(cap) + " megaBytes of which " +
                           std::to_string(used) + " megaBytes are occupied. System storage is " +
                           std::to_string(used * 100 / cap) + "% utililzed");
+}
+
+// A FAT copy as the reader makes it: one sector of entries (256) and one entry more. The
+// data area has 200 clusters (2 to 201); the entries behind them, in the slack of the
+// sector, are set as a careless formatter or a damaged disk may leave them.
+TEST(CountUsedFatClusters, OnlyClustersOfTheDataAreaCount) {
+  std::vector<uint16_t> fat(257, 0);
+  fat[0] = 0xFFF8;
+  fat[1] = 0xFFFF;
+  for (uint16_t c = 2; c < 12; ++c) fat[c] = uint16_t(c + 1);  // a file of ten clusters
+  fat[11] = 0xFFFF;
+  fat[50] = 0xFFF7;  // bad
+  fat[51] = 0xFFF8;  // an end mark other than 0xFFFF
+  fat[201] = 0xFFFF;  // the last cluster of the data area
+  for (size_t c = 202; c < 256; ++c) fat[c] = 0xFFFF;  // slack
+  fat[256] = 0xFFFF;  // the entry behind the FAT
+  struct Case {
+    const char* what;
+    uint32_t clusterCount;
+    uint32_t used;
+  } cases[] = {
+      {"the data area's clusters", 200, 10 + 1 + 1},
+      {"one cluster fewer leaves out the last", 199, 10 + 1},
+      {"no cluster", 0, 0},
+      {"more clusters than the copy holds: as far as the copy reaches", 1000, 10 + 1 + 1 + 54 + 1},
+      {"the largest count does not wrap", 0xFFFFFFFFu, 10 + 1 + 1 + 54 + 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fs::CountUsedFatClusters(fat, c.clusterCount), c.used) << c.what;
+  EXPECT_EQ(fs::CountUsedFatClusters({}, 200), 0u);
+  EXPECT_EQ(fs::CountUsedFatClusters({0xFFF8, 0xFFFF}, 200), 0u);
 }
 
 // Partitions described by hand over a disk of zeros: nothing is in use.

@@ -55,18 +55,20 @@ TEST(FatDateTextTest, YearUsesAllSevenBits) {
   EXPECT_EQ(fs::FatTimeText(uint16_t((13 << 11) | (30 << 5) | 29)), "  1:30 pm");
 }
 
-// A model of pairs over entries; `folder` marks the deciding entry a folder.
+// A model of pairs over entries; `folder` marks the deciding entry a folder, whose
+// attributes are `attributes` when given (0x10 or 0x20 otherwise).
 struct PairRow {
   std::string name;
   uint8_t flags;
   bool folder;
+  uint16_t attributes = 0;
 };
 
 DirModel ModelOf(const std::vector<PairRow>& rows) {
   DirModel d;
   for (const PairRow& s : rows) {
     int32_t e = d.EntryCount++;
-    d.entryAt(e).Attributes = s.folder ? 0x10 : 0x20;
+    d.entryAt(e).Attributes = s.attributes ? s.attributes : s.folder ? 0x10 : 0x20;
     EntryPair& pr = d.pairAt(d.PairCount++);
     pr.Name = s.name;
     pr.PairFlags = s.flags;
@@ -106,6 +108,12 @@ TEST(SortPairsTest, FoldersFirstThenCharacterCodes) {
       {{{"B           ", 2, true}, {"A           ", 3, false}, {"C           ", 1, true}},
        {"B", "C", "A"}},
       {{{"\xC4LTER     ", 3, false}, {"ZEBRA       ", 3, false}}, {"ZEBRA", "\xC4LTER"}},
+      // A folder with more attribute bits (0x30: archive too) is a folder; a file with the
+      // other bits but not 0x10 is a file.
+      {{{"AAA         ", 3, false, 0x27},
+        {"ZZZ         ", 3, true, 0x30},
+        {"MMM         ", 3, true, 0x12}},
+       {"MMM", "ZZZ", "AAA"}},
   };
   for (auto& c : cases) {
     DirModel d = ModelOf(c.in);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
@@ -206,6 +209,146 @@ TEST(DemoDiskTest, FatDrivesMatchMdir) {
   EXPECT_EQ(fatDrives, 2);
 }
 
+// Layouts other formatters make, through the real partition reader: more reserved sectors
+// (mkfs.fat aligns the data area with them unless told -a), one FAT, and a root whose entry
+// count is not a multiple of 16. The root holds SUB and 48 files (49 slots); SUB holds long
+// names over several clusters and a folder.
+const char* kLayoutFill = R"(
+  mkdir -p "src/SUB/Deep Folder" root
+  for i in $(seq -w 1 20); do echo $i > "src/SUB/Quarterly report $i.txt"; done
+  echo x > src/SUB/notes.txt; echo y > "src/SUB/Deep Folder/inner file.txt"
+  for i in $(seq -w 1 48); do echo $i > root/F$i.TXT; done
+  touch -d '2006-06-06 06:06' src/SUB/* "src/SUB/Deep Folder"/* src/SUB root/*
+  mcopy -s -m -i "$IMG" src/SUB ::/
+  mcopy -m -i "$IMG" root/* ::/
+)";
+
+// One value of `fsck.fat -n -v`'s report: the number in front of `label` or, with
+// `sectorBehind`, the N of "(sector N)" behind it; -1 when the report has none.
+int64_t FsckValue(const std::string& out, const std::string& label, bool sectorBehind = false) {
+  std::smatch m;
+  const std::string pattern = sectorBehind ? label + "[^\\n]*\\(sector ([0-9]+)\\)"
+                                           : "([0-9]+) " + label;
+  if (!std::regex_search(out, m, std::regex(pattern))) return -1;
+  return std::stoll(m[1]);
+}
+
+// The first and last number of an fsstat line that starts with `label`; false without one.
+bool FsstatRange(const std::string& out, const std::string& label, int64_t* a,
+                 int64_t* b = nullptr) {
+  for (const std::string& l : test::lines(out)) {
+    if (l.rfind(label, 0) != 0) continue;
+    std::smatch m;
+    std::string rest = l.substr(label.size());
+    if (!std::regex_search(rest, m, std::regex("([0-9]+)(?: - ([0-9]+))?"))) return false;
+    *a = std::stoll(m[1]);
+    if (b) *b = m[2].matched ? std::stoll(m[2]) : *a;
+    return true;
+  }
+  return false;
+}
+
+TEST(OtherLayoutsTest, LayoutMatchesFsckAndFsstatAndEveryFolderMatchesMdir) {
+  struct Case {
+    const char* name;
+    const char* mkfs;
+    uint16_t rootEntries;  // patched into the boot sector; 0: as mkfs.fat made it
+    bool moreReserved;
+    int fats;
+  } cases[] = {
+      {"legacy", "-R 1 -a -f 2 -s 1", 0, false, 2},
+      {"aligned", "-f 2 -s 4", 0, true, 2},
+      {"one-fat", "-R 1 -a -f 1 -s 1", 0, false, 1},
+      {"one-fat-aligned", "-f 1 -s 4", 0, true, 1},
+      // mkfs.fat makes the root of whole sectors (64 entries, 4 sectors); 50 entries, as other
+      // formatters write, keep the 4 sectors, the last one part-used (slots 48 and 49).
+      {"root-50", "-R 1 -a -f 2 -s 1 -r 64", 50, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string made =
+        test::MakeFatDiskWith(std::string("layout-") + c.name, kLayoutFill, c.mkfs);
+    ASSERT_FALSE(made.empty());
+    // The program, fsstat and fls read `read`; mdir and fsck.fat the image as made, whose
+    // layout is the same. fsck.fat refuses a root of part of a sector, and mtools rounds such
+    // a root down (which puts its data area a sector early).
+    std::string read = made;
+    if (c.rootEntries) {
+      read = made + ".patched";
+      auto bytes = *test::LoadImage(made);
+      bytes[size_t(test::kFatStart) * 512 + 17] = uint8_t(c.rootEntries);
+      bytes[size_t(test::kFatStart) * 512 + 18] = uint8_t(c.rootEntries >> 8);
+      std::ofstream(read, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+      test::BuiltImages().push_back(read);
+    }
+    Program p;
+    p.useOpener(std::make_unique<platform::DriveMap>(std::vector<std::string>{read},
+                                                     std::map<char, std::string>{}));
+    fs::LoadSystemDisks(p);
+    ASSERT_EQ(p.disk.PartitionCount, 1);
+    const Partition& part = p.partition(0);
+    ASSERT_EQ(part.StartSector, test::kFatStart);
+    // The fixture is what the row is about.
+    EXPECT_EQ(part.Fat1Sector > part.StartSector + 1, c.moreReserved);
+    EXPECT_EQ(part.FatCount, c.fats);
+
+    const std::string partImage = made + ".part";
+    test::run("dd if=" + test::ShellQuote(made) + " of=" + test::ShellQuote(partImage) +
+              " bs=512 skip=" + std::to_string(test::kFatStart) + " status=none");
+    test::BuiltImages().push_back(partImage);
+    const std::string fsck = test::run("fsck.fat -n -v " + test::ShellQuote(partImage) + " 2>&1");
+    const uint32_t start = part.StartSector;
+    EXPECT_EQ(part.Fat1Sector - start, FsckValue(fsck, "First FAT starts at", true)) << fsck;
+    EXPECT_EQ(part.FatCount, FsckValue(fsck, "FATs, 16 bit entries"));
+    EXPECT_EQ(part.RootDirSector - start, FsckValue(fsck, "Root directory starts at", true));
+    EXPECT_EQ(part.DataSector - start, FsckValue(fsck, "Data area starts at", true));
+    EXPECT_EQ(part.ClusterCount, FsckValue(fsck, "data clusters"));
+    // fsck.fat's "used/total clusters": the capacity summary's count of used clusters.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(fsck, m, std::regex("([0-9]+)/([0-9]+) clusters")));
+    EXPECT_EQ(part.UsedClusters, std::stoul(m[1]));
+
+    const std::string offset = " -o " + std::to_string(test::kFatStart) + " ";
+    const std::string fsstat = test::run("fsstat" + offset + test::ShellQuote(read));
+    int64_t a = 0, b = 0;
+    ASSERT_TRUE(FsstatRange(fsstat, "* FAT 0:", &a, &b)) << fsstat;
+    EXPECT_EQ(part.Fat1Sector - start, a);
+    EXPECT_EQ(part.SectorsPerFat, b - a + 1);
+    if (c.fats == 2) {
+      ASSERT_TRUE(FsstatRange(fsstat, "* FAT 1:", &a));
+      EXPECT_EQ(part.Fat2Sector - start, a);
+    } else {
+      EXPECT_FALSE(FsstatRange(fsstat, "* FAT 1:", &a));
+      EXPECT_EQ(part.Fat2Sector, part.Fat1Sector);
+    }
+    ASSERT_TRUE(FsstatRange(fsstat, "** Root Directory:", &a, &b));
+    EXPECT_EQ(part.RootDirSector - start, a);
+    EXPECT_EQ(part.RootDirSectors, b - a + 1);
+    ASSERT_TRUE(FsstatRange(fsstat, "** Cluster Area:", &a));
+    EXPECT_EQ(part.DataSector - start, a);
+    ASSERT_TRUE(FsstatRange(fsstat, "Total Cluster Range:", &a, &b));
+    EXPECT_EQ(part.ClusterCount, b - a + 1);
+
+    p.disk.VolumeList[0].PartitionFlags |= 2;
+    p.State.SelectedPartition = 0;
+    EXPECT_EQ(CompareTree(p, made), 3);
+    // The root as fls lists it from the image the program read (with 50 entries, F48.TXT
+    // stands in the root's last sector).
+    fs::LoadSelectedPartition(p);
+    std::set<std::string> names, listed;
+    for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
+      names.insert(TrimRight(p.fs.dir.Pairs[size_t(i)].Name));
+    const std::regex row("^[rd]/[rd] ([0-9]+):\t([^$].*)$");
+    for (const std::string& l : test::lines(test::run("fls" + offset + test::ShellQuote(read)))) {
+      std::smatch f;
+      if (std::regex_match(l, f, row)) listed.insert(f[2]);
+    }
+    EXPECT_EQ(names.size(), 49u);
+    EXPECT_EQ(names, listed);
+  }
+}
+
 TEST(MakeShortNameTest, TwelveCharactersBlanksKept) {
   struct Case {
     const char* slot;  // 11 bytes
@@ -371,7 +514,44 @@ struct Patched {
     return uint16_t((*bytes)[off] | ((*bytes)[off + 1] << 8));
   }
   uint16_t startOf(size_t slot) const { return uint16_t((*bytes)[slot + 26] | ((*bytes)[slot + 27] << 8)); }
+  // The byte offset of a cluster, and the clusters of the chain from `first`.
+  size_t clusterAt(uint32_t cluster) const {
+    return (size_t(part.DataSector) + size_t(cluster - 2) * part.ClusterSectors) * 512;
+  }
+  size_t clusterBytes() const { return size_t(part.ClusterSectors) * 512; }
+  std::vector<uint16_t> chainOf(uint16_t first) const {
+    std::vector<uint16_t> chain;
+    for (uint16_t c = first; c >= 2 && c < 0xFFF0 && chain.size() < 70000; c = fat(c))
+      chain.push_back(c);
+    return chain;
+  }
+  // The last cluster that the FAT gives as free.
+  uint16_t lastFreeCluster() const {
+    for (uint32_t c = part.ClusterCount + 1; c >= 2; --c)
+      if (fat(uint16_t(c)) == 0) return uint16_t(c);
+    ADD_FAILURE() << "no free cluster";
+    return 0;
+  }
+  // A live file slot in the sector right in front of cluster 2 (the root's last sector):
+  // a walk that took cluster 1 for a cluster would list it.
+  void putSlotInFrontOfClusterTwo() {
+    ASSERT_EQ(part.ClusterSectors, 1);
+    ASSERT_EQ(part.DataSector, part.RootDirSector + part.RootDirSectors);
+    size_t off = size_t(part.DataSector - 1) * 512;
+    std::memcpy(&at(off), "INFRONT TXT", 11);
+    at(off + 11) = 0x20;
+    at(off + 26) = 5;
+    at(off + 28) = 1;
+  }
 };
+
+// The trimmed 8.3 name ("NAME.EXT") of the slot at byte offset `off`.
+std::string ShortNameAt(const std::vector<uint8_t>& bytes, size_t off) {
+  const auto at = bytes.begin() + long(off);
+  std::string base = TrimRight(std::string(at, at + 8));
+  std::string ext = TrimRight(std::string(at + 8, at + 11));
+  return ext.empty() ? base : base + "." + ext;
+}
 
 const char* kLongNameFill = R"(
   export LANG=C.UTF-8
@@ -485,14 +665,17 @@ TEST_F(RawSlotTest, DamagedChainsEnd) {
     int32_t pairs;
   } cases[] = {
       {"intact", -1, -1, 40},
+      // Cluster 1 would be read from the sector in front of cluster 2, which holds a slot.
+      {"cluster 1", 1, -1, 14 + 16},
+      {"cluster 1 after the first", -1, 1, 14},
       {"loop back to the first", first, -1, 14 + 16},
       {"loop onto itself", second, -1, 14 + 16},
       {"cluster beyond the FAT", 0xFFF0, -1, 14 + 16},
-      {"cluster 1", 1, -1, 14 + 16},
       {"bad-cluster mark", 0xFFF7, -1, 14 + 16},
       {"free entry after the first", -1, 0, 14},
       {"end mark after the first", -1, 0xFFFF, 14},
   };
+  img_.putSlotInFrontOfClusterTwo();
   const auto original = *img_.bytes;
   for (const Case& c : cases) {
     *img_.bytes = original;
@@ -509,6 +692,7 @@ TEST_F(RawSlotTest, DamagedChainsEnd) {
 }
 
 TEST_F(RawSlotTest, DamagedLayoutsGiveEmptyDirectories) {
+  img_.putSlotInFrontOfClusterTwo();
   load();
   const int32_t chain = FindPair(p, "CHAIN");
   ASSERT_GE(chain, 0);
@@ -552,6 +736,178 @@ TEST_F(RawSlotTest, DamagedLayoutsGiveEmptyDirectories) {
   }
 }
 
+// The disk changed between the reads: on the backup side the chain of CHAIN goes from its
+// first cluster to the first cluster of MANY and ends there. Each side follows its own FAT.
+TEST_F(RawSlotTest, EachSideFollowsItsOwnFat) {
+  const uint16_t chain = img_.startOf(img_.slotOf("CHAIN      "));
+  const uint16_t many = img_.startOf(img_.slotOf("MANY       "));
+  const std::vector<uint16_t> clusters = img_.chainOf(chain);
+  ASSERT_EQ(clusters.size(), 3u);
+  // The files of a cluster (mcopy writes them in the order the folder lists them).
+  auto filesIn = [&](uint16_t cluster) {
+    std::vector<std::string> names;
+    const size_t from = img_.clusterAt(cluster);
+    for (size_t off = from; off < from + img_.clusterBytes(); off += 32) {
+      const uint8_t c0 = img_.at(off);
+      if (c0 == 0 || c0 == 0xE5 || c0 == '.' || (img_.at(off + 11) & 0x08)) continue;
+      names.push_back(ShortNameAt(*img_.bytes, off));
+    }
+    return names;
+  };
+  std::map<std::string, int> want;
+  // The first cluster ("." and ".." and 14 files) is the same place on both sides; the
+  // system side goes on with the other 26 files, the backup side with MANY's first 14.
+  for (const std::string& f : filesIn(clusters[0])) want[f] = 3;
+  for (uint16_t c : {clusters[1], clusters[2]})
+    for (const std::string& f : filesIn(c)) want[f] = 1;
+  for (const std::string& f : filesIn(many)) want[f] = 2;
+  ASSERT_EQ(want.size(), 40u + 14u);
+  Patched backup{std::make_shared<std::vector<uint8_t>>(*img_.bytes), img_.part};
+  backup.setFat(chain, many);
+  backup.setFat(many, 0xFFFF);
+  test::UseImages(p, img_.bytes, backup.bytes);
+  fs::LoadSelectedPartition(p);
+  test::OpenSystemFolder(p, FindPair(p, "CHAIN"));
+  std::map<std::string, int> flags;
+  for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
+    flags[TrimRight(p.fs.dir.Pairs[size_t(i)].Name)] = p.fs.dir.Pairs[size_t(i)].PairFlags;
+  EXPECT_EQ(flags, want);
+}
+
+// Folders of one-sector clusters (16 slots) full of long names: DOCS holds 300 names of
+// three slots each, so names keep falling across the ends of clusters; LONG holds names of
+// 255 characters (21 slots), some of which run over three clusters.
+const char* kBoundaryFill = R"(
+  mkdir -p src/Docs long placeholders
+  for i in $(seq -w 1 300); do echo $i > "src/Docs/Document $i.txt"; done
+  for c in A B C D E F; do echo $c > "long/$c$(printf '%0250d' 0).txt"; done
+  for i in $(seq 1 140); do echo > placeholders/P$i; done
+  touch -d '2004-04-04 04:04' src/Docs/* src/Docs long/* placeholders/*
+  mcopy -s -m -i "$IMG" src/Docs ::/
+  # mcopy grows a folder by one cluster at a time, too little for a name of 21 slots: LONG is
+  # grown first by short names, which are deleted again.
+  mmd -i "$IMG" ::/LONG
+  mcopy -m -i "$IMG" placeholders/* ::/LONG/
+  mdel -i "$IMG" '::/LONG/P*'
+  mcopy -m -i "$IMG" long/* ::/LONG/
+)";
+
+class LongNameBoundaryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { path_ = test::MakeFatDisk("fat-boundary", kBoundaryFill); }
+  void SetUp() override {
+    ASSERT_FALSE(path_.empty());
+    img_.bytes = std::make_shared<std::vector<uint8_t>>(*test::LoadImage(path_));
+    img_.part = test::FatPartitionOf(*img_.bytes);
+  }
+  // The short name at the start of each cluster of the folder's chain behind the first
+  // whose long-name slots begin in the cluster before (the chain's index of that cluster).
+  std::vector<std::pair<size_t, std::string>> splitNames(const char* folder11) {
+    std::vector<std::pair<size_t, std::string>> split;
+    const std::vector<uint16_t> chain = img_.chainOf(img_.startOf(img_.slotOf(folder11)));
+    for (size_t i = 1; i < chain.size(); ++i) {
+      const size_t last = img_.clusterAt(chain[i - 1]) + img_.clusterBytes() - 32;
+      const size_t first = img_.clusterAt(chain[i]);
+      if (img_.at(last + 11) == 0x0F && img_.at(first + 11) != 0x0F && img_.at(first) != 0)
+        split.emplace_back(i, ShortNameAt(*img_.bytes, first));
+    }
+    return split;
+  }
+  static std::string path_;
+  Patched img_;
+};
+std::string LongNameBoundaryTest::path_;
+
+TEST_F(LongNameBoundaryTest, EveryLongNameMatchesMdirOnBothSides) {
+  // The fixture has what the test is about: names split by the end of a cluster, and a
+  // cluster of LONG that holds nothing but long-name slots.
+  EXPECT_GT(splitNames("DOCS       ").size(), 10u);
+  EXPECT_FALSE(splitNames("LONG       ").empty());
+  bool allLong = false;
+  for (uint16_t c : img_.chainOf(img_.startOf(img_.slotOf("LONG       ")))) {
+    bool all = true;
+    for (size_t off = img_.clusterAt(c); off < img_.clusterAt(c) + img_.clusterBytes(); off += 32)
+      all = all && img_.at(off + 11) == 0x0F;
+    allLong = allLong || all;
+  }
+  EXPECT_TRUE(allLong);
+
+  Program p;
+  test::UseImages(p, img_.bytes);
+  EXPECT_EQ(CompareTree(p, path_), 3);
+  for (const char* folder : {"DOCS", "LONG"}) {
+    fs::LoadSelectedPartition(p);
+    test::OpenSystemFolder(p, FindPair(p, folder));
+    const DirModel& d = p.fs.dir;
+    std::vector<std::string> want, got;
+    if (std::string(folder) == "DOCS") {
+      for (int i = 1; i <= 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Document %03d.txt", i);
+        want.push_back(name);
+      }
+    } else {
+      for (char c = 'A'; c <= 'F'; ++c) want.push_back(c + std::string(250, '0') + ".txt");
+    }
+    for (int32_t i = 0; i < d.PairCount; ++i) {
+      const EntryPair& pr = d.Pairs[size_t(i)];
+      SCOPED_TRACE(pr.Name);
+      EXPECT_EQ(pr.PairFlags, 1 | 2 | 4 | 8);
+      EXPECT_EQ(pr.BackupLongName, pr.SystemLongName);
+      got.push_back(TrimRight(pr.SystemLongName));
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want) << folder;
+  }
+}
+
+// Between the two reads the chain of DOCS changed: on the backup side the cluster in front
+// of a split name is another one, a copy whose last slot begins that name with an X. Each
+// side takes the start of the name from its own previous cluster.
+TEST_F(LongNameBoundaryTest, EachSideTakesTheNameFromItsOwnPreviousCluster) {
+  const std::vector<uint16_t> chain = img_.chainOf(img_.startOf(img_.slotOf("DOCS       ")));
+  // A split name behind the chain's second cluster or later: the cluster in front of the
+  // previous one is where the backup chain turns off to the copy.
+  auto split = splitNames("DOCS       ");
+  while (!split.empty() && split.front().first < 2) split.erase(split.begin());
+  ASSERT_FALSE(split.empty());
+  const size_t i = split.front().first;
+  const std::string shortName = split.front().second;
+  const uint16_t previous = chain[i - 1], next = chain[i];
+  const uint16_t copy = img_.lastFreeCluster();
+  ASSERT_GT(copy, next);
+  // The system side never reads the copy, so the first read of it (the backup side's) is
+  // answered from the system image: both images hold it.
+  Patched backup{std::make_shared<std::vector<uint8_t>>(*img_.bytes), img_.part};
+  for (Patched* im : {&img_, &backup}) {
+    std::copy_n(im->bytes->begin() + long(im->clusterAt(previous)), im->clusterBytes(),
+                im->bytes->begin() + long(im->clusterAt(copy)));
+    im->at(im->clusterAt(copy) + im->clusterBytes() - 32 + 1) = 'X';
+  }
+  backup.setFat(chain[i - 2], copy);
+  backup.setFat(copy, next);
+
+  Program p;
+  test::UseImages(p, img_.bytes, backup.bytes);
+  fs::LoadSelectedPartition(p);
+  test::OpenSystemFolder(p, FindPair(p, "DOCS"));
+  const DirModel& d = p.fs.dir;
+  ASSERT_EQ(d.PairCount, 300);
+  for (int32_t k = 0; k < d.PairCount; ++k) {
+    const EntryPair& pr = d.Pairs[size_t(k)];
+    SCOPED_TRACE(pr.Name);
+    const std::string name = TrimRight(pr.SystemLongName);
+    EXPECT_EQ(name.rfind("Document ", 0), 0u);
+    if (TrimRight(pr.Name) == shortName) {
+      EXPECT_EQ(TrimRight(pr.BackupLongName), "X" + name.substr(1));
+      EXPECT_EQ(pr.PairFlags, 0x1F);
+    } else {
+      EXPECT_EQ(pr.BackupLongName, pr.SystemLongName);
+      EXPECT_EQ(pr.PairFlags, 0x0F);
+    }
+  }
+}
+
 TEST(ParseFatSlotsTest, SkipsSlotsThatNameNoFileAndGoesOnPastAZeroSlot) {
   auto slot = [](const char* name11, uint8_t attr, uint16_t start) {
     std::vector<uint8_t> s(32, 0);
@@ -580,6 +936,40 @@ TEST(ParseFatSlotsTest, SkipsSlotsThatNameNoFileAndGoesOnPastAZeroSlot) {
   EXPECT_EQ(p.fs.dir.Pairs[0].Name, "LIVE.TXT    ");
   EXPECT_EQ(p.fs.dir.Pairs[1].Name, "SUB         ");
   EXPECT_EQ(p.fs.dir.EntryCount, 4);
+}
+
+// A slot pairs with the same slot of the other side only when all eleven bytes of the 8.3
+// name agree; otherwise each side's entry is a pair of its own.
+TEST(ParseFatSlotsTest, PairsBySlotOnlyWhenTheWholeShortNameAgrees) {
+  struct Case {
+    const char* system;  // 11 bytes each
+    const char* backup;
+    std::vector<std::pair<std::string, int>> pairs;
+  } cases[] = {
+      {"REPORT  DOC", "REPORT  DOC", {{"REPORT.DOC  ", 3}}},
+      {"REPORT  DOC", "REPORT  TXT", {{"REPORT.DOC  ", 1}, {"REPORT.TXT  ", 2}}},
+      {"REPORT  DOC", "REPORT  DOX", {{"REPORT.DOC  ", 1}, {"REPORT.DOX  ", 2}}},
+      {"REPORT1 DOC", "REPORT2 DOC", {{"REPORT1.DOC ", 1}, {"REPORT2.DOC ", 2}}},
+  };
+  for (const Case& c : cases) {
+    Program p;
+    p.disk.VolumeList.assign(1, Partition{});
+    p.disk.VolumeList[0].PartitionFlags = 2;
+    for (Side side : {Side::System, Side::Backup}) {
+      auto& buf = p.disk.side[size_t(idx(side))].Buffer;
+      buf.assign(512, 0);
+      std::memcpy(buf.data(), side == Side::System ? c.system : c.backup, 11);
+      buf[11] = 0x20;
+      buf[26] = 9;
+    }
+    p.disk.SectorsPerCluster = 1;
+    fs::ParseFatSlots(p);
+    fs::MergeOneSidedPairs(p);
+    std::vector<std::pair<std::string, int>> got;
+    for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
+      got.emplace_back(p.fs.dir.Pairs[size_t(i)].Name, p.fs.dir.Pairs[size_t(i)].PairFlags);
+    EXPECT_EQ(got, c.pairs) << c.system << " / " << c.backup;
+  }
 }
 
 TEST(AddFatEntryTest, FieldsAndWalkCounters) {

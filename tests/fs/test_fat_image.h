@@ -1,10 +1,11 @@
 // Test-time FAT16 disk images and in-memory devices for the directory model's tests.
 //
 // An image is a whole disk: a master boot record with one FAT16 primary partition at
-// sector 63 (one reserved sector, two FATs, the legacy geometry), formatted by mkfs.fat and
-// filled by mtools. Tests read it through devices that stand in for "\\.\PhysicalDrive0":
-// the image's bytes, or two images of which the second answers every later read of a place
-// already read (the backup side reads after the system side).
+// sector 63 (unless a test asks for another, one reserved sector and two FATs: the legacy
+// layout), formatted by mkfs.fat and filled by mtools. Tests read it through devices that
+// stand in for "\\.\PhysicalDrive0": the image's bytes, or two images of which the second
+// answers every later read of a place already read (the backup side reads after the system
+// side).
 #pragma once
 
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/partitions.h"
 #include "model/disk_state.h"
 #include "fs/dirmodel.h"
 #include "platform/bytes.h"
@@ -62,9 +64,11 @@ inline std::vector<std::string>& BuiltImages() {
   return built;
 }
 
-inline std::string MakeFatDisk(const std::string& name, const std::string& fill,
-                               const std::string& mkfsExtra = "-s 1",
-                               const std::string& serial = "1234ABCD") {
+// MakeFatDisk's image with mkfs.fat given `mkfsLayout` (reserved sectors, alignment, FAT
+// count, cluster size) in place of the legacy layout's options.
+inline std::string MakeFatDiskWith(const std::string& name, const std::string& fill,
+                                   const std::string& mkfsLayout,
+                                   const std::string& serial = "1234ABCD") {
   std::string dir = outputDir() + "/fat-images";
   std::string work = dir + "/" + name + ".work." + std::to_string(getpid());
   std::string img = dir + "/" + name + "." + std::to_string(getpid()) + ".img";
@@ -72,8 +76,8 @@ inline std::string MakeFatDisk(const std::string& name, const std::string& fill,
   sh << "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; mkdir -p " << ShellQuote(dir) << "; rm -rf "
      << ShellQuote(work) << "; mkdir -p " << ShellQuote(work) << "; cd " << ShellQuote(work)
      << "; truncate -s " << uint64_t(kFatSectors) * 512 << " part.img"
-     << "; mkfs.fat -F 16 -R 1 -a -f 2 -h 63 -g 255/63 --invariant -i " << serial << " "
-     << mkfsExtra << " part.img >/dev/null"
+     << "; mkfs.fat -F 16 -h 63 -g 255/63 --invariant -i " << serial << " " << mkfsLayout
+     << " part.img >/dev/null"
      << "; truncate -s " << uint64_t(kFatStart + kFatSectors) * 512 << " disk.img"
      << "; echo '" << kFatStart << "," << kFatSectors << ",6' | sfdisk -q disk.img >/dev/null"
      << "; dd if=part.img of=disk.img bs=512 seek=" << kFatStart
@@ -86,6 +90,12 @@ inline std::string MakeFatDisk(const std::string& name, const std::string& fill,
   if (status != 0 || out.find("done") == std::string::npos) return "";
   BuiltImages().push_back(img);
   return img;
+}
+
+inline std::string MakeFatDisk(const std::string& name, const std::string& fill,
+                               const std::string& mkfsExtra = "-s 1",
+                               const std::string& serial = "1234ABCD") {
+  return MakeFatDiskWith(name, fill, "-R 1 -a -f 2 " + mkfsExtra, serial);
 }
 
 inline Image LoadImage(const std::string& path) {
@@ -164,7 +174,7 @@ inline std::unique_ptr<TestOpener> OpenerFor(Image system, Image backup = nullpt
 }
 
 // The volume-list record of the FAT16 partition at kFatStart, laid out from its boot sector
-// the way the partition table reader does (one reserved sector, two FATs assumed).
+// by the partition table reader's own rules.
 inline Partition FatPartitionOf(const std::vector<uint8_t>& disk, uint16_t flags = 2) {
   platform::Bytes boot(disk.data() + size_t(kFatStart) * 512, 512);
   Partition p;
@@ -175,17 +185,8 @@ inline Partition FatPartitionOf(const std::vector<uint8_t>& disk, uint16_t flags
   p.SectorsPerTrack = 63;
   p.SectorCount = kFatSectors;
   p.TableSector = 0;
-  p.StartSector = kFatStart;
-  p.Fat1Sector = kFatStart + 1;
-  p.ClusterSectors = boot.u8(13);
-  p.FatCount = boot.u8(16);
-  p.SectorsPerFat = boot.u16(22);
-  p.VolumeSerial = boot.u32(39);
-  p.Fat2Sector = p.Fat1Sector + p.SectorsPerFat;
-  p.RootDirSector = p.Fat2Sector + p.SectorsPerFat;
-  uint32_t rootEntries = boot.u16(17);
-  p.RootDirSectors = (rootEntries * 32 + 256) / 512;
-  p.DataSector = p.RootDirSector + (rootEntries * 32 + 256) / 512;
+  disk::ApplyBootSector(p, boot);
+  p.ClusterCount = disk::Fat16ClusterCount(p);
   return p;
 }
 
