@@ -78,9 +78,13 @@ namespace ntfs_boot {
 constexpr size_t kTotalSectors = 40;      // u64
 constexpr size_t kMftCluster = 48;        // u64
 constexpr size_t kMftMirrorCluster = 56;  // u64
-constexpr size_t kRecordClusters = 64;    // u32 read: clusters per record (see ApplyBootSector)
-constexpr size_t kIndexClusters = 68;     // u32 read: clusters per index buffer
+constexpr size_t kRecordClusters = 64;    // s8: see kSizeLimitBytes
+constexpr size_t kIndexClusters = 68;     // s8: see kSizeLimitBytes
 constexpr size_t kSerial = 72;            // u64; the program keeps its low half
+// A record or index-buffer size byte is a count of clusters when positive, and a size of
+// 2^-v bytes when negative (0xF6: 1,024 bytes; 0xF4: 4,096). Records and index buffers are
+// whole 512-byte strides of at most 64 KiB: any other size is none a volume can have.
+constexpr uint64_t kSizeLimitBytes = 64 * 1024;
 }  // namespace ntfs_boot
 
 }  // namespace vexa::disk

@@ -45,6 +45,18 @@ uint32_t LayoutFatCount(const Partition& e) { return e.FatCount == 0 ? 2 : e.Fat
 
 }  // namespace
 
+uint32_t NtfsSizeSectors(uint8_t sizeByte, uint16_t clusterSectors) {
+  const int v = int8_t(sizeByte);
+  uint64_t bytes = 0;
+  if (v > 0)
+    bytes = uint64_t(v) * clusterSectors * kSectorBytes;
+  else if (v < 0 && -v <= 16)  // 2^16 is the largest size a volume can have
+    bytes = uint64_t(1) << -v;
+  if (bytes < kSectorBytes || bytes > ntfs_boot::kSizeLimitBytes || bytes % kSectorBytes != 0)
+    return 0;
+  return uint32_t(bytes / kSectorBytes);
+}
+
 int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt) {
   if (heads == 0 || spt == 0) return 0;
   double c = std::nearbyint((double(sectors) + double(spt)) / (double(heads) * double(spt)));
@@ -99,11 +111,8 @@ void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
     uint64_t total = boot.u64(ntfs_boot::kTotalSectors);
     if (total <= kMax32) e.SectorCount = uint32_t(total);
     e.ClusterCount = e.ClusterSectors ? e.SectorCount / e.ClusterSectors : 0;
-    // Below 9 the byte counts clusters per record; above, it is a negative power of two,
-    // which on every volume this program reads means records of 1024 bytes.
-    uint32_t f = boot.u32(ntfs_boot::kRecordClusters);
-    e.RecordSectors = f < 9 ? f * e.ClusterSectors : 2;
-    e.IndexBufferSectors = Sat32(uint64_t(boot.u32(ntfs_boot::kIndexClusters)) * e.ClusterSectors);
+    e.RecordSectors = NtfsSizeSectors(boot.u8(ntfs_boot::kRecordClusters), e.ClusterSectors);
+    e.IndexBufferSectors = NtfsSizeSectors(boot.u8(ntfs_boot::kIndexClusters), e.ClusterSectors);
     e.MftSector = double(boot.u64(ntfs_boot::kMftCluster)) * e.ClusterSectors;
     e.MftMirrorSector = double(boot.u64(ntfs_boot::kMftMirrorCluster)) * e.ClusterSectors;
   }

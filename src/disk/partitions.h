@@ -39,6 +39,10 @@ int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt);
 // The boot-sector fields of a partition of entry.FsType (serial, FAT16 or NTFS layout), with
 // StartSector and Fat1Sector from TableSector.
 void ApplyBootSector(Partition& entry, const platform::Bytes& boot);
+// Sectors of an NTFS file record or index buffer from its boot-sector byte (a signed count of
+// clusters, or a negative power of two in bytes); 0 for a size no volume can have (under one
+// sector, above 64 KiB, or 0), which leaves the volume's folders unreadable.
+uint32_t NtfsSizeSectors(uint8_t sizeByte, uint16_t clusterSectors);
 // The FAT16 data-area cluster count; 0 when the layout leaves no data area.
 uint32_t Fat16ClusterCount(const Partition& entry);
 // The volume serial of a boot sector read for a partition of the given type; 0 for types

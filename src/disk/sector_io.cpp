@@ -7,12 +7,18 @@
 namespace vexa::disk {
 
 void SectorToOffset(DiskState& d) {
-  // Sector numbers are doubles so that positions beyond 4 GiB reach the seek without loss;
-  // a negative or non-finite sector seeks to 0 rather than to an undefined position.
-  double b = d.SeekSector * 512.0;
-  if (!(b >= 0) || !std::isfinite(b)) b = 0;
-  double high = std::floor(b / 4294967296.0);
-  if (high > 2147483647.0) high = 2147483647.0;
+  // Sector numbers are doubles so that positions beyond 4 GiB reach the seek without loss.
+  // A position outside the 64-bit range is damage (a cluster number of 2^54 or a run before
+  // the disk's start): it gets no position, so that the read fails rather than going to
+  // another sector.
+  constexpr double kEnd = 9223372036854775808.0;  // 2^63
+  const double b = d.SeekSector * 512.0;
+  if (!(b >= 0) || !(b < kEnd)) {
+    d.SeekHigh = -1;
+    d.SeekLow = -1;
+    return;
+  }
+  const double high = std::floor(b / 4294967296.0);
   double low = b - high * 4294967296.0;
   if (low > 2147483647.0) low -= 4294967296.0;
   d.SeekHigh = int32_t(high);
@@ -26,7 +32,9 @@ void ReadBytesInto(Program& p, Side side, double sector, uint32_t bytes, uint8_t
   d.SeekSector = sector;
   SectorToOffset(d);
   d.LastResult = p.io.SetFilePointer(h, d.SeekLow, &d.SeekHigh);
-  if (!dst || bytes > dstSize) {
+  // A seek that failed leaves the handle where the last read left it: reading there would
+  // hand back another sector's bytes.
+  if (d.LastResult == 0 || !dst || bytes > dstSize) {
     d.BytesRead = 0;
     d.LastResult = 0;
     return;
@@ -49,6 +57,29 @@ void ReadSectorsInto(Program& p, Side side, double sector, int32_t count, uint8_
 void ReadSectors(Program& p, Side side, double sector, int32_t count, size_t byteOffset) {
   auto& buf = p.disk.side[size_t(idx(side))].Buffer;
   ReadSectorsInto(p, side, sector, count, buf.data(), buf.size(), byteOffset);
+}
+
+void ReadPartitionSectorsInto(Program& p, Side side, uint32_t partitionStart, double sector,
+                              int32_t count, uint8_t* dst, size_t dstSize, size_t byteOffset) {
+  if (!(sector >= 0)) {
+    p.disk.LastResult = 0;
+    p.disk.BytesRead = 0;
+    return;
+  }
+  ReadSectorsInto(p, side, sector + partitionStart, count, dst, dstSize, byteOffset);
+}
+
+void ReadPartitionSectors(Program& p, Side side, uint32_t partitionStart, double sector,
+                          int32_t count, size_t byteOffset) {
+  auto& buf = p.disk.side[size_t(idx(side))].Buffer;
+  ReadPartitionSectorsInto(p, side, partitionStart, sector, count, buf.data(), buf.size(),
+                           byteOffset);
+}
+
+double DeviceSectors(Program& p, Side side) {
+  uint64_t bytes = 0;
+  if (!p.io.GetLengthInfo(p.disk.side[size_t(idx(side))].Handle, &bytes)) return 0;
+  return double(bytes / kSectorBytes);
 }
 
 platform::Bytes ReadOneSector(Program& p, double sector) {

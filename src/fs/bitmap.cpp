@@ -17,6 +17,37 @@ namespace {
 
 constexpr int32_t kBitmapRecord = nt::record::kVolumeBitmap;
 
+// Cuts the runs to what the bitmap can use: one bit a cluster of the partition, rounded up
+// to whole clusters, and no further than the end of the last run that can be read whole
+// (one that passes the device's end fails, and would add only zeros). Runs of no sectors
+// are dropped. VolumeBitmapSectors becomes the sum of what stays, so that every array sized
+// from it holds exactly the runs.
+void BoundBitmapRuns(Program& p, Side side, const Partition& part) {
+  DiskState& d = p.disk;
+  const int64_t spc = std::max<int64_t>(part.ClusterSectors, 1);
+  int64_t need = (int64_t(part.ClusterCount) + 4095) / 4096;
+  need = (need + spc - 1) / spc * spc;
+  const double onDevice = disk::DeviceSectors(p, side) - double(part.StartSector);
+  std::vector<SectorRun> kept;
+  size_t keep = 0;  // runs up to the last readable one
+  int64_t placed = 0, used = 0;
+  for (const SectorRun& r : d.BitmapRuns) {
+    if (placed >= need) break;
+    if (r.Sectors <= 0) continue;
+    const int32_t count = int32_t(std::min<int64_t>(r.Sectors, need - placed));
+    kept.push_back(SectorRun{r.FirstSector, count});
+    placed += count;
+    if (r.FirstSector >= 0 && double(r.FirstSector) + count <= onDevice) {
+      keep = kept.size();
+      used = placed;
+    }
+  }
+  kept.resize(keep);
+  d.BitmapRuns = std::move(kept);
+  d.BitmapRunCount = int32_t(d.BitmapRuns.size());
+  d.VolumeBitmapSectors = int32_t(used);
+}
+
 void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   DiskState& d = p.disk;
   d.VolumeBitmapSectors = 0;
@@ -27,17 +58,23 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   if (p.fs.ntfs.MftMap[size_t(idx(side))].empty()) p.fs.ntfs.MftStartSector = part.MftSector;
   auto& buf = d.side[size_t(idx(side))].Buffer;
   disk::SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
-  disk::ReadSectors(p, side, part.MftSector + double(kBitmapRecord) * d.SectorsPerRecord + part.StartSector,
-              d.SectorsPerRecord);
+  disk::ReadPartitionSectors(p, side, part.StartSector,
+                             part.MftSector + double(kBitmapRecord) * d.SectorsPerRecord,
+                             d.SectorsPerRecord);
   if (side == Side::Backup && d.LastResult == 0) return;
-  p.fs.ntfs.PendingRecord = 0;
+  p.fs.ntfs.PendingRecords.clear();
   ParseBitmapRecord(p, side);
   // The extension records are this partition's, whatever partition the reader last took.
+  bool failed = false;
   FollowPendingRecords(p, side, part.StartSector, [&] {
     // The backup side's chain ends at a record that cannot be read.
-    if (side == Side::Backup && d.LastResult == 0) return;
+    if (side == Side::Backup && (failed || d.LastResult == 0)) {
+      failed = true;
+      return;
+    }
     ParseBitmapRecord(p, side);
   });
+  BoundBitmapRuns(p, side, part);
 }
 
 }  // namespace
@@ -49,8 +86,7 @@ void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord
                             .self = kBitmapRecord,
                             .nonResidentOnly = true,
                             .nameOffsetFallback = true};
-  out.pending =
-      nt::DecodeAttributeRuns(rec, data, sectorsPerCluster, out.pending, [&](const SectorRun& r) {
+  nt::DecodeAttributeRuns(rec, data, sectorsPerCluster, out.pending, [&](const SectorRun& r) {
         out.runs.push_back(r);
         out.sectors = int32_t(uint32_t(out.sectors) + uint32_t(r.Sectors));
       });
@@ -60,9 +96,9 @@ void ParseBitmapRecord(Program& p, Side side) {
   DiskState& d = p.disk;
   auto& buf = d.side[size_t(idx(side))].Buffer;
   BitmapParse out;
-  out.pending = p.fs.ntfs.PendingRecord;
+  out.pending = std::move(p.fs.ntfs.PendingRecords);
   ParseBitmapRecordBuffer(buf.data(), buf.size(), d.SectorsPerRecord, d.SectorsPerCluster, out);
-  p.fs.ntfs.PendingRecord = out.pending;
+  p.fs.ntfs.PendingRecords = std::move(out.pending);
   for (const SectorRun& r : out.runs) d.BitmapRuns.push_back(r);
   d.BitmapRunCount = int32_t(d.BitmapRuns.size());
   d.VolumeBitmapSectors = int32_t(uint32_t(d.VolumeBitmapSectors) + uint32_t(out.sectors));
@@ -82,21 +118,13 @@ void ReadBackupBitmapRuns(Program& p) { ReadBackupBitmapRuns(p, p.currentPartiti
 void LoadVolumeBitmap(Program& p, const Partition& part) {
   DiskState& d = p.disk;
   ReadSystemBitmapRuns(p, part);
-  // One bit a cluster, rounded up to whole clusters: a damaged run list cannot make the
-  // bitmap larger than the partition could ever need.
-  const int64_t spc = std::max<int64_t>(part.ClusterSectors, 1);
-  int64_t need = (int64_t(part.ClusterCount) + 4095) / 4096;
-  need = (need + spc - 1) / spc * spc;
-  const int64_t sectors = std::clamp<int64_t>(d.VolumeBitmapSectors, 0, need);
-  disk::SizeBuffer(d.VolumeBitmap, size_t(sectors) * 512);
-  int64_t placed = 0;
+  // The runs are bounded already: the bitmap holds them exactly.
+  disk::SizeBuffer(d.VolumeBitmap, size_t(std::max(d.VolumeBitmapSectors, 0)) * 512);
+  size_t placed = 0;
   for (const SectorRun& r : d.BitmapRuns) {
-    if (placed >= sectors) break;
-    if (r.Sectors <= 0) continue;
-    const int32_t count = int32_t(std::min<int64_t>(r.Sectors, sectors - placed));
-    disk::ReadSectorsInto(p, Side::System, double(r.FirstSector) + part.StartSector, count,
-                    d.VolumeBitmap.data(), d.VolumeBitmap.size(), size_t(placed) * 512);
-    placed += r.Sectors;
+    disk::ReadPartitionSectorsInto(p, Side::System, part.StartSector, r.FirstSector, r.Sectors,
+                                   d.VolumeBitmap.data(), d.VolumeBitmap.size(), placed * 512);
+    placed += size_t(r.Sectors);
   }
 }
 

@@ -15,28 +15,30 @@ struct Program;
 namespace vexa::fs {
 
 // Fills BitmapRuns and VolumeBitmap for the partition CurrentPartition (or `part`) from the
-// system side; the caller has opened SystemHandle. The bitmap is never made larger than one
-// bit a cluster needs (rounded up to whole clusters): runs that claim more are read only as
-// far as that.
+// system side; the caller has opened SystemHandle. The bitmap is VolumeBitmapSectors long and
+// holds the runs exactly.
 void LoadVolumeBitmap(Program& p);
 void LoadVolumeBitmap(Program& p, const Partition& part);
 
 // Fill BitmapRuns and VolumeBitmapSectors from record 6 of one side. The backup side stops,
-// keeping the runs found so far, when a read fails (LastResult 0).
+// keeping the runs found so far, when a read fails (LastResult 0). The runs are then bounded:
+// never longer than one bit a cluster of the partition needs (rounded up to whole clusters),
+// nor past the end of the last run that lies whole on the device; VolumeBitmapSectors is the
+// sum of the runs that stay.
 void ReadSystemBitmapRuns(Program& p);
 void ReadSystemBitmapRuns(Program& p, const Partition& part);
 void ReadBackupBitmapRuns(Program& p);
 void ReadBackupBitmapRuns(Program& p, const Partition& part);
 
 // Parses the file record in the side's buffer: appends the runs of its data attribute to
-// BitmapRuns and may set PendingRecord from its attribute list.
+// BitmapRuns and may add to PendingRecords from its attribute list.
 void ParseBitmapRecord(Program& p, Side side);
 
 // The same over any buffer of `sectorsPerRecord` sectors (fix-ups applied in place).
 struct BitmapParse {
   std::vector<SectorRun> runs;
   int32_t sectors = 0;  // the sum of the runs' lengths
-  int32_t pending = 0;  // the record an attribute list names, 0 when none
+  std::vector<int32_t> pending;  // the records attribute lists name, in list order
 };
 void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
                              int32_t sectorsPerCluster, BitmapParse& out);

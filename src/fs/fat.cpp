@@ -168,11 +168,27 @@ void CarrySlots(Program& p, Side side, SlotsCarried& carried) {
 void ReadFatCopy(Program& p, Side side, const Partition& part, size_t copyEntries) {
   auto& fat = p.fs.fat.Fat[size_t(idx(side))];
   const size_t held = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
-  std::vector<uint8_t> raw(held * fat16::kEntryBytes, 0);
-  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(part.SectorsPerFat), raw.data(),
-                        raw.size());
   fat.assign(copyEntries, 0);
-  const Bytes b(raw);
+  // The FAT is read in one piece; one that does not lie whole on the device cannot be read,
+  // so nothing is sized for it.
+  if (double(part.Fat1Sector) + part.SectorsPerFat > disk::DeviceSectors(p, side)) {
+    p.disk.LastResult = 0;
+    p.disk.BytesRead = 0;
+    return;
+  }
+  // A copy that holds the whole FAT takes the sectors in its own storage, with no second
+  // copy of the bytes; each entry is then put in the machine's order in place.
+  std::vector<uint8_t> raw;
+  uint8_t* into = reinterpret_cast<uint8_t*>(fat.data());
+  size_t intoSize = copyEntries * fat16::kEntryBytes;
+  if (copyEntries < held) {
+    raw.assign(held * fat16::kEntryBytes, 0);
+    into = raw.data();
+    intoSize = raw.size();
+  }
+  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(part.SectorsPerFat), into,
+                        intoSize);
+  const Bytes b(into, intoSize);
   const size_t n = std::min(held, copyEntries);
   for (size_t i = 0; i < n; ++i) fat[i] = b.u16(i * fat16::kEntryBytes);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "disk/sector_io.h"
@@ -33,7 +34,7 @@ void SizeForRecord(Program& p, Side side) { disk::SizeBuffer(bufferOf(p, side), 
 // by a damaged attribute list) must not leave the record read before, to be parsed twice.
 void ReadRecordAt(Program& p, Side side, double sector, uint32_t partitionStart) {
   SizeForRecord(p, side);
-  disk::ReadSectors(p, side, sector + partitionStart, p.disk.SectorsPerRecord);
+  disk::ReadPartitionSectors(p, side, partitionStart, sector, p.disk.SectorsPerRecord);
 }
 void ReadRecordAt(Program& p, Side side, double sector) {
   ReadRecordAt(p, side, sector, p.fs.ntfs.PartitionStart);
@@ -44,14 +45,20 @@ void BuildMftMap(Program& p, Side side) {
   NtfsState& n = p.fs.ntfs;
   n.MftMap[size_t(idx(side))].clear();
   n.MappedSectors[size_t(idx(side))] = 0;
-  n.PendingRecord = 0;
+  n.PendingRecords.clear();
   SizeForRecord(p, side);
   ReadRecordAt(p, side, n.MftStartSector);
   ParseMftDataRuns(p, side);
-  if (n.PendingRecord == 0) return;
+  if (n.PendingRecords.empty()) return;
   FollowPendingRecords(p, side, [&] { ParseMftDataRuns(p, side); });
   // The system side goes on with record 0's bitmap, so it needs record 0 back in its buffer.
   if (side == Side::System) ReadRecordAt(p, side, n.MftStartSector);
+}
+
+// A volume whose boot sector gives a record or index-buffer size no volume can have has
+// neither (0): none of its folders can be read.
+bool Readable(Program& p) {
+  return p.disk.SectorsPerRecord > 0 && p.fs.ntfs.IndexBufferSectors > 0;
 }
 
 }  // namespace
@@ -94,17 +101,17 @@ void ReadRecord(Program& p, Side side, int32_t record) {
 void FollowPendingRecords(Program& p, Side side, uint32_t partitionStart,
                           const std::function<void()>& parse) {
   NtfsState& n = p.fs.ntfs;
-  // Damaged lists can name records in a cycle: a record that comes round again ends it.
-  std::vector<int32_t> seen;
-  while (n.PendingRecord != 0 &&
-         std::find(seen.begin(), seen.end(), n.PendingRecord) == seen.end()) {
-    const int32_t r = n.PendingRecord;
-    seen.push_back(r);
-    ReadRecordAt(p, side, RecordToSector(p, side, r), partitionStart);
-    n.PendingRecord = 0;
+  // The list only grows (a record parsed may name more), and names each record once, so a
+  // damaged list that names records in a cycle ends. A damaged map can lay several record
+  // numbers over the same sectors: those are read once too.
+  std::set<double> sectorsRead;
+  for (size_t i = 0; i < n.PendingRecords.size(); ++i) {
+    const double sector = RecordToSector(p, side, n.PendingRecords[i]);
+    if (!sectorsRead.insert(sector).second) continue;
+    ReadRecordAt(p, side, sector, partitionStart);
     parse();
   }
-  n.PendingRecord = 0;
+  n.PendingRecords.clear();
 }
 
 void FollowPendingRecords(Program& p, Side side, const std::function<void()>& parse) {
@@ -118,8 +125,8 @@ void ParseMftDataRuns(Program& p, Side side) {
   int32_t& mapped = n.MappedSectors[size_t(idx(side))];
   const int32_t spr = p.disk.SectorsPerRecord;
   const nt::RunsSought data{.type = nt::kAttrData, .self = nt::record::kMft};
-  n.PendingRecord = nt::DecodeAttributeRuns(
-      rec, data, p.disk.SectorsPerCluster, n.PendingRecord, [&](const SectorRun& r) {
+  nt::DecodeAttributeRuns(
+      rec, data, p.disk.SectorsPerCluster, n.PendingRecords, [&](const SectorRun& r) {
         MftExtent e;
         e.Sectors = r.Sectors;
         e.FirstSector = r.FirstSector;
@@ -133,8 +140,8 @@ void ParseMftBitmapRuns(Program& p) {
   NtfsState& n = p.fs.ntfs;
   const Bytes rec = PrepareRecord(p, Side::System);
   const nt::RunsSought bitmap{.type = nt::kAttrBitmap, .self = nt::record::kMft};
-  n.PendingRecord = nt::DecodeAttributeRuns(
-      rec, bitmap, p.disk.SectorsPerCluster, n.PendingRecord, [&](const SectorRun& r) {
+  nt::DecodeAttributeRuns(
+      rec, bitmap, p.disk.SectorsPerCluster, n.PendingRecords, [&](const SectorRun& r) {
         n.MftBitmapRuns.push_back(r);
         n.MftBitmapSectors = int32_t(uint32_t(n.MftBitmapSectors) + uint32_t(r.Sectors));
       });
@@ -142,17 +149,16 @@ void ParseMftBitmapRuns(Program& p) {
 
 void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord) {
   NtfsState& n = p.fs.ntfs;
+  // Both sides gather the runs of every record parsed: an index allocation spread over
+  // several records has a part of its runs in each.
   auto& runs = n.IndexRuns[size_t(idx(side))];
-  // The backup side keeps only the runs of the last record parsed.
-  if (side == Side::Backup) runs.clear();
   const Bytes rec = PrepareRecord(p, side);
   const nt::RunsSought allocation{.type = nt::kAttrIndexAllocation,
                                   .self = folderRecord,
                                   .nonResidentOnly = true,
                                   .nameOffsetFallback = true};
-  n.PendingRecord =
-      nt::DecodeAttributeRuns(rec, allocation, p.disk.SectorsPerCluster, n.PendingRecord,
-                              [&](const SectorRun& r) { runs.push_back(r); });
+  nt::DecodeAttributeRuns(rec, allocation, p.disk.SectorsPerCluster, n.PendingRecords,
+                          [&](const SectorRun& r) { runs.push_back(r); });
 }
 
 void ReadIndexBuffers(Program& p, Side side) {
@@ -164,9 +170,22 @@ void ReadIndexBuffers(Program& p, Side side) {
   disk::SizeBuffer(buf, size_t(B) * 512);
   int32_t& fill = n.IndexFill[size_t(idx(side))];
   fill = 0;
-  // A damaged run list can claim more sectors than the partition holds; no index needs more.
-  int64_t budget = n.PartitionSectors ? int64_t(n.PartitionSectors) : int64_t(INT32_MAX);
+  // No index needs more sectors than the partition holds, nor more than lie on the device
+  // behind the partition's start, whatever a damaged boot sector or run list claims.
   const double base = n.PartitionStart;
+  const double onDevice = std::max(disk::DeviceSectors(p, side) - base, 0.0);
+  int64_t budget = n.PartitionSectors ? int64_t(n.PartitionSectors) : int64_t(INT32_MAX);
+  budget = std::min<int64_t>(budget, int64_t(onDevice));
+  // Reads the next `count` sectors of run r into the buffer at `fill`; false ends the walk: a
+  // run that lies before the partition or passes the device's end is damage, and the rest of
+  // its list is no better.
+  auto read = [&](const SectorRun& r, int32_t count) {
+    if (r.FirstSector < 0 || double(r.FirstSector) + count > onDevice) return false;
+    disk::ReadPartitionSectors(p, side, n.PartitionStart, r.FirstSector, count,
+                               size_t(fill) * 512);
+    budget -= count;
+    return true;
+  };
   for (size_t i = 0; i < runs.size() && budget > 0;) {
     SectorRun& r = runs[i];
     // Each buffer starts from zeros: a failed read must not leave the previous buffer's
@@ -178,23 +197,20 @@ void ReadIndexBuffers(Program& p, Side side) {
       continue;
     }
     if (int64_t(fill) + r.Sectors == B) {
-      disk::ReadSectors(p, side, r.FirstSector + base, r.Sectors, size_t(fill) * 512);
-      budget -= r.Sectors;
+      if (!read(r, r.Sectors)) return;
       fill = B;
       ParseIndexBuffer(p, side, B);
       fill = 0;
       ++i;
     } else if (int64_t(fill) + r.Sectors > B) {
       const int32_t take = B - fill;
-      disk::ReadSectors(p, side, r.FirstSector + base, take, size_t(fill) * 512);
-      budget -= take;
+      if (!read(r, take)) return;
       r.Sectors -= take;
       r.FirstSector = int32_t(uint32_t(r.FirstSector) + uint32_t(take));
       ParseIndexBuffer(p, side, B);
       fill = 0;
     } else {
-      disk::ReadSectors(p, side, r.FirstSector + base, r.Sectors, size_t(fill) * 512);
-      budget -= r.Sectors;
+      if (!read(r, r.Sectors)) return;
       fill += r.Sectors;
       ++i;
       if (i == runs.size()) ParseIndexBuffer(p, side, fill);
@@ -205,14 +221,14 @@ void ReadIndexBuffers(Program& p, Side side) {
 void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSector) {
   NtfsState& n = p.fs.ntfs;
   BeginFolderSide(p, side);
-  n.PendingRecord = 0;
+  n.PendingRecords.clear();
   ParseIndexRoot(p, side, folderRecord);
-  if (n.PendingRecord != 0) {
+  if (!n.PendingRecords.empty()) {
     FollowPendingRecords(p, side, [&] { ParseIndexRoot(p, side, folderRecord); });
     // The folder's own record again, for its index allocation.
     ReadRecordAt(p, side, recordSector);
   }
-  n.PendingRecord = 0;
+  n.PendingRecords.clear();
   n.IndexRuns[size_t(idx(side))].clear();
   ParseIndexAllocationRuns(p, side, folderRecord);
   FollowPendingRecords(p, side, [&] { ParseIndexAllocationRuns(p, side, folderRecord); });
@@ -222,6 +238,12 @@ void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSe
 void LoadNtfsRoot(Program& p) {
   const Partition& part = p.currentPartition();
   UseNtfsPartition(p, part);
+  if (!Readable(p)) {
+    // Nothing read, nothing sized: the maps of another volume must not serve this one.
+    p.fs.ntfs.MftMap[0].clear();
+    p.fs.ntfs.MftMap[1].clear();
+    return;
+  }
   const bool hasBackup = (part.PartitionFlags & kPartitionHasBackup) != 0;
   ReadSystemMftMap(p);
   if (hasBackup) ReadBackupMftMap(p);
@@ -248,6 +270,7 @@ void LoadNtfsFolder(Program& p) {
   const int32_t spr = p.disk.SectorsPerRecord;
   UseNtfsPartition(p, p.currentPartition());
   p.disk.SectorsPerRecord = spr;
+  if (!Readable(p)) return;
   SizeForRecord(p, Side::System);
   SizeForRecord(p, Side::Backup);
   DirModel& d = p.fs.dir;

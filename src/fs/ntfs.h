@@ -18,7 +18,8 @@ struct Program;
 
 namespace vexa::fs {
 
-// The two NTFS loads of the directory model (the drive is open, BackupHandle set).
+// The two NTFS loads of the directory model (the drive is open, BackupHandle set). A volume
+// whose record or index-buffer size is 0 (none a volume can have) loads empty, reading nothing.
 void LoadNtfsRoot(Program& p);
 void LoadNtfsFolder(Program& p);
 
@@ -38,11 +39,11 @@ double RecordToSector(Program& p, Side side, int32_t record);
 // Reads one record through the side's map into the side's buffer.
 void ReadRecord(Program& p, Side side, int32_t record);
 
-// Follows the chain of extension records that attribute lists name: reads the record
-// PendingRecord names through the side's map into the side's buffer, sets PendingRecord to 0
-// and calls `parse`, which may name the next one; until PendingRecord is 0 or names a record
-// this chain has read already. Leaves PendingRecord 0. `partitionStart` is the partition's
-// first device sector (without it, the one UseNtfsPartition took).
+// Follows the extension records that attribute lists name: reads each record of
+// PendingRecords, in order, through the side's map into the side's buffer and calls `parse`,
+// which may add more to the list. Each record is read once, and so is each place a damaged
+// map lays several records over. Leaves PendingRecords empty. `partitionStart` is the
+// partition's first device sector (without it, the one UseNtfsPartition took).
 void FollowPendingRecords(Program& p, Side side, uint32_t partitionStart,
                           const std::function<void()>& parse);
 void FollowPendingRecords(Program& p, Side side, const std::function<void()>& parse);
@@ -61,8 +62,8 @@ void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSe
 // Index entries (ntfs_index.cpp).
 // Starts one side of one folder: forgets the long names and short entries of the last one.
 void BeginFolderSide(Program& p, Side side);
-// Decodes the index roots of the folder record in the side's buffer; may set PendingRecord
-// from an attribute list.
+// Decodes the index roots of the folder record in the side's buffer; may add to
+// PendingRecords from an attribute list.
 void ParseIndexRoot(Program& p, Side side, int32_t folderRecord);
 // Decodes one index buffer of `sectors` sectors in the side's buffer.
 void ParseIndexBuffer(Program& p, Side side, int32_t sectors);

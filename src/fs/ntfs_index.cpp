@@ -201,8 +201,8 @@ void ParseIndexRoot(Program& p, Side side, int32_t folderRecord) {
   d.PendingLongName = 0;
   auto& buf = bufferOf(p, side);
   const Bytes rec = nt::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
-  n.PendingRecord = nt::WalkAttributesOfType(
-      rec, nt::kAttrIndexRoot, folderRecord, n.PendingRecord, [&](const nt::Attribute& a) {
+  nt::WalkAttributesOfType(
+      rec, nt::kAttrIndexRoot, folderRecord, n.PendingRecords, [&](const nt::Attribute& a) {
         // The first entry is found from the attribute's name, not through the index header:
         // P is the name, W the word 8 bytes on (where a four-character name such as "$I30"
         // ends: the root's indexed type), and the entries are taken to start W - 8 bytes

@@ -52,33 +52,34 @@ bool WalkAttributes(Bytes rec, const std::function<void(const Attribute&)>& visi
   return true;
 }
 
-int32_t AttributeListPending(Bytes rec, const Attribute& a, uint16_t soughtType, int32_t self,
-                             int32_t pending) {
+void AttributeListRecords(Bytes rec, const Attribute& a, uint16_t soughtType, int32_t self,
+                          std::vector<int32_t>& pending) {
   const size_t valueOffset = rec.u16(a.offset + attribute::kValueOffset);
-  if (valueOffset >= a.length) return pending;
+  if (valueOffset >= a.length) return;
   const size_t end = a.offset + a.length;
   size_t e = a.offset + valueOffset;
   while (e < end) {
     const size_t len = rec.u16(e + list_entry::kLength);
     if (len < list_entry::kMinBytes || len > end - e) break;
     if (rec.u16(e + list_entry::kType) == soughtType) {
+      // An attribute spread over several records has one entry per piece, and several pieces
+      // may share a record: each record is named once.
       const int32_t r = int32_t(rec.u32(e + list_entry::kRecord));
-      pending = (r == self) ? 0 : r;
+      if (r != self && std::find(pending.begin(), pending.end(), r) == pending.end())
+        pending.push_back(r);
     }
     e += len;
   }
-  return pending;
 }
 
-int32_t WalkAttributesOfType(Bytes rec, uint32_t type, int32_t self, int32_t pending,
-                             const std::function<void(const Attribute&)>& visit) {
+void WalkAttributesOfType(Bytes rec, uint32_t type, int32_t self, std::vector<int32_t>& pending,
+                          const std::function<void(const Attribute&)>& visit) {
   WalkAttributes(rec, [&](const Attribute& a) {
     if (a.type == kAttrList)
-      pending = AttributeListPending(rec, a, uint16_t(type), self, pending);
+      AttributeListRecords(rec, a, uint16_t(type), self, pending);
     else if (a.type == type)
       visit(a);
   });
-  return pending;
 }
 
 size_t RunListStart(Bytes rec, const Attribute& a, bool nameOffsetFallback) {
@@ -122,9 +123,10 @@ std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sect
   return out;
 }
 
-int32_t DecodeAttributeRuns(Bytes rec, const RunsSought& sought, int32_t sectorsPerCluster,
-                            int32_t pending, const std::function<void(const SectorRun&)>& emit) {
-  return WalkAttributesOfType(rec, sought.type, sought.self, pending, [&](const Attribute& a) {
+void DecodeAttributeRuns(Bytes rec, const RunsSought& sought, int32_t sectorsPerCluster,
+                         std::vector<int32_t>& pending,
+                         const std::function<void(const SectorRun&)>& emit) {
+  WalkAttributesOfType(rec, sought.type, sought.self, pending, [&](const Attribute& a) {
     if (sought.nonResidentOnly && rec.u8(a.offset + attribute::kNonResident) == 0) return;
     DecodeRunList(rec, RunListStart(rec, a, sought.nameOffsetFallback), a.offset + a.length,
                   sectorsPerCluster, emit);

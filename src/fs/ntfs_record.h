@@ -42,18 +42,18 @@ struct Attribute {
 // that does not fit in the record. Returns false when the record lacks the "FILE" signature.
 bool WalkAttributes(platform::Bytes rec, const std::function<void(const Attribute&)>& visit);
 
-// The attribute-list step: walks the entries of the (resident) attribute list `a` and returns
-// the record named by the last entry of type `soughtType`, or 0 when that record is `self`;
-// `pending` (the value before the list) is returned when no entry matches.
-int32_t AttributeListPending(platform::Bytes rec, const Attribute& a, uint16_t soughtType,
-                             int32_t self, int32_t pending);
+// The attribute-list step: walks the entries of the (resident) attribute list `a` and appends
+// to `pending`, in list order, each record named by an entry of type `soughtType` that is
+// neither `self` (whose attributes the walk meets in place) nor in `pending` already.
+void AttributeListRecords(platform::Bytes rec, const Attribute& a, uint16_t soughtType,
+                          int32_t self, std::vector<int32_t>& pending);
 
 // The attribute walk for the attributes of one type, taking the attribute-list step on the
-// way: each attribute of type `type` goes to `visit`, and each attribute list updates the
-// pending record as AttributeListPending does for that type. Returns the pending record
-// (`pending` when no list names one).
-int32_t WalkAttributesOfType(platform::Bytes rec, uint32_t type, int32_t self, int32_t pending,
-                             const std::function<void(const Attribute&)>& visit);
+// way: each attribute of type `type` goes to `visit`, and each attribute list adds to
+// `pending` as AttributeListRecords does for that type.
+void WalkAttributesOfType(platform::Bytes rec, uint32_t type, int32_t self,
+                          std::vector<int32_t>& pending,
+                          const std::function<void(const Attribute&)>& visit);
 
 // Where a non-resident attribute's run list begins: right behind its name. With
 // `nameOffsetFallback` (the index allocation and the volume bitmap's data), a name offset of 0
@@ -75,15 +75,14 @@ std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sect
 // Which attribute's runs DecodeAttributeRuns collects.
 struct RunsSought {
   uint32_t type = 0;
-  int32_t self = 0;                 // the record's own number (see AttributeListPending)
+  int32_t self = 0;                 // the record's own number (see AttributeListRecords)
   bool nonResidentOnly = false;     // resident attributes of the type are passed over
   bool nameOffsetFallback = false;  // see RunListStart
 };
 // The runs of every attribute of `sought.type` in the file record `rec`, each handed to `emit`,
-// with the attribute-list step for that type. Returns the pending record, as
-// WalkAttributesOfType.
-int32_t DecodeAttributeRuns(platform::Bytes rec, const RunsSought& sought,
-                            int32_t sectorsPerCluster, int32_t pending,
-                            const std::function<void(const SectorRun&)>& emit);
+// with the attribute-list step for that type (adding to `pending`, as WalkAttributesOfType).
+void DecodeAttributeRuns(platform::Bytes rec, const RunsSought& sought, int32_t sectorsPerCluster,
+                         std::vector<int32_t>& pending,
+                         const std::function<void(const SectorRun&)>& emit);
 
 }  // namespace vexa::fs::ntfs

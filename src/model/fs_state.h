@@ -111,7 +111,9 @@ struct NtfsState {
   std::vector<SectorRun> MftBitmapRuns;
   int32_t MftBitmapSectors = 0;
   std::array<std::vector<SectorRun>, 2> IndexRuns;  // SystemIndexRuns, BackupIndexRuns
-  int32_t PendingRecord = 0;
+  // The records attribute lists named for the attribute being sought, in list order: the
+  // chain reads each once, and those it has read stay listed until it ends.
+  std::vector<int32_t> PendingRecords;
   std::array<int32_t, 2> IndexFill{};
   int32_t IndexBufferSectors = 0;  // B of the partition being read
   double MftStartSector = 0;       // relative to the partition

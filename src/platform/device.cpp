@@ -87,16 +87,18 @@ FileDevice::~FileDevice() { ::close(fd_); }
 bool FileDevice::readAt(uint64_t pos, uint8_t* buf, size_t n) {
   if (pos > size_ || n > size_ - pos) return false;
   if (n == 0) return true;
-  // Read into a scratch buffer so that a failed read leaves the caller's bytes as they were.
-  std::vector<uint8_t> tmp(n);
+  // Straight into the caller's bytes: a bitmap read can be hundreds of megabytes, and a copy
+  // of it would double that. A refused read zeroes what it had put there.
   size_t done = 0;
   while (done < n) {
-    ssize_t r = ::pread(fd_, tmp.data() + done, n - done, off_t(pos + done));
+    ssize_t r = ::pread(fd_, buf + done, n - done, off_t(pos + done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
+    if (r <= 0) {
+      std::memset(buf, 0, n);
+      return false;
+    }
     done += size_t(r);
   }
-  std::memcpy(buf, tmp.data(), n);
   return true;
 }
 
@@ -241,6 +243,13 @@ int32_t Win32Io::ReadFile(int32_t handle, uint8_t* buf, uint32_t n, uint32_t* by
   if (!it->second.dev->readAt(it->second.pos, buf, n)) return 0;
   it->second.pos += n;
   if (bytesRead) *bytesRead = n;
+  return 1;
+}
+
+int32_t Win32Io::GetLengthInfo(int32_t handle, uint64_t* bytes) {
+  Device* d = device(handle);
+  if (!d || !bytes) return 0;
+  *bytes = d->size();
   return 1;
 }
 

@@ -33,8 +33,9 @@ class Device {
  public:
   virtual ~Device() = default;
   virtual uint64_t size() const = 0;
-  // Reads exactly n bytes at byte position pos. A read that would pass the end, or that the
-  // device refuses, fails and leaves buf untouched.
+  // Reads exactly n bytes at byte position pos straight into buf. A read that would pass the
+  // end fails and leaves buf untouched; one that the device refuses part way (a bad sector)
+  // fails and leaves the n bytes at buf zero, never some of them read and some stale.
   virtual bool readAt(uint64_t pos, uint8_t* buf, size_t n) = 0;
   virtual Geometry geometry() const = 0;
 };
@@ -125,8 +126,12 @@ class Win32Io {
   // FILE_BEGIN only: the position becomes high * 2^32 + (uint32)low.
   int32_t SetFilePointer(int32_t handle, int32_t low, int32_t* high);
   // Reads n bytes at the handle's position into buf. A short read past the end fails and
-  // leaves buf untouched; on success the position moves on by n.
+  // leaves buf untouched, one the device refuses leaves the n bytes zero (Device::readAt); on
+  // success the position moves on by n.
   int32_t ReadFile(int32_t handle, uint8_t* buf, uint32_t n, uint32_t* bytesRead);
+  // IOCTL_DISK_GET_LENGTH_INFO: the device's size in bytes into *bytes; 0 for a handle that is
+  // not open.
+  int32_t GetLengthInfo(int32_t handle, uint64_t* bytes);
   int32_t CloseHandle(int32_t handle);
   // IOCTL_DISK_GET_DRIVE_GEOMETRY into 24 bytes (little-endian layout of DISK_GEOMETRY).
   int32_t GetDriveGeometry(int32_t handle, uint8_t out[geometry::kBytes]);

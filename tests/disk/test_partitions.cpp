@@ -498,7 +498,8 @@ TEST(BootSector, NtfsRecordSizeAndLayout) {
     uint32_t recordSectors;
   } cases[] = {
       {0xF6, 8, 2}, {0xF6, 1, 2}, {1, 2, 2}, {2, 1, 2}, {8, 1, 8},
-      {9, 1, 2},    {0, 8, 0},    {0xFFFFFFF6u, 8, 2},
+      // Byte 64 is a signed count of clusters: 9 of them are 9 sectors here.
+      {9, 1, 9},    {0, 8, 0},    {0xFFFFFFF6u, 8, 2},
   };
   for (const auto& k : cases) {
     auto p = TablesOn(DiskWith(7, 50000, [&](std::vector<uint8_t>& s) {
@@ -522,6 +523,52 @@ TEST(BootSector, NtfsRecordSizeAndLayout) {
     EXPECT_EQ(e.VolumeSerial, double(0x89ABCDEFu));
     EXPECT_EQ(e.FatCount, 0);
     EXPECT_EQ(e.DataSector, 0u);
+  }
+}
+
+// Bytes 64 and 68 as mkntfs writes them for each cluster size, and values no volume has.
+TEST(BootSector, NtfsRecordAndIndexBufferSizesAreSignedBytes) {
+  struct Case {
+    const char* what;
+    uint32_t field;  // the 32 bits at 64 or 68
+    uint8_t clusterSectors;
+    uint32_t sectors;
+  } cases[] = {
+      {"4 KiB clusters, index buffers of one cluster", 1, 8, 8},
+      {"512-byte clusters, index buffers of 8", 8, 1, 8},
+      {"8 KiB clusters: 2^12 bytes", 0xF4, 16, 8},
+      {"64 KiB clusters: 2^12 bytes", 0xF4, 128, 8},
+      {"2^10 bytes", 0xF6, 128, 2},
+      {"2^9 bytes: one sector", 0xF7, 8, 1},
+      {"2^16 bytes: the largest", 0xF0, 1, 128},
+      {"2^17 bytes: larger than any volume has", 0xEF, 8, 0},
+      {"2^128 bytes", 0x80, 8, 0},
+      {"2 bytes: under a sector", 0xFF, 8, 0},
+      {"the bytes behind the size do not count (FF FF FF 0F)", 0x0FFFFFFF, 8, 0},
+      {"the bytes behind the size do not count (00 00 04 00)", 0x00040000, 8, 0},
+      {"the bytes behind the size do not count (01 01 00 00)", 0x00000101, 8, 8},
+      {"16 clusters of 64 KiB: a megabyte", 0x10, 128, 0},
+      {"127 clusters of 512 bytes", 0x7F, 1, 127},
+      {"0x80 is -128, not 128 clusters", 0x80, 1, 0},
+      {"no clusters", 0, 8, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (size_t at : {size_t(64), size_t(68)}) {
+      auto p = TablesOn(DiskWith(7, 50000, [&](std::vector<uint8_t>& s) {
+        s[13] = k.clusterSectors;
+        Put64(s, 40, 49999);
+        Put64(s, 48, 4);
+        Put32(s, 64, 0xF6);
+        Put32(s, 68, 1);
+        Put32(s, at, k.field);
+      }));
+      const Partition& e = p->disk.RawPartitions[0];
+      EXPECT_EQ(at == 64 ? e.RecordSectors : e.IndexBufferSectors, k.sectors) << at;
+      EXPECT_EQ(at == 64 ? e.IndexBufferSectors : e.RecordSectors,
+                at == 64 ? k.clusterSectors : 2u)
+          << at;
+    }
   }
 }
 

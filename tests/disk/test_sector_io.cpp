@@ -2,6 +2,8 @@
 // what a failed or ill-sized read leaves in the buffer; opening and closing shared handles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "disk/sector_io.h"
 #include "disk_images.h"
 #include "model/program.h"
@@ -62,6 +64,13 @@ TEST(ReadSectors, BytesLandAtTheOffsetOfTheSidesBuffer) {
       {"an offset past the buffer", Side::Backup, 0, 0, 4096, 0, 0, {}},
       {"a negative count", Side::System, 0, -1, 0, 0, 0, {}},
       {"no sector at all", Side::System, 5, 0, 0, 1, 0, {}},
+      // Sectors without a byte position: the seek fails and the read must not land where the
+      // last read left the handle.
+      {"a sector before the disk", Side::System, -1, 1, 0, 0, 0, {}},
+      {"a sector at 2^54: the position passes 2^63", Side::Backup, double(uint64_t(1) << 54), 1,
+       0, 0, 0, {}},
+      {"not a number", Side::System, std::nan(""), 1, 0, 0, 0, {}},
+      {"infinity", Side::System, HUGE_VAL, 1, 0, 0, 0, {}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -85,6 +94,28 @@ TEST(ReadSectors, BytesLandAtTheOffsetOfTheSidesBuffer) {
   disk::CloseDrive(*p, Side::System);
   disk::CloseDrive(*p, Side::Backup);
   EXPECT_EQ(p->io.openHandles(), 0u);
+}
+
+// Partition-relative reads: a sector before the partition is damage, even where the device
+// has a sector there; the device's size is what the walks stop at.
+TEST(ReadSectors, BeforeThePartitionFailsAndTheDeviceKnowsItsEnd) {
+  MemDevice dev = Numbered({62, 63, 64});
+  auto p = On(dev);
+  EXPECT_EQ(disk::DeviceSectors(*p, Side::System), 0);  // not open
+  ASSERT_GT(disk::OpenPhysicalDrive(*p, 0, Side::System), 0);
+  EXPECT_EQ(disk::DeviceSectors(*p, Side::System), double(16 * kGiB / 512));
+  EXPECT_EQ(disk::DeviceSectors(*p, Side::Backup), 0);
+  auto& buf = p->disk.SystemBuffer();
+  buf.assign(512, 0xEE);
+  disk::ReadPartitionSectors(*p, Side::System, 63, 1, 1);
+  EXPECT_EQ(p->disk.LastResult, 1);
+  EXPECT_EQ(buf, dev.sector(64));
+  buf.assign(512, 0xEE);
+  disk::ReadPartitionSectors(*p, Side::System, 63, -1, 1);
+  EXPECT_EQ(p->disk.LastResult, 0);
+  EXPECT_EQ(p->disk.BytesRead, 0u);
+  EXPECT_EQ(buf, std::vector<uint8_t>(512, 0xEE));
+  disk::CloseDrive(*p);
 }
 
 TEST(ReadSectors, ADriveThatDidNotOpenReadsNothing) {

@@ -17,7 +17,7 @@ TEST(BitmapRecord, RunsAndPendingRecord) {
     Buf record;
     int32_t spc;
     std::vector<std::pair<int32_t, int32_t>> runs;  // first sector, sectors
-    int32_t pending;
+    std::vector<int32_t> pending;
   };
   const Buf example = {0x31, 0x08, 0x00, 0x10, 0x00, 0x00};
   auto rec = [](std::vector<Buf> attrs, size_t usa = 48) {
@@ -26,17 +26,20 @@ TEST(BitmapRecord, RunsAndPendingRecord) {
     return r.finish();
   };
   const Case cases[] = {
-      {"the example run list", rec({nonResident(0x80, example)}), 8, {{32768, 64}}, 0},
-      {"array at 42", rec({nonResident(0x80, example)}, 42), 8, {{32768, 64}}, 0},
+      {"the example run list", rec({nonResident(0x80, example)}), 8, {{32768, 64}}, {}},
+      {"array at 42", rec({nonResident(0x80, example)}, 42), 8, {{32768, 64}}, {}},
       {"name offset 0 and word 0 at +20: run list at 64",
-       rec({nonResident(0x80, example, {}, 0, 0)}), 8, {{32768, 64}}, 0},
+       rec({nonResident(0x80, example, {}, 0, 0)}), 8, {{32768, 64}}, {}},
       {"name offset 0: the word at +20 gives the place",
        rec({nonResident(0x80, Buf{0x11, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x31, 0x08, 0x00, 0x10, 0x00, 0x00}, {}, 0, 72)}),
-       8, {{32768, 64}}, 0},
-      {"a resident data attribute has no runs", rec({resident(0x80, Buf(8, 0x11))}), 8, {}, 0},
-      {"list naming another record", rec({attributeList({{0x80, 40}})}), 8, {}, 40},
-      {"list naming record 6 itself", rec({attributeList({{0x80, 40}, {0x80, 6}})}), 8, {}, 0},
-      {"no signature", Buf(1024, 0), 8, {}, 0},
+       8, {{32768, 64}}, {}},
+      {"a resident data attribute has no runs", rec({resident(0x80, Buf(8, 0x11))}), 8, {}, {}},
+      {"list naming another record", rec({attributeList({{0x80, 40}})}), 8, {}, {40}},
+      {"list naming record 6 itself, after another", rec({attributeList({{0x80, 40}, {0x80, 6}})}),
+       8, {}, {40}},
+      {"list naming several records", rec({attributeList({{0x80, 41}, {0x80, 40}})}), 8, {},
+       {41, 40}},
+      {"no signature", Buf(1024, 0), 8, {}, {}},
   };
   for (const Case& c : cases) {
     Buf b = c.record;
@@ -126,8 +129,11 @@ TEST(BitmapLoad, DamagedRunsCannotMakeTheBitmapHuge) {
   d.put(63 + 64 + 12, r6.finish());
   Program p;
   LoadBitmapOf(p, d, 900);
-  EXPECT_EQ(p.disk.VolumeBitmapSectors, 0x7FFFFFFF);
+  // The runs are cut to the bitmap's size, and the sector count says so.
+  EXPECT_EQ(p.disk.VolumeBitmapSectors, 1);
   EXPECT_EQ(p.disk.VolumeBitmap.size(), 512u);
+  ASSERT_EQ(p.disk.BitmapRunCount, 1);
+  EXPECT_EQ(p.disk.BitmapRuns[0].Sectors, 1);
 }
 
 // Record 6 keeps its runs but its list names a record far past the disk's end: the failed

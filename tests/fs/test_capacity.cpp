@@ -321,5 +321,41 @@ TEST(Capacity, UtilisationIsCutNotRounded) {
   }
 }
 
+// The FAT is read in one piece into its copy: one that fits the device is read whole, into a
+// copy longer than the FAT or shorter; one that passes the device's end is not read, and
+// nothing is sized for it but the copy the caller asked for.
+TEST(Capacity, FatCopyIsBoundedByTheDevice) {
+  Disk d(4096);
+  Buf fat(4 * 512, 0);
+  for (uint32_t c = 0; c < 1024; ++c) put16(fat, 2 * c, 0x8000 + c);
+  d.put(64, fat);
+  struct Case {
+    const char* what;
+    uint16_t sectorsPerFat;
+    size_t copyEntries;
+    bool read;
+  } cases[] = {
+      {"a copy one entry longer than the FAT", 4, 1025, true},
+      {"a copy shorter than the FAT", 4, 100, true},
+      {"a FAT to the device's last sector", 4096 - 64, 1025, true},
+      {"a FAT past the device's end", 0xFFFF, 0xFFFF * 256 + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program p;
+    useDrive(p, d.save());
+    Partition part = fatOfBytes(733, 4);
+    part.SectorsPerFat = c.sectorsPerFat;
+    ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
+    fs::ReadFatCopy(p, Side::System, part, c.copyEntries);
+    disk::CloseDrive(p);
+    const auto& copy = p.fs.fat.Fat[0];
+    ASSERT_EQ(copy.size(), c.copyEntries);
+    EXPECT_EQ(p.disk.LastResult, c.read ? 1 : 0);
+    for (size_t i = 0; i < std::min<size_t>(copy.size(), 1100); ++i)
+      EXPECT_EQ(copy[i], c.read && i < 1024 ? 0x8000 + i : 0) << i;
+  }
+}
+
 }  // namespace
 }  // namespace vexa

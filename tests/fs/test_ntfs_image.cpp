@@ -150,6 +150,40 @@ std::vector<Row> model(const Program& p, bool backup) {
   return rows;
 }
 
+// The image's drive through its partition table, and the root of its one partition.
+void LoadRootOf(Program& p, const img::Image& im, uint16_t flags = 2) {
+  img::readTables(p, im, flags);
+  ASSERT_EQ(p.disk.PartitionCount, 1);
+  ASSERT_EQ(p.partition(0).FsType, kFsNtfs);
+  ASSERT_EQ(p.partition(0).StartSector, 63u);
+  fs::LoadSelectedPartition(p);
+}
+
+
+// Opens folder `name` of the model on both sides, as a double-click on its row does.
+void OpenFolder(Program& p, const std::string& name) {
+  for (int32_t i = 0; i < p.fs.dir.PairCount; ++i) {
+    if (p.fs.dir.Pairs[size_t(i)].Name != name) continue;
+    ASSERT_TRUE(fs::PushFolderLevel(p, Side::System, i, 0, 0)) << name;
+    fs::LoadFolder(p);
+    return;
+  }
+  FAIL() << "no folder " << name;
+}
+
+// Both sides of the model against ntfsls, and every pair on both sides and equal.
+void ExpectFolderMatchesNtfsls(const Program& p, const img::Image& im, const std::string& path) {
+  const auto want = expected(im, path);
+  ASSERT_FALSE(want.empty()) << path;
+  EXPECT_EQ(model(p, false), want) << path;
+  EXPECT_EQ(model(p, true), want) << path;
+  for (int32_t i = 0; i < p.fs.dir.PairCount; ++i) {
+    const EntryPair& pr = p.fs.dir.Pairs[size_t(i)];
+    EXPECT_EQ(pr.PairFlags & 3, 3) << pr.Name;
+    EXPECT_EQ(pr.PairFlags & 0x10, 0) << pr.Name;
+  }
+}
+
 std::string manifest() {
   std::ostringstream m;
   const long t1 = 946683000;  // 1999-12-31 23:30 UTC
@@ -185,12 +219,7 @@ class NtfsImage : public ::testing::Test {
     if (!image_->ok()) GTEST_SKIP() << image_->error;
   }
 
-  void loadRoot(Program& p, uint16_t flags = 2) {
-    test::ntfsb::useDrive(p, image_->disk);
-    p.disk.VolumeList = {img::partition(*image_, flags), Partition{}};
-    p.disk.PartitionCount = 1;
-    fs::LoadSelectedPartition(p);
-  }
+  void loadRoot(Program& p, uint16_t flags = 2) { LoadRootOf(p, *image_, flags); }
   int32_t startOf(const Program& p, const std::string& name) {
     for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
       if (p.fs.dir.Pairs[size_t(i)].Name == name)
@@ -434,6 +463,46 @@ TEST_F(NtfsImage, FolderRecordMovedOutOfTheFirstMftExtent) {
   EXPECT_EQ(q.fs.dir.PairCount, 300);
   expectFolder(q, "/many");
 }
+
+// Volumes with clusters above 4 KiB store the index-buffer size as a negative power of two
+// (0xF4: 4,096 bytes) at byte 68. A folder of 300 files needs many index buffers; every one
+// of them must be read, as ntfsls lists them all.
+class NtfsClusterSize : public ::testing::TestWithParam<int> {};
+
+TEST_P(NtfsClusterSize, FolderOfThreeHundredFilesMatchesNtfslsAndFsstat) {
+  const int bytes = GetParam();
+  std::ostringstream m;
+  m << "D\t/many\t946683000\n";
+  for (int i = 0; i < 300; ++i)
+    m << "F\t/many/File number " << i << ".dat\t" << i << "\t" << (900000000 + 60 * i) << "\n";
+  m << "D\t/many/inner\t946683000\nF\t/readme.txt\t100\t946683000\n";
+  const img::Image im = img::make("c" + std::to_string(bytes), 64, m.str(),
+                                  "-c " + std::to_string(bytes));
+  if (!im.ok()) GTEST_SKIP() << im.error;
+  Program p;
+  LoadRootOf(p, im);
+  const Partition& part = p.partition(0);
+  EXPECT_EQ(part.ClusterSectors * 512, bytes);
+  // The sizes fsstat gives for the same volume.
+  const std::string fs = test::run("fsstat -o 63 '" + im.disk + "' 2>/dev/null");
+  EXPECT_NE(fs.find("Size of MFT Entries: " + std::to_string(part.RecordSectors * 512) + " bytes"),
+            std::string::npos)
+      << fs;
+  EXPECT_NE(fs.find("Size of Index Records: " + std::to_string(part.IndexBufferSectors * 512) +
+                    " bytes"),
+            std::string::npos)
+      << fs;
+  EXPECT_EQ(part.RecordSectors, 2u);
+  EXPECT_EQ(part.IndexBufferSectors, 8u);
+  ExpectFolderMatchesNtfsls(p, im, "/");
+  OpenFolder(p, "MANY");
+  EXPECT_EQ(p.fs.dir.PairCount, 301);
+  ExpectFolderMatchesNtfsls(p, im, "/many");
+  img::remove(im);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClusterBytes, NtfsClusterSize,
+                         ::testing::Values(4096, 8192, 16384, 65536));
 
 }  // namespace
 }  // namespace vexa

@@ -1,6 +1,7 @@
 // NTFS partition images made at test time: mkntfs formats a partition image, the populate
 // helper (libntfs-3g) fills it from a manifest under faketime, and the partition is placed at
-// sector 63 of a disk image for the program to read.
+// sector 63 of a disk image whose master boot record fdisk writes, for the program to read
+// through its partition tables.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,7 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "model/disk_state.h"
+#include "disk/discovery.h"
+#include "disk/partitions.h"
+#include "fs/test_ntfs_builder.h"
+#include "model/program.h"
 #include "support/fixtures.h"
 
 namespace vexa::test::ntfsimg {
@@ -38,18 +42,19 @@ inline std::string populateTool() {
 struct Image {
   std::string dir;   // this process's folder: test processes run side by side
   std::string part;  // the partition image
-  std::string disk;  // the partition at sector 63 of a disk image
+  std::string disk;  // the partition at sector 63 of a disk image, with its table
   uint32_t start = 63;
   std::string error;
   bool ok() const { return error.empty(); }
 };
 
-// `manifest` in the populate helper's format; `sizeMiB` of the partition; `mkntfsArgs` extra.
 // Removes an image's folder.
 inline void remove(const Image& img) {
   if (!img.dir.empty()) run("rm -rf '" + img.dir + "'");
 }
 
+// `manifest` in the populate helper's format; `sizeMiB` of the partition (cut to whole tracks,
+// so that its table entry ends on the last sector of a track); `mkntfsArgs` extra.
 inline Image make(const std::string& name, int sizeMiB, const std::string& manifest,
                   const std::string& mkntfsArgs = "") {
   Image img;
@@ -68,7 +73,8 @@ inline Image make(const std::string& name, int sizeMiB, const std::string& manif
     m << manifest;
   }
   int status = 0;
-  std::string out = run("truncate -s " + std::to_string(sizeMiB) + "M '" + img.part +
+  const uint64_t sectors = uint64_t(sizeMiB) * 2048 / 63 * 63;
+  std::string out = run("truncate -s " + std::to_string(sectors * 512) + " '" + img.part +
                             "' && mkntfs -F -f -q -p 63 -H 255 -S 63 " + mkntfsArgs + " '" +
                             img.part + "' 2>&1",
                         &status);
@@ -83,36 +89,38 @@ inline Image make(const std::string& name, int sizeMiB, const std::string& manif
     img.error = "populate: " + out;
     return img;
   }
-  out = run("truncate -s $((63*512)) '" + img.disk + "' && dd if='" + img.part + "' of='" +
-                img.disk + "' bs=1M seek=32256 oflag=seek_bytes conv=notrunc,sparse status=none 2>&1",
+  // fdisk in DOS mode, with the 255/63 geometry the partition was formatted for.
+  const uint64_t end = 63 + sectors - 1;
+  out = run("truncate -s " + std::to_string((63 + sectors) * 512) + " '" + img.disk +
+                "' && printf '%s\\n' o n p 1 63 " + std::to_string(end) +
+                " t 7 w | fdisk -c=dos -u=sectors -H 255 -S 63 '" + img.disk + "' 2>&1",
+            &status);
+  if (status != 0) {
+    img.error = "fdisk: " + out;
+    return img;
+  }
+  out = run("dd if='" + img.part + "' of='" + img.disk +
+                "' bs=1M seek=32256 oflag=seek_bytes conv=notrunc,sparse status=none 2>&1",
             &status);
   if (status != 0) img.error = "dd: " + out;
   return img;
 }
 
-// The volume-list record of the image's partition, from its boot sector.
+// The image's drive as start-up reads it: discovery, the partition table and the boot
+// sector, the volume list. The partition gets `flags` (2: it has a backup side).
+inline void readTables(Program& p, const Image& img, uint16_t flags = 2) {
+  ntfsb::useDrive(p, img.disk);
+  disk::DiscoverDrives(p);
+  disk::ReadPartitionTables(p);
+  disk::BuildVolumeList(p);
+  if (!p.disk.VolumeList.empty()) p.disk.VolumeList[0].PartitionFlags = flags;
+}
+
+// The volume-list record of the image's partition, as the partition tables give it.
 inline Partition partition(const Image& img, uint16_t flags = 2) {
-  Partition p;
-  uint8_t b[512] = {};
-  if (FILE* f = fopen(img.part.c_str(), "rb")) {
-    if (fread(b, 1, 512, f) != 512) b[0] = 0;
-    fclose(f);
-  }
-  auto u32 = [&](int o) { return uint32_t(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | uint32_t(b[o + 3]) << 24); };
-  p.FsType = 7;
-  p.PartitionFlags = flags;
-  p.DriveNumber = 1;
-  p.StartSector = img.start;
-  p.TableSector = 0;
-  p.ClusterSectors = b[13];
-  p.SectorCount = u32(40);
-  p.ClusterCount = p.ClusterSectors ? p.SectorCount / p.ClusterSectors : 0;
-  const uint32_t f = u32(64);
-  p.RecordSectors = f < 9 ? f * p.ClusterSectors : 2;
-  p.IndexBufferSectors = u32(68) * p.ClusterSectors;
-  p.MftSector = double(u32(48)) * p.ClusterSectors;
-  p.MftMirrorSector = double(u32(56)) * p.ClusterSectors;
-  return p;
+  Program p;
+  readTables(p, img, flags);
+  return p.disk.PartitionCount == 1 ? p.disk.VolumeList[0] : Partition{};
 }
 
 }  // namespace vexa::test::ntfsimg

@@ -61,32 +61,45 @@ TEST(NtfsRunList, Cases) {
   }
 }
 
-TEST(NtfsAttributeList, TheLastMatchingEntryDecidesAndSelfCountsAsNone) {
+TEST(NtfsAttributeList, EveryMatchingEntryInListOrderEachRecordOnceAndNeverSelf) {
   struct Case {
     const char* what;
     std::vector<std::pair<uint32_t, uint32_t>> items;
     uint16_t sought;
     int32_t self;
-    int32_t want;
+    std::vector<int32_t> want;
   };
   const Case cases[] = {
-      {"names another record", {{0x10, 5}, {0x90, 40}}, 0x90, 5, 40},
-      {"last entry names the folder itself", {{0x90, 40}, {0x90, 5}}, 0x90, 5, 0},
-      {"last of several", {{0xA0, 41}, {0xA0, 42}}, 0xA0, 5, 42},
-      {"no entry of the type", {{0x80, 41}}, 0xA0, 5, 0},
-      {"record 0 for the MFT's data", {{0x80, 0}, {0x80, 17}}, 0x80, 0, 17},
+      {"names another record", {{0x10, 5}, {0x90, 40}}, 0x90, 5, {40}},
+      {"an entry naming the folder itself is passed over", {{0x90, 40}, {0x90, 5}}, 0x90, 5, {40}},
+      {"several records, in list order", {{0xA0, 42}, {0xA0, 41}, {0xA0, 43}}, 0xA0, 5,
+       {42, 41, 43}},
+      {"a record named twice is named once", {{0xA0, 41}, {0xA0, 42}, {0xA0, 41}}, 0xA0, 5,
+       {41, 42}},
+      {"no entry of the type", {{0x80, 41}}, 0xA0, 5, {}},
+      {"record 0 for the MFT's data", {{0x80, 0}, {0x80, 17}, {0x80, 18}}, 0x80, 0, {17, 18}},
   };
   for (const Case& c : cases) {
     Record r;
     r.add(attributeList(c.items));
     Buf b = r.plain();
     platform::Bytes rec(b);
-    int32_t pending = 0;
+    std::vector<int32_t> pending;
     fs::ntfs::WalkAttributes(rec, [&](const fs::ntfs::Attribute& a) {
-      if (a.type == 0x20) pending = fs::ntfs::AttributeListPending(rec, a, c.sought, c.self, pending);
+      if (a.type == 0x20) fs::ntfs::AttributeListRecords(rec, a, c.sought, c.self, pending);
     });
     EXPECT_EQ(pending, c.want) << c.what;
   }
+  // A record already waiting (named by an earlier record's list) is not named again.
+  Record r;
+  r.add(attributeList({{0xA0, 41}, {0xA0, 44}}));
+  Buf b = r.plain();
+  platform::Bytes rec(b);
+  std::vector<int32_t> pending = {41};
+  fs::ntfs::WalkAttributes(rec, [&](const fs::ntfs::Attribute& a) {
+    if (a.type == 0x20) fs::ntfs::AttributeListRecords(rec, a, 0xA0, 5, pending);
+  });
+  EXPECT_EQ(pending, (std::vector<int32_t>{41, 44}));
 }
 
 TEST(NtfsAttributeWalk, DamagedLengthsEndTheWalk) {

@@ -252,6 +252,60 @@ TEST(NtfsVolume, IndexRootInAnExtensionRecordAndTheRecordReadAgain) {
   for (const auto& n : l.names()) EXPECT_EQ(l.pair(n)->PairFlags, 3) << n;
 }
 
+// A big folder's index allocation in two extension records, and a record of the list named
+// twice: the buffers of both records are read, once each, on both sides.
+TEST(NtfsVolume, IndexAllocationInSeveralExtensionRecordsIsReadWhole) {
+  Volume v;
+  v.putContiguousMft();
+  v.putRecord(5, folderRecord({folder(30, "sub")}));
+  Record own;
+  own.add(attributeList({{0x90, 30}, {0xA0, 40}, {0xA0, 41}, {0xA0, 40}}));
+  own.add(indexRoot({file(50, "inroot.txt")}, true));
+  v.putRecord(30, own.finish());
+  Record first, second;
+  first.add(indexAllocation(encodeRuns({{4, 1000}})));
+  second.add(indexAllocation(encodeRuns({{4, 1100}, {4, 1200}})));
+  v.putRecord(40, first.finish());
+  v.putRecord(41, second.finish());
+  v.putAt(2000, indexBuffer({file(51, "first.txt")}));
+  v.putAt(2200, indexBuffer({file(52, "second.txt")}));
+  v.putAt(2400, indexBuffer({file(53, "third.txt")}));
+  Loaded l(v);
+  l.openFolder(30, 30);
+  EXPECT_EQ(l.names(), (std::vector<std::string>{"FIRST.TXT", "INROOT.TXT", "SECOND.TXT",
+                                                 "THIRD.TXT"}));
+  for (const auto& n : l.names()) EXPECT_EQ(l.pair(n)->PairFlags, 3) << n;
+  EXPECT_EQ(l.p.fs.dir.EntryCount, 8);
+}
+
+// The MFT's data in record 0 and two extension records: the map has every extent, in list
+// order, and a record of the last one is found.
+TEST(NtfsVolume, MftDataInTwoExtensionRecordsIsMappedWhole) {
+  Volume v;
+  v.layout = {{0, 64}, {16, 4000}, {32, 5000}};
+  v.putMft({{16, 32}}, {{0x80, 0}, {0x80, 9}, {0x80, 10}, {0xB0, 0}});
+  Record ext9, ext10;
+  ext9.add(nonResident(0x80, encodeRuns({{16, 2000}})));
+  ext10.add(nonResident(0x80, encodeRuns({{16, 2500}})));
+  v.putRecord(9, ext9.finish());
+  v.putRecord(10, ext10.finish());
+  v.putRecord(5, folderRecord({folder(40, "far")}));
+  v.putRecord(40, folderRecord({file(41, "found.txt")}));
+  Loaded l(v);
+  for (int side = 0; side < 2; ++side) {
+    const auto& map = l.p.fs.ntfs.MftMap[size_t(side)];
+    ASSERT_EQ(map.size(), 3u) << side;
+    EXPECT_EQ(map[1].FirstRecord, 16);
+    EXPECT_EQ(map[1].FirstSector, 4000);
+    EXPECT_EQ(map[2].FirstRecord, 32);
+    EXPECT_EQ(map[2].FirstSector, 5000);
+  }
+  EXPECT_EQ(l.p.fs.ntfs.MftBitmapRuns.size(), 1u);
+  l.openFolder(40, 40);
+  EXPECT_EQ(l.names(), (std::vector<std::string>{"FOUND.TXT"}));
+  EXPECT_EQ(l.pair("FOUND.TXT")->PairFlags, 3);
+}
+
 TEST(NtfsVolume, AttributeListCyclesEnd) {
   Volume v;
   v.putMft({{64, 32}}, {{0x80, 9}});

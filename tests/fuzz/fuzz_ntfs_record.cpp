@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nt::ApplyFixups(buf.data(), buf.size(), 2);
   vexa::platform::Bytes rec(buf);
   volatile int64_t sink = 0;
+  std::vector<int32_t> pending;
   nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    sink = sink + nt::AttributeListPending(rec, a, uint16_t(a.type), 0, 0);
+    nt::AttributeListRecords(rec, a, uint16_t(a.type), 0, pending);
+    sink = sink + int64_t(pending.size());
     for (bool fallback : {false, true})
       nt::DecodeRunList(rec, nt::RunListStart(rec, a, fallback), a.offset + a.length, 8,
                         [&](const vexa::SectorRun& r) { sink = sink + r.FirstSector + r.Sectors; });

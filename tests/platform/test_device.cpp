@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +231,35 @@ TEST(FileDevice, ReadsPastTheEndFailAndLeaveTheBuffer) {
   }
 }
 
+// A read the device refuses part way (here: the file became shorter after it was opened)
+// leaves zeros, never some bytes read and some stale.
+TEST(FileDevice, ARefusedReadLeavesZeros) {
+  TempImage img(4096);
+  ASSERT_TRUE(img.ok());
+  ASSERT_TRUE(img.put(0, pattern(4096, 3)));
+  auto dev = vp::FileDevice::open(img.path(), nullptr);
+  ASSERT_NE(dev, nullptr);
+  ASSERT_EQ(::truncate(img.path().c_str(), 1024), 0);
+  for (uint64_t pos : {uint64_t(512), uint64_t(2048)}) {
+    std::vector<uint8_t> buf(1024, 0xAB);
+    EXPECT_FALSE(dev->readAt(pos, buf.data(), 1024)) << pos;
+    EXPECT_EQ(buf, std::vector<uint8_t>(1024, 0)) << pos;
+  }
+  std::vector<uint8_t> buf(512, 0xAB);
+  EXPECT_TRUE(dev->readAt(512, buf.data(), 512));
+  const auto all = pattern(4096, 3);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), all.begin() + 512));
+  // The handle layer answers the device's size.
+  vp::DriveMap map({img.path()}, {});
+  vp::Win32Io io(&map);
+  const int32_t h = io.CreateFileA("\\\\.\\PhysicalDrive0");
+  uint64_t bytes = 0;
+  EXPECT_EQ(io.GetLengthInfo(h + 100, &bytes), 0);
+  ASSERT_NE(io.GetLengthInfo(h, &bytes), 0);
+  EXPECT_EQ(bytes, 1024u);
+  io.CloseHandle(h);
+}
+
 TEST(FileDevice, FilesHaveTheStandInGeometry) {
   const uint64_t cylinder = 255ull * 63 * 512;
   TempImage img(cylinder * 3 + 1000);
@@ -258,6 +289,14 @@ TEST(SectorToOffset, SplitsTheBytePosition) {
       {8388608, 1, 0},
       {8388609, 1, 512},
       {12582912, 1, INT32_MIN},
+      // The last sector below 2^63 bytes, and those without a position (-1, -1).
+      {double((uint64_t(1) << 54) - 2), INT32_MAX, -1024},
+      {double(uint64_t(1) << 54), -1, -1},
+      {double(uint64_t(1) << 57), -1, -1},
+      {-1, -1, -1},
+      {-0.5, -1, -1},
+      {std::nan(""), -1, -1},
+      {HUGE_VAL, -1, -1},
   };
   for (const Case& c : cases) {
     vexa::DiskState d;

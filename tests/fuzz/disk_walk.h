@@ -1,0 +1,121 @@
+// A whole disk image held in memory, read as start-up and the inspector read a drive: the
+// volume list with its capacity summary, then every partition's root on both sides with the
+// backup flag set, and the first folders of each root, two levels deep. The disk fuzz target
+// runs it on the fuzzer's bytes; the tests run it on crafted images and on what the fuzzer
+// found.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fs/dirmodel.h"
+#include "fs/system_disks.h"
+#include "model/program.h"
+#include "platform/device.h"
+
+namespace vexa::diskwalk {
+
+// The bytes as a drive: reads past their end fail, as on a real device. `reads` counts the
+// calls, so that a test can bound the work a damaged image makes.
+class BytesDevice : public platform::Device {
+ public:
+  BytesDevice(const uint8_t* data, size_t size, uint64_t* reads)
+      : data_(data), size_(size), reads_(reads) {}
+  uint64_t size() const override { return size_; }
+  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
+    if (reads_) ++*reads_;
+    if (pos > size_ || n > size_ - pos) return false;
+    if (n) std::memcpy(buf, data_ + pos, n);
+    return true;
+  }
+  platform::Geometry geometry() const override {
+    platform::Geometry g;
+    g.tracksPerCylinder = 255;
+    g.sectorsPerTrack = 63;
+    g.cylinders = int64_t(size_ / (255ull * 63 * 512));
+    g.mediaType = platform::kMediaFixed;
+    return g;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  uint64_t* reads_;
+};
+
+// "\\.\PhysicalDrive0" is the bytes; every other drive and every volume fails to open.
+class BytesOpener : public platform::DeviceOpener {
+ public:
+  BytesOpener(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
+    if (platform::physicalDriveNumber(name) != 0) {
+      if (why) *why = "no such drive";
+      return nullptr;
+    }
+    return std::make_unique<BytesDevice>(data_, size_, &reads);
+  }
+  uint64_t reads = 0;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+// The system-side folder pairs of the model as it stands, at most `most` of them.
+inline std::vector<int32_t> FolderPairs(const Program& p, size_t most) {
+  std::vector<int32_t> out;
+  const DirModel& d = p.fs.dir;
+  for (int32_t i = 0; i < d.PairCount && out.size() < most; ++i) {
+    const EntryPair& pr = d.Pairs[size_t(i)];
+    if (!(pr.PairFlags & kPairSystem) || pr.SystemEntry < 0 || pr.SystemEntry >= d.EntryCount)
+      continue;
+    if (d.Entries[size_t(pr.SystemEntry)].Attributes & kAttrFolder) out.push_back(i);
+  }
+  return out;
+}
+
+// What the walk saw: the pairs of every load, in load order, for tests to compare.
+struct Seen {
+  std::vector<std::string> names;  // "<letter>:<path> <name>" of each pair of each load
+  int loads = 0;
+};
+
+inline void RecordLoad(const Program& p, Seen* seen) {
+  if (!seen) return;
+  ++seen->loads;
+  const DirModel& d = p.fs.dir;
+  for (int32_t i = 0; i < d.PairCount; ++i)
+    seen->names.push_back(d.PathText + " " + d.Pairs[size_t(i)].Name);
+}
+
+// Start-up's loading, then each partition's root and its first `folders` folders with the
+// first folder of each.
+inline void Walk(Program& p, size_t folders = 3, Seen* seen = nullptr) {
+  fs::LoadSystemDisks(p);
+  const int count = std::min<int>(p.disk.PartitionCount, int(p.disk.VolumeList.size()));
+  for (int i = 0; i < count; ++i) {
+    if (p.disk.VolumeList[size_t(i)].FsType == kFsFat12) continue;
+    p.disk.VolumeList[size_t(i)].PartitionFlags |= kPartitionHasBackup;
+    p.State.SelectedPartition = int16_t(i);
+    fs::LoadSelectedPartition(p);
+    RecordLoad(p, seen);
+    for (int32_t pair : FolderPairs(p, folders)) {
+      fs::LoadSelectedPartition(p);
+      if (!fs::PushFolderLevel(p, Side::System, pair, 0, 0)) continue;
+      fs::LoadFolder(p);
+      RecordLoad(p, seen);
+      const std::vector<int32_t> inner = FolderPairs(p, 1);
+      if (!inner.empty() && fs::PushFolderLevel(p, Side::System, inner[0], 0, 0)) {
+        fs::LoadFolder(p);
+        RecordLoad(p, seen);
+      }
+    }
+  }
+}
+
+}  // namespace vexa::diskwalk

@@ -1,0 +1,17 @@
+// The whole read path over a disk image: discovery, the partition tables, the boot sectors,
+// the capacity summary (the volume bitmap and the FAT count), and the roots and first folders
+// of every partition on both sides. The input is the disk itself; the seeds are small disks
+// made by the real tools (tests/fuzz/make-disk-seeds.sh), so that the cluster, record and
+// index-buffer sizes are the input's own, as the fuzzer mutates them.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/disk_walk.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vexa::Program p;
+  p.useOpener(std::make_unique<vexa::diskwalk::BytesOpener>(data, size));
+  vexa::diskwalk::Walk(p);
+  if (p.io.openHandles() != 0) __builtin_trap();  // every load closes what it opened
+  return 0;
+}
