@@ -1,6 +1,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "fs/system_disks.h"
 #include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
+#include "inspect/read_ahead.h"
 #include "model/program.h"
 
 namespace vexa::inspect {
@@ -17,7 +20,7 @@ namespace vexa::inspect {
 namespace {
 
 // Wraps the drive map and remembers the opens that failed on a mapped path, so that the user
-// learns which file could not be read and why.
+// learns which file could not be read and why. What it opens is read with read-ahead.
 class RecordingOpener : public platform::DeviceOpener {
  public:
   explicit RecordingOpener(platform::DriveMap map) : map_(std::move(map)) {}
@@ -27,7 +30,8 @@ class RecordingOpener : public platform::DeviceOpener {
     if (!dev && !map_.pathFor(name).empty() && seen_.insert(name).second)
       failures_.push_back({name, reason});
     if (!dev && why) *why = reason;
-    return dev;
+    if (!dev) return dev;
+    return std::make_unique<ReadAheadDevice>(std::move(dev));
   }
   struct Failure {
     std::string name, why;
@@ -132,26 +136,64 @@ void PrintUsage(std::ostream& err) {
 
 }  // namespace
 
-std::string Quote(const std::string& text) {
+namespace {
+
+// Whether any of the eight bytes of `w` needs an escape: below 32, '"' or '\\'. (A byte
+// below 32 has none of its top three bits; x ^ c has a zero byte where x holds c.)
+bool anyToEscape(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+  const uint64_t control = hasZero(w & 0xE0E0E0E0E0E0E0E0u);
+  return (control | hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\'))) != 0;
+}
+
+}  // namespace
+
+char* QuoteInto(char* at, std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
-  std::string q = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += char(c);
-    } else if (c < 32) {
-      q += "\\x";
-      q += hex[c >> 4];
-      q += hex[c & 15];
-    } else {
-      q += char(c);
+  *at++ = '"';
+  // Texts are mostly plain (long names carry their padding of blanks): each run of bytes that
+  // needs no escape is found eight bytes at a time and copied at once.
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  for (const char* c = from; c < end; ++c) {
+    while (end - c >= 8) {
+      uint64_t w;
+      std::memcpy(&w, c, 8);
+      if (anyToEscape(w)) break;
+      c += 8;
     }
+    if (c == end) break;
+    const unsigned char b = static_cast<unsigned char>(*c);
+    if (b >= 32 && b != '"' && b != '\\') continue;
+    std::memcpy(at, from, size_t(c - from));
+    at += c - from;
+    *at++ = '\\';
+    if (b < 32) {
+      *at++ = 'x';
+      *at++ = hex[b >> 4];
+      *at++ = hex[b & 15];
+    } else {
+      *at++ = char(b);
+    }
+    from = c + 1;
   }
-  q += '"';
+  std::memcpy(at, from, size_t(end - from));
+  at += end - from;
+  *at++ = '"';
+  return at;
+}
+
+std::string Quote(const std::string& text) {
+  std::string q(2 + 4 * text.size(), '\0');
+  q.resize(size_t(QuoteInto(q.data(), text) - q.data()));
   return q;
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
+          std::ostream& err) {
   if (args.empty()) {
     PrintUsage(err);
     return 2;
@@ -163,7 +205,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
 
-  Program p;
   auto recorder = std::make_unique<RecordingOpener>(platform::DriveMap::fromEnvironment());
   RecordingOpener* rec = recorder.get();
   p.useOpener(std::move(recorder));
@@ -205,9 +246,20 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return 0;
 }
 
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Program p;
+  return RunOn(p, args, out, err);
+}
+
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return Run(args, std::cout, std::cerr);
+  // The process ends with the command: its model of a large folder (tens of thousands of
+  // strings and map nodes) is left to the system to take back, which is quicker than taking
+  // it apart. Held by a static, it still counts as reachable.
+  static Program* const program = new Program;
+  return RunOn(*program, args, std::cout, std::cerr);
 }
 
 }  // namespace vexa::inspect
