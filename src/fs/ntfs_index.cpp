@@ -63,15 +63,29 @@ int32_t FindSystemPair(Program& p, const std::string& name) {
   if (!n.BackupNamesValid || n.BackupNamesFirst != d.FolderFirstPair ||
       n.BackupNamesEnd != d.SystemPairEnd) {
     n.BackupNames.clear();
+    n.BackupNameIsFirst.clear();
+    const int32_t first = std::max<int32_t>(d.FolderFirstPair, 0);
     const int32_t end = std::min<int32_t>(d.SystemPairEnd, int32_t(d.Pairs.size()));
-    for (int32_t i = std::max<int32_t>(d.FolderFirstPair, 0); i < end; ++i)
-      n.BackupNames.emplace(d.Pairs[size_t(i)].Name, i);  // keeps the first of a name
+    for (int32_t i = first; i < end; ++i)  // keeps the first of a name
+      n.BackupNameIsFirst.push_back(n.BackupNames.emplace(d.Pairs[size_t(i)].Name, i).second);
     n.BackupNamesValid = true;
     n.BackupNamesFirst = d.FolderFirstPair;
     n.BackupNamesEnd = d.SystemPairEnd;
+    n.BackupNamesNext = first;
+  }
+  // The pair after the last one found, when it has this name and is the first of it, is
+  // the answer without a search through the scattered nodes of the map.
+  const int32_t next = n.BackupNamesNext;
+  const int32_t first = std::max<int32_t>(n.BackupNamesFirst, 0);
+  if (next >= first && size_t(next - first) < n.BackupNameIsFirst.size() &&
+      n.BackupNameIsFirst[size_t(next - first)] && d.Pairs[size_t(next)].Name == name) {
+    n.BackupNamesNext = next + 1;
+    return next;
   }
   auto it = n.BackupNames.find(name);
-  return it == n.BackupNames.end() ? -1 : it->second;
+  if (it == n.BackupNames.end()) return -1;
+  n.BackupNamesNext = it->second + 1;
+  return it->second;
 }
 
 // A long name goes to the pair of the short-name entry of the same record, whichever of the

@@ -130,6 +130,11 @@ struct NtfsState {
   bool BackupNamesValid = false;
   int32_t BackupNamesFirst = 0;
   int32_t BackupNamesEnd = 0;
+  // Which pairs of that range are the first of their name, and the pair after the last one
+  // found: both sides list a folder in the same order, so that is where the next name
+  // usually is.
+  std::vector<uint8_t> BackupNameIsFirst;
+  int32_t BackupNamesNext = 0;
 };
 
 struct FsState {
