@@ -2,6 +2,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -138,13 +141,35 @@ void PrintUsage(std::ostream& err) {
 
 namespace {
 
-// Whether any of the eight bytes of `w` needs an escape: below 32, '"' or '\\'. (A byte
-// below 32 has none of its top three bits; x ^ c has a zero byte where x holds c.)
-bool anyToEscape(uint64_t w) {
+// The start of the first group of bytes from `c` that holds a byte to escape (below 32, '"'
+// or '\\'), or of the last bytes that make no whole group: sixteen bytes at a time where
+// the processor has SSE2, else eight.
+const char* plainRunEnd(const char* c, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  const __m128i below = _mm_set1_epi8(31);
+  while (end - c >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    // min(v, 31) == v just where v is at most 31 (unsigned).
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, quote),
+                                                   _mm_cmpeq_epi8(v, backslash)));
+    if (_mm_movemask_epi8(hits)) break;
+    c += 16;
+  }
+#endif
+  // A byte below 32 has none of its top three bits; x ^ b has a zero byte where x holds b.
   constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
   auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
-  const uint64_t control = hasZero(w & 0xE0E0E0E0E0E0E0E0u);
-  return (control | hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\'))) != 0;
+  while (end - c >= 8) {
+    uint64_t w;
+    std::memcpy(&w, c, 8);
+    if (hasZero(w & 0xE0E0E0E0E0E0E0E0u) | hasZero(w ^ (ones * '"')) |
+        hasZero(w ^ (ones * '\\')))
+      break;
+    c += 8;
+  }
+  return c;
 }
 
 }  // namespace
@@ -153,16 +178,11 @@ char* QuoteInto(char* at, std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
   *at++ = '"';
   // Texts are mostly plain (long names carry their padding of blanks): each run of bytes that
-  // needs no escape is found eight bytes at a time and copied at once.
+  // needs no escape is found a group of bytes at a time and copied at once.
   const char* from = text.data();
   const char* const end = from + text.size();
   for (const char* c = from; c < end; ++c) {
-    while (end - c >= 8) {
-      uint64_t w;
-      std::memcpy(&w, c, 8);
-      if (anyToEscape(w)) break;
-      c += 8;
-    }
+    c = plainRunEnd(c, end);
     if (c == end) break;
     const unsigned char b = static_cast<unsigned char>(*c);
     if (b >= 32 && b != '"' && b != '\\') continue;

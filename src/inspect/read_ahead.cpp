@@ -11,7 +11,7 @@ ReadAheadDevice::ReadAheadDevice(std::unique_ptr<platform::Device> inner)
 bool ReadAheadDevice::readAt(uint64_t pos, uint8_t* buf, size_t n) {
   if (n > 0 && windowBytes_ > 0 && pos >= windowPos_ && n <= windowBytes_ &&
       pos - windowPos_ <= windowBytes_ - n) {
-    std::memcpy(buf, window_.data() + (pos - windowPos_), n);
+    std::memcpy(buf, window_.get() + (pos - windowPos_), n);
     lastEnd_ = pos + n;
     return true;
   }
@@ -21,21 +21,17 @@ bool ReadAheadDevice::readAt(uint64_t pos, uint8_t* buf, size_t n) {
   lastEnd_ = inside ? pos + n : UINT64_MAX;
   // Out of order, empty, past the end or as large as a window: the device's own read (a
   // large read is not copied through the window).
-  if (!follows || n == 0 || !inside || n >= kLargestWindow) {
-    ahead_ = 0;
-    return inner_->readAt(pos, buf, n);
-  }
-  ahead_ = std::clamp(ahead_ * 2, kFirstWindow, kLargestWindow);
-  const size_t bytes = size_t(std::min<uint64_t>(std::max(ahead_, n), size - pos));
-  if (window_.size() < bytes) window_.resize(bytes);
-  if (!inner_->readAt(pos, window_.data(), bytes)) {
+  if (!follows || n == 0 || !inside || n >= kWindow) return inner_->readAt(pos, buf, n);
+  const size_t bytes = size_t(std::min<uint64_t>(kWindow, size - pos));
+  if (!window_) window_.reset(new uint8_t[kWindow]);
+  if (!inner_->readAt(pos, window_.get(), bytes)) {
     // Something in the window could not be read: the read itself may still succeed.
     windowBytes_ = 0;
     return inner_->readAt(pos, buf, n);
   }
   windowPos_ = pos;
   windowBytes_ = bytes;
-  std::memcpy(buf, window_.data(), n);
+  std::memcpy(buf, window_.get(), n);
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/device.h"
 
@@ -12,9 +11,11 @@ namespace vexa::inspect {
 
 // The readers take a folder's index and directory clusters a few sectors at a time, in
 // order: thousands of reads, each a system call. Where a read follows on from the last one,
-// this reads a window ahead (growing from 64 KiB to 1 MiB) and serves what follows from it.
-// A read elsewhere, a large read, and any read the window cannot give go to the device as
-// they are, so results and failures are the device's own.
+// this reads a window of 64 KiB from there and serves what follows from it. A read
+// elsewhere, a read as large as a window, and any read the window cannot give go to the
+// device as they are, so results and failures are the device's own. (64 KiB takes the
+// system calls of a folder of 20,000 names from thousands to dozens, and stays small enough
+// for the allocator to reuse.)
 class ReadAheadDevice : public platform::Device {
  public:
   explicit ReadAheadDevice(std::unique_ptr<platform::Device> inner);
@@ -22,16 +23,14 @@ class ReadAheadDevice : public platform::Device {
   bool readAt(uint64_t pos, uint8_t* buf, size_t n) override;
   platform::Geometry geometry() const override { return inner_->geometry(); }
 
-  static constexpr size_t kFirstWindow = size_t(64) << 10;
-  static constexpr size_t kLargestWindow = size_t(1) << 20;
+  static constexpr size_t kWindow = size_t(64) << 10;
 
  private:
   std::unique_ptr<platform::Device> inner_;
-  std::vector<uint8_t> window_;
+  std::unique_ptr<uint8_t[]> window_;  // kWindow bytes once a window is read
   uint64_t windowPos_ = 0;
   size_t windowBytes_ = 0;  // 0: nothing held
   uint64_t lastEnd_ = UINT64_MAX;  // where the last read ended
-  size_t ahead_ = 0;  // the size of the next window
 };
 
 }  // namespace vexa::inspect

@@ -70,9 +70,9 @@ TEST(ReadAhead, SequentialReadsGiveTheDevicesBytesInFewReads) {
     ASSERT_EQ(a, b) << "at " << pos;
     ++readsMade;
   }
-  // 1536 reads of 4 KiB: the first alone, then windows from 64 KiB up to 1 MiB.
+  // 1536 reads of 4 KiB: the first alone, then one window of 64 KiB for each sixteen.
   EXPECT_EQ(readsMade, 1536);
-  EXPECT_LE(inner->reads, 12);
+  EXPECT_LE(inner->reads, 1 + 1536 / 16 + 1);
   EXPECT_EQ(ahead.size(), kSize);
   EXPECT_EQ(ahead.geometry().cylinders, 7);
 }
@@ -87,7 +87,8 @@ TEST(ReadAhead, EveryKindOfReadGivesWhatTheDeviceGives) {
       // Reads at the end: up to it, across it, from it, beyond it.
       {kSize - 4096, 4096}, {kSize - 100, 200}, {kSize, 0}, {kSize, 1}, {kSize + 10, 5},
       // Empty reads, and a read as large as a window.
-      {300, 0}, {0, size_t(1) << 20}, {size_t(1) << 20, 4096}, {(size_t(1) << 20) + 4096, 4096}};
+      {300, 0}, {0, size_t(64) << 10}, {size_t(64) << 10, 4096}, {(size_t(64) << 10) + 4096, 4096},
+      {0, size_t(1) << 20}, {size_t(1) << 20, 4096}, {(size_t(1) << 20) + 4096, 4096}};
   expectSameReads(cases, kSize);
 
   // Random runs of reads, each sometimes following on from the last.
