@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Times `vexatour-inspect dir` against mtools' mdir on the same FAT16 folder of 5,000 files and
-# on the root of 512 entries (511 files and that folder), and prints the ratios. Both list the folder from a cold start of their program (the inspector also
-# reads the partition table and loads the root on the way, and reads the folder twice: system
-# and backup side).
+# Times `vexatour-inspect dir` against mtools' mdir on the same FAT16 folder of 5,000 files
+# (once with 8.3 names, once with long names, which the inspector prints padded to 256
+# characters on both sides) and on the root of 512 entries, and prints the ratios.
+#
+# Each run is a whole process from its start (the inspector also reads the partition table,
+# loads the root on the way and reads the folder twice: system and backup side). The image
+# is read once before timing and each command has warm-up runs, so both read from a warm
+# page cache. The means and the medians are shown; the median is the steadier figure on a
+# busy machine.
 #
 #   bash bench/fat-vs-mdir.sh [path/to/vexatour-inspect] [files]
 set -euo pipefail
 
-INSPECT=${1:-./vexatour-inspect}
+INSPECT=$(realpath "${1:-./vexatour-inspect}")
 FILES=${2:-5000}
 [[ -x $INSPECT ]] || { echo "fat-vs-mdir: no inspector at $INSPECT" >&2; exit 1; }
+command -v hyperfine >/dev/null || { echo "fat-vs-mdir: hyperfine is needed" >&2; exit 1; }
 export TZ=UTC MTOOLS_SKIP_CHECK=1 PATH="$PATH:/usr/sbin:/sbin"
 
 WORK=$(mktemp -d)
@@ -21,38 +27,37 @@ truncate -s $((128520 * 512)) disk.img
 echo '63,128457,6' | sfdisk -q disk.img >/dev/null
 dd if=part.img of=disk.img bs=512 seek=63 conv=notrunc,sparse status=none
 rm part.img
-mkdir -p src/BIG root
-for i in $(seq 1 "$FILES"); do echo "$i" >"src/BIG/file$i.dat"; done
-for i in $(seq 1 511); do echo "$i" >"root/r$i.txt"; done
-touch -d '2003-01-09 00:05' src/BIG/* src/BIG root/*
-mcopy -s -m -i disk.img@@63S src/BIG root/* ::/
+mkdir -p src/BIG src/LONG root
+for i in $(seq 1 "$FILES"); do
+  echo "$i" >"src/BIG/file$i.dat"
+  # Numbered in front, so that each short name (00001D~1.TXT) is found at the first try.
+  echo "$i" >"src/LONG/$(printf %05d "$i") Document with a long name.txt"
+done
+for i in $(seq 1 510); do echo "$i" >"root/r$i.txt"; done
+touch -d '2003-01-09 00:05' src/BIG/* src/LONG/* src/BIG src/LONG root/*
+mcopy -s -m -i disk.img@@63S src/BIG src/LONG root/* ::/
+# The drive map for the inspector, in the environment of both: no wrapper process is timed.
+export VEXATOUR_DRIVES=$PWD/disk.img
+cat disk.img >/dev/null
 
 # compare <label> <inspector path> <mdir folder>
 compare() {
   local label=$1 ours theirs
-  ours=$(VEXATOUR_DRIVES=disk.img "$INSPECT" dir "$2" | grep -c '^PairFlags=')
+  ours=$("$INSPECT" dir "$2" | grep -c '^PairFlags=')
   theirs=$(mdir -a -i disk.img@@63S "::$3" | grep -cE '^[^ .].{11} +(<DIR>|[0-9]+) ' || true)
   echo "$label: entries: inspector $ours, mdir $theirs"
-  if command -v hyperfine >/dev/null; then
-    hyperfine -N --warmup 3 --runs 30 --export-json times.json \
-      "env VEXATOUR_DRIVES=disk.img $INSPECT dir $2" \
-      "mdir -a -i disk.img@@63S ::$3" >/dev/null
-    python3 - <<'PY'
+  hyperfine -N --warmup 5 --runs 40 --export-json times.json \
+    "$INSPECT dir $2" "mdir -a -i disk.img@@63S ::$3" >/dev/null 2>&1
+  python3 - <<'PY'
 import json
 r = json.load(open("times.json"))["results"]
-a, b = r[0]["mean"], r[1]["mean"]
-print(f"  vexatour-inspect dir: {a*1000:.2f} ms ± {r[0]['stddev']*1000:.2f}")
-print(f"  mdir -a:              {b*1000:.2f} ms ± {r[1]['stddev']*1000:.2f}")
-print(f"  ratio inspector/mdir: {a/b:.2f}")
+a, b = r[0], r[1]
+print(f"  vexatour-inspect dir: mean {a['mean']*1000:6.2f} ms, median {a['median']*1000:6.2f} ms")
+print(f"  mdir -a:              mean {b['mean']*1000:6.2f} ms, median {b['median']*1000:6.2f} ms")
+print(f"  ratio inspector/mdir: {a['median']/b['median']:.2f} (medians), {a['mean']/b['mean']:.2f} (means)")
 PY
-  else
-    t() { local s e; s=$(date +%s%N); for _ in $(seq 20); do "$@" >/dev/null; done; e=$(date +%s%N); echo $(((e - s) / 20000)); }
-    local a b
-    a=$(t env VEXATOUR_DRIVES=disk.img "$INSPECT" dir "$2")
-    b=$(t mdir -a -i disk.img@@63S "::$3")
-    echo "  vexatour-inspect dir: ${a} us; mdir -a: ${b} us; ratio $(python3 -c "print(f'{$a/$b:.2f}')")"
-  fi
 }
 
-compare "folder of $FILES" 'C:\BIG' /BIG
+compare "folder of $FILES, 8.3 names" 'C:\BIG' /BIG
+compare "folder of $FILES, long names" 'C:\LONG' /LONG
 compare "root of 512" 'C:\' /

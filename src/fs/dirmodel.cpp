@@ -144,12 +144,26 @@ void SortPairs(DirModel& d) {
   for (int32_t i = 0; i < n; ++i)
     folder[size_t(i)] = IsFolderEntry(d, DecidingEntry(d.Pairs[size_t(i)])) ? 1 : 0;
 
+  // The first eight bytes of each name as one number that orders as the bytes do: most names
+  // differ there, so the sort seldom has to reach into the pairs for the whole text.
+  std::vector<uint64_t> head(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string& name = d.Pairs[size_t(i)].Name;
+    uint64_t h = 0;
+    for (size_t k = 0; k < 8; ++k)
+      h = h << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+    head[size_t(i)] = h;
+  }
+
   // Equal keys share a rank, so that the replay below compares small numbers, not texts.
   std::vector<int32_t> byKey(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) byKey[size_t(i)] = i;
   auto keyLess = [&](int32_t a, int32_t b) {
     uint8_t fa = folder[size_t(a)], fb = folder[size_t(b)];
     if (fa != fb) return fa > fb;
+    // Equal heads may still differ in length (a shorter name padded with zero bytes) or
+    // further on: the texts decide.
+    if (head[size_t(a)] != head[size_t(b)]) return head[size_t(a)] < head[size_t(b)];
     return d.Pairs[size_t(a)].Name < d.Pairs[size_t(b)].Name;
   };
   std::sort(byKey.begin(), byKey.end(), keyLess);
@@ -182,9 +196,21 @@ void SortPairs(DirModel& d) {
     }
   }
 
-  std::vector<EntryPair> sorted(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) sorted[size_t(i)] = std::move(d.Pairs[size_t(at[size_t(i)])]);
-  for (int32_t i = 0; i < n; ++i) d.Pairs[size_t(i)] = std::move(sorted[size_t(i)]);
+  // Position i takes the pair from at[i]: the pairs are moved round each cycle of that
+  // permutation in place, without a second table of pairs.
+  std::vector<uint8_t> placed(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    if (placed[size_t(i)] || at[size_t(i)] == i) continue;
+    EntryPair first = std::move(d.Pairs[size_t(i)]);
+    int32_t j = i;
+    while (at[size_t(j)] != i) {
+      d.Pairs[size_t(j)] = std::move(d.Pairs[size_t(at[size_t(j)])]);
+      placed[size_t(j)] = 1;
+      j = at[size_t(j)];
+    }
+    d.Pairs[size_t(j)] = std::move(first);
+    placed[size_t(j)] = 1;
+  }
 }
 
 void ComparePairs(DirModel& d) {

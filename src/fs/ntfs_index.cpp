@@ -2,6 +2,8 @@
 // entries of the directory model, on the system side as new pairs and on the backup side
 // joined to the system pair of the same name.
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "disk/sector_io.h"
 #include "fs/dirmodel.h"
@@ -55,6 +57,44 @@ EntryPair& NewPair(DirModel& d) {
   return pr;
 }
 
+// The slot of `record` in the table of pairs by record: the one holding it, or the free one
+// where it would go.
+size_t RecordSlot(const std::vector<NtfsState::RecordPair>& table, int32_t record) {
+  const size_t mask = table.size() - 1;
+  size_t at = (uint32_t(record) * 2654435761u) & mask;
+  while (table[at].pair >= 0 && table[at].record != record) at = (at + 1) & mask;
+  return at;
+}
+
+// The pair of `record` on the folder side being read, or -1.
+int32_t PairOfRecord(const NtfsState& n, int32_t record) {
+  if (n.PairByRecord.empty()) return -1;
+  return n.PairByRecord[RecordSlot(n.PairByRecord, record)].pair;
+}
+
+// Notes the pair of `record` unless the record has one already (the first stays).
+void NotePairOfRecord(NtfsState& n, int32_t record, int32_t pair) {
+  if (2 * (n.PairByRecordUsed + 1) > n.PairByRecord.size()) {
+    std::vector<NtfsState::RecordPair> old(std::max<size_t>(64, 2 * n.PairByRecord.size()));
+    old.swap(n.PairByRecord);
+    for (const NtfsState::RecordPair& e : old)
+      if (e.pair >= 0) n.PairByRecord[RecordSlot(n.PairByRecord, e.record)] = e;
+  }
+  NtfsState::RecordPair& slot = n.PairByRecord[RecordSlot(n.PairByRecord, record)];
+  if (slot.pair >= 0) return;
+  slot = {record, pair};
+  ++n.PairByRecordUsed;
+}
+
+// The slot of `name` in the table of system pair names: the one holding a pair of that name,
+// or the free one where it would go.
+size_t NameSlot(const DirModel& d, const std::vector<int32_t>& table, const std::string& name) {
+  const size_t mask = table.size() - 1;
+  size_t at = std::hash<std::string_view>{}(name) & mask;
+  while (table[at] >= 0 && d.Pairs[size_t(table[at])].Name != name) at = (at + 1) & mask;
+  return at;
+}
+
 // The first pair of `name` among the folder's system pairs, or -1. The lookup is built once
 // per range of system pairs rather than searched for every backup entry.
 int32_t FindSystemPair(Program& p, const std::string& name) {
@@ -62,16 +102,36 @@ int32_t FindSystemPair(Program& p, const std::string& name) {
   NtfsState& n = p.fs.ntfs;
   if (!n.BackupNamesValid || n.BackupNamesFirst != d.FolderFirstPair ||
       n.BackupNamesEnd != d.SystemPairEnd) {
-    n.BackupNames.clear();
+    const int32_t first = std::max<int32_t>(d.FolderFirstPair, 0);
     const int32_t end = std::min<int32_t>(d.SystemPairEnd, int32_t(d.Pairs.size()));
-    for (int32_t i = std::max<int32_t>(d.FolderFirstPair, 0); i < end; ++i)
-      n.BackupNames.emplace(d.Pairs[size_t(i)].Name, i);  // keeps the first of a name
+    const size_t count = end > first ? size_t(end - first) : 0;
+    size_t slots = 16;  // at most half full
+    while (slots < 2 * count) slots <<= 1;
+    n.BackupNames.assign(slots, -1);
+    n.BackupNameIsFirst.assign(count, 0);
+    for (int32_t i = first; i < end; ++i) {  // keeps the first of a name
+      const size_t at = NameSlot(d, n.BackupNames, d.Pairs[size_t(i)].Name);
+      if (n.BackupNames[at] >= 0) continue;
+      n.BackupNames[at] = i;
+      n.BackupNameIsFirst[size_t(i - first)] = 1;
+    }
     n.BackupNamesValid = true;
     n.BackupNamesFirst = d.FolderFirstPair;
     n.BackupNamesEnd = d.SystemPairEnd;
+    n.BackupNamesNext = first;
   }
-  auto it = n.BackupNames.find(name);
-  return it == n.BackupNames.end() ? -1 : it->second;
+  // The pair after the last one found, when it has this name and is the first of it, is
+  // the answer without a search.
+  const int32_t next = n.BackupNamesNext;
+  const int32_t first = std::max<int32_t>(n.BackupNamesFirst, 0);
+  if (next >= first && size_t(next - first) < n.BackupNameIsFirst.size() &&
+      n.BackupNameIsFirst[size_t(next - first)] && d.Pairs[size_t(next)].Name == name) {
+    n.BackupNamesNext = next + 1;
+    return next;
+  }
+  const int32_t found = n.BackupNames[NameSlot(d, n.BackupNames, name)];
+  if (found >= 0) n.BackupNamesNext = found + 1;
+  return found;
 }
 
 // A long name goes to the pair of the short-name entry of the same record, whichever of the
@@ -79,9 +139,9 @@ int32_t FindSystemPair(Program& p, const std::string& name) {
 void HandleLongName(Program& p, Side side, int32_t record, std::string name) {
   DirModel& d = p.fs.dir;
   NtfsState& n = p.fs.ntfs;
-  auto pairIt = n.PairByRecord.find(record);
-  if (pairIt != n.PairByRecord.end() && pairIt->second < int32_t(d.Pairs.size())) {
-    EntryPair& pr = d.Pairs[size_t(pairIt->second)];
+  const int32_t pairOf = PairOfRecord(n, record);
+  if (pairOf >= 0 && pairOf < int32_t(d.Pairs.size())) {
+    EntryPair& pr = d.Pairs[size_t(pairOf)];
     if (side == Side::System) {
       pr.SystemLongName = std::move(name);
       pr.PairFlags |= kPairSystemLong;
@@ -129,7 +189,7 @@ void HandleShortName(Program& p, Side side, Bytes b, size_t e, int32_t record, s
       pairIndex = d.PairCount++;
     }
   }
-  n.PairByRecord.emplace(record, pairIndex);
+  NotePairOfRecord(n, record, pairIndex);
   d.PendingLongName = 0;
   FillEntry(p, b, e);
 }
@@ -166,12 +226,11 @@ void WalkEntries(Program& p, Side side, Bytes b, size_t first, size_t end, bool 
 }  // namespace
 
 std::string DecodeIndexName(Bytes b, size_t nameOffset, unsigned length, bool shortName) {
-  std::string s;
-  s.reserve(length);
+  std::string s(length, '\0');
   for (unsigned k = 0; k < length; ++k) {
     uint8_t c = b.u8(nameOffset + 2 * size_t(k));
     if (shortName && c >= 97 && c != 126) c = uint8_t(c - 32);
-    s.push_back(char(c));
+    s[k] = char(c);
   }
   return s;
 }
@@ -191,7 +250,8 @@ void FileTimeTexts(uint64_t fileTime, std::string* dateText, std::string* timeTe
 void BeginFolderSide(Program& p, Side) {
   NtfsState& n = p.fs.ntfs;
   n.LongNameByRecord.clear();
-  n.PairByRecord.clear();
+  std::fill(n.PairByRecord.begin(), n.PairByRecord.end(), NtfsState::RecordPair{});
+  n.PairByRecordUsed = 0;
   n.BackupNamesValid = false;
 }
 

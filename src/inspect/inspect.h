@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexa {
@@ -19,5 +20,7 @@ int Main(int argc, char** argv);
 
 // A text inside double quotes: a backslash before " and \, \xHH for bytes below 32.
 std::string Quote(const std::string& text);
+// The same, written at `at`, which has room for 2 + 4 * text.size() bytes; returns the end.
+char* QuoteInto(char* at, std::string_view text);
 
 }  // namespace vexa::inspect

@@ -1,9 +1,14 @@
 #include "inspect/inspect_dir.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "fs/dirmodel.h"
 #include "fs/system_disks.h"
@@ -14,25 +19,104 @@ namespace vexa::inspect {
 
 namespace {
 
-std::string Hex2(unsigned v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%02X", v);
-  return buf;
+constexpr size_t kReservedEntries = size_t(1) << 16;
+
+// The listing of a folder goes through one buffer, written out in large pieces: a stream
+// insertion and a formatted print per field cost more than loading the folder did. Each line
+// is given room for its longest form first (every byte of its texts escaped), then written
+// without further checks.
+class Listing {
+ public:
+  explicit Listing(std::ostream& out)
+      : out_(out), buf_(new char[kPiece + kLineRoom]), size_(kPiece + kLineRoom) {}
+  ~Listing() { flush(); }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
+  // Room for `n` more bytes.
+  void room(size_t n) {
+    if (used() + n <= size_) return;
+    flush();
+    if (n > size_) {
+      buf_.reset(new char[n]);
+      size_ = n;
+      at_ = buf_.get();
+    }
+  }
+  void text(std::string_view s) {
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
+  }
+  void ch(char c) { *at_++ = c; }
+  void quoted(std::string_view s) { at_ = QuoteInto(at_, s); }
+  void whole(long long v) { at_ = std::to_chars(at_, at_ + 24, v).ptr; }
+  // "0x" and at least two upper-case hex digits.
+  void hex2(unsigned v) {
+    static const char* hex = "0123456789ABCDEF";
+    text("0x");
+    char digits[8];
+    int n = 0;
+    do {
+      digits[n++] = hex[v & 15];
+      v >>= 4;
+    } while (v);
+    if (n < 2) digits[n++] = '0';
+    while (n) *at_++ = digits[--n];
+  }
+  // A whole number as an integer; anything else with all its digits.
+  void number(double v) {
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.2e18)
+      return whole(static_cast<long long>(v));
+    char b[64];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    text(b);
+  }
+  // After a line: a full piece goes out.
+  void endLine() {
+    ch('\n');
+    if (used() >= kPiece) flush();
+  }
+  void flush() {
+    out_.write(buf_.get(), std::streamsize(used()));
+    at_ = buf_.get();
+  }
+
+  // A piece small enough to stay in the cache (the buffer is not cleared first: only what is
+  // written is touched).
+  static constexpr size_t kPiece = size_t(64) << 10;
+  static constexpr size_t kLineRoom = 4096;
+
+ private:
+  size_t used() const { return size_t(at_ - buf_.get()); }
+  std::ostream& out_;
+  std::unique_ptr<char[]> buf_;
+  size_t size_;
+  char* at_ = buf_.get();
+};
+
+// The most a quoted text can take.
+size_t QuotedRoom(const std::string& s) { return 2 + 4 * s.size(); }
+
+// The most an entry's fields take: the names, texts and numbers (at most 24 characters each).
+size_t EntryRoom(const DirEntry& e) {
+  return 96 + QuotedRoom(e.DateText) + QuotedRoom(e.TimeText) + 4 * 24 + 8;
 }
 
-std::string Whole(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.2e18)
-    return std::to_string(static_cast<long long>(v));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
-std::string EntryFields(const DirEntry& e) {
-  return "Attributes=" + Hex2(e.Attributes) + " DateText=" + Quote(e.DateText) +
-         " TimeText=" + Quote(e.TimeText) + " Size=" + Whole(e.Size) +
-         " Start=" + std::to_string(e.Start) + " ParentStart=" + std::to_string(e.ParentStart) +
-         " AccessDate=" + std::to_string(e.AccessDate);
+void WriteEntryFields(Listing& l, const DirEntry& e) {
+  l.text("Attributes=");
+  l.hex2(e.Attributes);
+  l.text(" DateText=");
+  l.quoted(e.DateText);
+  l.text(" TimeText=");
+  l.quoted(e.TimeText);
+  l.text(" Size=");
+  l.number(e.Size);
+  l.text(" Start=");
+  l.whole(e.Start);
+  l.text(" ParentStart=");
+  l.whole(e.ParentStart);
+  l.text(" AccessDate=");
+  l.whole(e.AccessDate);
 }
 
 const DirEntry* EntryAt(const DirModel& d, int32_t i) {
@@ -97,6 +181,10 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
     err << "vexatour-inspect: " << letter << ": is FAT12, which is not read\n";
     return 1;
   }
+  // Room for a large folder on both sides up front: growing the tables step by step moved
+  // every entry at each step, and reserved room costs nothing until a load fills it.
+  p.fs.dir.Entries.reserve(kReservedEntries);
+  p.fs.dir.Pairs.reserve(kReservedEntries / 2);
   fs::LoadSelectedPartition(p);
 
   DirModel& d = p.fs.dir;
@@ -118,17 +206,38 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
     DescendSystemFolder(p, found);
   }
 
-  out << "PathText=" << Quote(d.PathText) << "\n";
-  for (int32_t i = 0; i < d.PairCount; ++i) {
+  const int32_t pairs = std::min<int32_t>(d.PairCount, int32_t(d.Pairs.size()));
+  Listing l(out);
+  l.room(16 + QuotedRoom(d.PathText));
+  l.text("PathText=");
+  l.quoted(d.PathText);
+  l.endLine();
+  for (int32_t i = 0; i < pairs; ++i) {
     const EntryPair& pr = d.Pairs[size_t(i)];
-    out << "PairFlags=" << Hex2(pr.PairFlags) << " Name=" << Quote(pr.Name)
-        << " SystemLongName=" << Quote(pr.SystemLongName)
-        << " BackupLongName=" << Quote(pr.BackupLongName);
-    if (pr.PairFlags & kPairSystem)
-      if (const DirEntry* e = EntryAt(d, pr.SystemEntry)) out << " System[" << EntryFields(*e) << "]";
-    if (pr.PairFlags & kPairBackup)
-      if (const DirEntry* e = EntryAt(d, pr.BackupEntry)) out << " Backup[" << EntryFields(*e) << "]";
-    out << "\n";
+    const DirEntry* sys = (pr.PairFlags & kPairSystem) ? EntryAt(d, pr.SystemEntry) : nullptr;
+    const DirEntry* bak = (pr.PairFlags & kPairBackup) ? EntryAt(d, pr.BackupEntry) : nullptr;
+    l.room(96 + QuotedRoom(pr.Name) + QuotedRoom(pr.SystemLongName) +
+           QuotedRoom(pr.BackupLongName) + (sys ? EntryRoom(*sys) : 0) +
+           (bak ? EntryRoom(*bak) : 0));
+    l.text("PairFlags=");
+    l.hex2(pr.PairFlags);
+    l.text(" Name=");
+    l.quoted(pr.Name);
+    l.text(" SystemLongName=");
+    l.quoted(pr.SystemLongName);
+    l.text(" BackupLongName=");
+    l.quoted(pr.BackupLongName);
+    if (sys) {
+      l.text(" System[");
+      WriteEntryFields(l, *sys);
+      l.ch(']');
+    }
+    if (bak) {
+      l.text(" Backup[");
+      WriteEntryFields(l, *bak);
+      l.ch(']');
+    }
+    l.endLine();
   }
   return 0;
 }

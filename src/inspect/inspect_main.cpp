@@ -1,6 +1,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -10,6 +15,7 @@
 #include "fs/system_disks.h"
 #include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
+#include "inspect/read_ahead.h"
 #include "model/program.h"
 
 namespace vexa::inspect {
@@ -17,7 +23,7 @@ namespace vexa::inspect {
 namespace {
 
 // Wraps the drive map and remembers the opens that failed on a mapped path, so that the user
-// learns which file could not be read and why.
+// learns which file could not be read and why. What it opens is read with read-ahead.
 class RecordingOpener : public platform::DeviceOpener {
  public:
   explicit RecordingOpener(platform::DriveMap map) : map_(std::move(map)) {}
@@ -27,7 +33,8 @@ class RecordingOpener : public platform::DeviceOpener {
     if (!dev && !map_.pathFor(name).empty() && seen_.insert(name).second)
       failures_.push_back({name, reason});
     if (!dev && why) *why = reason;
-    return dev;
+    if (!dev) return dev;
+    return std::make_unique<ReadAheadDevice>(std::move(dev));
   }
   struct Failure {
     std::string name, why;
@@ -132,26 +139,81 @@ void PrintUsage(std::ostream& err) {
 
 }  // namespace
 
-std::string Quote(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string q = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += char(c);
-    } else if (c < 32) {
-      q += "\\x";
-      q += hex[c >> 4];
-      q += hex[c & 15];
-    } else {
-      q += char(c);
-    }
+namespace {
+
+// The start of the first group of bytes from `c` that holds a byte to escape (below 32, '"'
+// or '\\'), or of the last bytes that make no whole group: sixteen bytes at a time where
+// the processor has SSE2, else eight.
+const char* plainRunEnd(const char* c, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  const __m128i below = _mm_set1_epi8(31);
+  while (end - c >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    // min(v, 31) == v just where v is at most 31 (unsigned).
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, quote),
+                                                   _mm_cmpeq_epi8(v, backslash)));
+    if (_mm_movemask_epi8(hits)) break;
+    c += 16;
   }
-  q += '"';
+#endif
+  // A byte below 32 has none of its top three bits; x ^ b has a zero byte where x holds b.
+  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+  while (end - c >= 8) {
+    uint64_t w;
+    std::memcpy(&w, c, 8);
+    if (hasZero(w & 0xE0E0E0E0E0E0E0E0u) | hasZero(w ^ (ones * '"')) |
+        hasZero(w ^ (ones * '\\')))
+      break;
+    c += 8;
+  }
+  return c;
+}
+
+}  // namespace
+
+char* QuoteInto(char* at, std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  *at++ = '"';
+  // Texts are mostly plain (long names carry their padding of blanks): each run of bytes that
+  // needs no escape is found a group of bytes at a time and copied at once.
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  for (const char* c = from; c < end; ++c) {
+    c = plainRunEnd(c, end);
+    if (c == end) break;
+    const unsigned char b = static_cast<unsigned char>(*c);
+    if (b >= 32 && b != '"' && b != '\\') continue;
+    std::memcpy(at, from, size_t(c - from));
+    at += c - from;
+    *at++ = '\\';
+    if (b < 32) {
+      *at++ = 'x';
+      *at++ = hex[b >> 4];
+      *at++ = hex[b & 15];
+    } else {
+      *at++ = char(b);
+    }
+    from = c + 1;
+  }
+  std::memcpy(at, from, size_t(end - from));
+  at += end - from;
+  *at++ = '"';
+  return at;
+}
+
+std::string Quote(const std::string& text) {
+  std::string q(2 + 4 * text.size(), '\0');
+  q.resize(size_t(QuoteInto(q.data(), text) - q.data()));
   return q;
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
+          std::ostream& err) {
   if (args.empty()) {
     PrintUsage(err);
     return 2;
@@ -163,7 +225,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
 
-  Program p;
   auto recorder = std::make_unique<RecordingOpener>(platform::DriveMap::fromEnvironment());
   RecordingOpener* rec = recorder.get();
   p.useOpener(std::move(recorder));
@@ -205,9 +266,20 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return 0;
 }
 
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Program p;
+  return RunOn(p, args, out, err);
+}
+
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return Run(args, std::cout, std::cerr);
+  // The process ends with the command: its model of a large folder (tens of thousands of
+  // strings and map nodes) is left to the system to take back, which is quicker than taking
+  // it apart. Held by a static, it still counts as reachable.
+  static Program* const program = new Program;
+  return RunOn(*program, args, std::cout, std::cerr);
 }
 
 }  // namespace vexa::inspect

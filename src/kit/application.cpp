@@ -26,6 +26,10 @@ QFont arial(double pointSize, bool bold, bool italic) {
   f.setBold(bold);
   f.setItalic(italic);
   f.setStyleStrategy(QFont::NoAntialias);
+  // Fontconfig's default slight hinting keeps the outline's fractional advances; one-bit glyphs
+  // placed at those positions snap left or right of them and words show uneven gaps. Full
+  // hinting gives whole-pixel advances on every platform plugin (offscreen and xcb alike).
+  f.setHintingPreference(QFont::PreferFullHinting);
   return f;
 }
 

@@ -19,7 +19,8 @@ QColor vbColor(uint32_t bbggrr);
 uint32_t toVb(const QColor& c);
 
 // "Arial" at a point size, without antialiasing (crisp and stable for pixel tests); "Arial"
-// resolves to Liberation Sans through fontconfig.
+// resolves to Liberation Sans through fontconfig. Glyphs are fully hinted, so each advances a
+// whole number of pixels and the letters of a word sit evenly.
 QFont arial(double pointSize, bool bold = false, bool italic = false);
 
 // Processes pending window events once (the demonstrations' waits loop on this).

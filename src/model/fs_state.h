@@ -124,14 +124,27 @@ struct NtfsState {
   // being read, whichever of the two comes first: long names still waiting for their short
   // entry, and the pair each short entry went to.
   std::unordered_map<int32_t, std::string> LongNameByRecord;
-  std::unordered_map<int32_t, int32_t> PairByRecord;
+  // Record number to pair number as an open-addressing table (a slot with pair -1 is free)
+  // that keeps its room from folder to folder: tens of thousands of entries a folder.
+  struct RecordPair {
+    int32_t record = 0;
+    int32_t pair = -1;
+  };
+  std::vector<RecordPair> PairByRecord;
+  size_t PairByRecordUsed = 0;
 
   // The backup side's lookup of its system pair by name: the first pair of each name in
-  // [BackupNamesFirst, BackupNamesEnd), built once per backup side.
-  std::unordered_map<std::string, int32_t> BackupNames;
+  // [BackupNamesFirst, BackupNamesEnd), built once per backup side, as an open-addressing
+  // table of pair numbers (-1 free; the names stay in the pairs).
+  std::vector<int32_t> BackupNames;
   bool BackupNamesValid = false;
   int32_t BackupNamesFirst = 0;
   int32_t BackupNamesEnd = 0;
+  // Which pairs of that range are the first of their name, and the pair after the last one
+  // found: both sides list a folder in the same order, so that is where the next name
+  // usually is.
+  std::vector<uint8_t> BackupNameIsFirst;
+  int32_t BackupNamesNext = 0;
 };
 
 struct FsState {

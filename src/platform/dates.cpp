@@ -58,6 +58,16 @@ size_t runLength(const std::string& s, size_t at) {
   return n;
 }
 
+// The first `count` characters of a UTF-8 text (a name cut byte-wise could end inside one).
+std::string firstCharacters(const std::string& s, size_t count) {
+  size_t end = 0;
+  for (size_t chars = 0; end < s.size() && chars < count; ++chars) {
+    ++end;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+  }
+  return s.substr(0, end);
+}
+
 }  // namespace
 
 double DateSerial(int year, int month, int day) {
@@ -148,7 +158,7 @@ std::string FormatDate(double value, const std::string& pattern, const DateNames
       switch (c) {
         case 'd':
           if (n >= 4) out += names.day(p.weekday);
-          else if (n == 3) out += names.day(p.weekday).substr(0, 3);
+          else if (n == 3) out += firstCharacters(names.day(p.weekday), 3);
           else if (n == 2) out += twoDigits(p.day);
           else out += std::to_string(p.day);
           break;
@@ -159,7 +169,7 @@ std::string FormatDate(double value, const std::string& pattern, const DateNames
           } else if (n >= 4) {
             out += names.month(p.month);
           } else if (n == 3) {
-            out += names.month(p.month).substr(0, 3);
+            out += firstCharacters(names.month(p.month), 3);
           } else {
             out += n == 2 ? twoDigits(p.month) : std::to_string(p.month);
           }

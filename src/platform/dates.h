@@ -44,7 +44,8 @@ struct DateNames {
   std::string month(int month) const;
 };
 
-// Formats by the pattern letters dddd (weekday name), mmmm (month name), d and dd (day),
+// Formats by the pattern letters dddd (weekday name), mmmm (month name), ddd and mmm (their
+// first three characters), d and dd (day),
 // yyyy (year), h and hh (hour on a 12-hour clock when the pattern holds am/pm), mm (minutes),
 // am/pm (lower-case am or pm). Any other character is copied.
 // Patterns in use: " dddd - mmmm d, yyyy", " h:mm am/pm", "dddd - mmmm d, yyyy",

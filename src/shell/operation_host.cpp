@@ -8,12 +8,9 @@
 #include "views/integrity_view.h"
 #include "views/panes.h"
 #include "views/selection_list.h"
+#include "views/text.h"
 
 namespace vexa::shell {
-
-namespace {
-QString text(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-}  // namespace
 
 void MainOperationHost::showOperationLayout() {
   if (w_.main.loaded()) ShowOperationLayout(w_);
@@ -28,7 +25,7 @@ void MainOperationHost::setMainCloseEnabled(bool enabled) {
 }
 
 uint8_t MainOperationHost::showMessage(const std::string& s, uint8_t mode) {
-  return ShowMessage(w_, text(s), mode);
+  return ShowMessage(w_, views::ProgramText(s), mode);
 }
 
 void MainOperationHost::drawPanes() {
@@ -48,7 +45,7 @@ void MainOperationHost::showSelectionBarText(const std::string& s) {
   if (!f) return;
   f->SelectIndex->show();
   f->SelectIndex->Cls();
-  f->SelectIndex->Print(4, 0, text(s));
+  f->SelectIndex->Print(4, 0, views::ProgramText(s));
   f->SelectIndex->Refresh();
 }
 
@@ -65,28 +62,28 @@ void MainOperationHost::setIntegrityCheckView() {
 void MainOperationHost::setIntegrityProgressLine(const std::string& s) {
   forms::frmInt* d = w_.integrity.peek();
   if (!d) return;
-  d->Text1->setTextValue(text(s));
+  d->Text1->setTextValue(views::ProgramText(s));
   d->Text1->Refresh();
 }
 
 void MainOperationHost::setIntegrityResult(const std::string& s) {
   forms::frmInt* d = w_.integrity.peek();
   if (!d) return;
-  d->Label2->setCaption(text(s));
+  d->Label2->setCaption(views::ProgramText(s));
   d->Label2->Refresh();
 }
 
 void MainOperationHost::setIntegrityEstimate(const std::string& s) {
   forms::frmInt* d = w_.integrity.peek();
   if (!d) return;
-  d->Label4->setCaption(text(s));
+  d->Label4->setCaption(views::ProgramText(s));
   d->Label4->Refresh();
 }
 
 void MainOperationHost::setIntegrityElapsed(const std::string& s) {
   forms::frmInt* d = w_.integrity.peek();
   if (!d) return;
-  d->Label6->setCaption(text(s));
+  d->Label6->setCaption(views::ProgramText(s));
   d->Label6->Refresh();
 }
 

@@ -10,6 +10,7 @@
 #include "forms/frmTour.h"
 #include "forms/frmTourMess.h"
 #include "shell/main_window.h"
+#include "views/text.h"
 
 namespace vexa::shell {
 
@@ -17,7 +18,8 @@ void MainLoadView::showPathLabel(const std::string& text) {
   forms::frmMain* f = w_.main.peek();
   if (!f) return;
   f->Label1->show();
-  f->Label1->setCaption(QString::fromLatin1(text.data(), int(text.size())));
+  // The path is made of the names on the disk.
+  f->Label1->setCaption(views::DiskText(text));
   f->Label1->Refresh();
 }
 
@@ -35,7 +37,7 @@ void MainLoadView::resetPaneScroll() {
 
 void MainLoadView::setCapacityLegend(const std::string& text) {
   if (forms::frmMain* f = w_.main.peek())
-    f->Legend1->setCaption(QString::fromLatin1(text.data(), int(text.size())));
+    f->Legend1->setCaption(views::ProgramText(text));
 }
 
 Windows::Windows(Program& program)

@@ -13,6 +13,7 @@
 #include "tour/demos.h"
 #include "tour/pages.h"
 #include "views/panes.h"
+#include "views/text.h"
 
 namespace vexa::tour {
 
@@ -107,7 +108,7 @@ void ShowTourPage(shell::Windows& w) {
   placeWindow(f, geometryOf(d.layout, w.p.MajorVersion));
   if (d.caption) f.setCaption(QString::fromUtf8(d.caption));
   for (const PageLine& l : linesOf(w, page))
-    f.Picture1->Print(l.x, l.y, QString::fromStdString(l.text));
+    f.Picture1->Print(l.x, l.y, views::ProgramText(l.text));
   f.Picture1->Refresh();
   placeMarkers(w, f, page);
   if (page == 7) {

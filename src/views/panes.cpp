@@ -40,14 +40,14 @@ void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, i
       bar->Print(4, 0, DiskText(sys ? pair.SystemLongName : pair.BackupLongName));
     } else {
       bar->Print(4, 0, DiskText(pair.Name));
-      bar->Print(92, 0, DiskText(e.DateText));
-      bar->Print(144, 0, DiskText(e.TimeText));
+      bar->Print(92, 0, ProgramText(e.DateText));
+      bar->Print(144, 0, ProgramText(e.TimeText));
       if (!size.isEmpty()) bar->Print(200, 0, size);
     }
   } else {
     pane->Print(24, y, DiskText(pair.Name));
-    pane->Print(112, y, DiskText(e.DateText));
-    pane->Print(164, y, DiskText(e.TimeText));
+    pane->Print(112, y, ProgramText(e.DateText));
+    pane->Print(164, y, ProgramText(e.TimeText));
     if (!size.isEmpty()) pane->Print(220, y, size);
   }
 }

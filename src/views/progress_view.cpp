@@ -1,6 +1,7 @@
 #include "views/progress_view.h"
 
 #include "forms/frmMain.h"
+#include "views/text.h"
 
 namespace vexa::views {
 
@@ -29,9 +30,6 @@ kit::PictureBox* pictureOf(forms::frmMain& f, MapCell c) {
   }
   return f.BlankBMP;
 }
-
-// The core's texts are UTF-8 (the date names of the locale among them).
-QString text(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace
 
@@ -63,7 +61,7 @@ void MainProgressView::setStatus(StatusLabel label, const std::string& s, bool r
   auto* f = form();
   if (!f) return;
   kit::Label* l = labelOf(*f, label);
-  l->setCaption(text(s));
+  l->setCaption(ProgramText(s));
   if (refresh) l->Refresh();
 }
 
@@ -80,20 +78,20 @@ void MainProgressView::showStatusLabels() {
 }
 
 void MainProgressView::setProgressCaption(const std::string& s) {
-  if (auto* f = form()) f->ProgressFrame->setCaption(text(s));
+  if (auto* f = form()) f->ProgressFrame->setCaption(ProgramText(s));
 }
 
 void MainProgressView::setDateBox(const std::string& s) {
   auto* f = form();
   if (!f) return;
-  f->Date->setTextValue(text(s));
+  f->Date->setTextValue(ProgramText(s));
   f->Date->Refresh();
 }
 
 void MainProgressView::setTimeBox(const std::string& s) {
   auto* f = form();
   if (!f) return;
-  f->Time->setTextValue(text(s));
+  f->Time->setTextValue(ProgramText(s));
   f->Time->Refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "model/program.h"
 #include "views/panes.h"
 #include "views/status_text.h"
+#include "views/text.h"
 
 namespace vexa::views {
 
@@ -35,7 +36,8 @@ void DrawSelectionList(Program& p, forms::frmMain& f) {
 
   const uint16_t marks = size_t(pi) < p.Backups.size() ? p.Backups[size_t(pi)].Marks : 0;
   const QString letter = QString(QChar(DriveLetter(pi))) + ":";
-  const QString status = QString::fromLatin1(PartitionStatusText(p, pi).c_str());
+  // The date names in it are the locale's, in UTF-8.
+  const QString status = ProgramText(PartitionStatusText(p, pi));
 
   if (pi == p.State.SelectedPartition) {
     if ((marks & kMarkSelected) || p.ScheduleWatch == 2) f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);

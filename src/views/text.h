@@ -1,10 +1,20 @@
-// Texts the views draw: bytes read from a disk as characters of the ANSI code page, sizes.
+// Texts the views draw, by where they come from:
+//  - texts the program makes (its messages, statuses and captions, the dates it formats with
+//    the locale's day and month names) are UTF-8: ProgramText;
+//  - bytes read from a disk (short and long names, volume labels, paths made of them) are one
+//    byte a character, as the ANSI code page shows them: DiskText.
+// Every std::string that reaches a widget goes through one of the two.
 #pragma once
 
 #include <QString>
 #include <string>
 
 namespace vexa::views {
+
+// UTF-8, as the program's own texts are held.
+inline QString ProgramText(const std::string& text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // One byte a character, as the disk holds it (Latin-1 is the code page's printable subset).
 inline QString DiskText(const std::string& bytes) {

@@ -176,6 +176,30 @@ TEST(SortPairsTest, RepeatedNamesComeOutAsTheSelectionSortLeavesThem) {
   }
 }
 
+// Names alike in their first eight bytes (as long names and numbered files are) are ordered
+// by the bytes after them, and a name that ends early by its length.
+TEST(SortPairsTest, NamesAlikeInTheirFirstEightBytesSortByTheRest) {
+  const std::vector<std::string> ends = {"", "A", "B", "AB", "B\xE9", std::string("\0", 1), "~"};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<PairRow> rows;
+    int n = 2 + int(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+      // Heads of eight bytes and fewer: "DOCUMENT", "DOCUMEN", "DOCU" and "DOC".
+      std::string head = std::string("DOCUMENT").substr(0, size_t(3 + 4 * (rng() % 2) + rng() % 2));
+      rows.push_back({head + ends[rng() % ends.size()], 3, rng() % 4 == 0});
+    }
+    DirModel a = ModelOf(rows), b = ModelOf(rows);
+    fs::SortPairs(a);
+    ReferenceSort(b);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(a.Pairs[size_t(i)].Name, b.Pairs[size_t(i)].Name) << "round " << round;
+      ASSERT_EQ(a.Pairs[size_t(i)].SystemEntry, b.Pairs[size_t(i)].SystemEntry)
+          << "round " << round << " position " << i;
+    }
+  }
+}
+
 TEST(SortPairsTest, SortsAllPairsNotOnlyTheFolder) {
   DirModel d = ModelOf({{"C", 3, false}, {"B", 3, false}, {"A", 3, false}});
   d.FolderFirstPair = 2;

@@ -544,6 +544,36 @@ TEST(NtfsBackupSide, JoinsTheFirstSystemPairOfItsNameOrAppends) {
   EXPECT_EQ(d.EntryCount, 6);
 }
 
+// The backup side tries the system pair after the last one it joined first (both sides list
+// a folder in one order); a pair that is not the first of its name is never taken that way.
+TEST(NtfsBackupSide, TheNextSystemPairIsJoinedOnlyWhenItIsTheFirstOfItsName) {
+  Program p;
+  DirModel& d = p.fs.dir;
+  p.disk.SectorsPerRecord = 2;
+  const char* names[] = {"ALPHA", "TWICE", "TWICE", "ZULU"};
+  for (int i = 0; i < 4; ++i) {
+    EntryPair& pr = d.pairAt(i);
+    pr = EntryPair{};
+    pr.Name = names[i];
+    pr.PairFlags = 1;
+  }
+  d.PairCount = d.EntryCount = d.SystemPairEnd = 4;
+  d.FolderFirstPair = 0;
+  p.disk.BackupBuffer() = indexBuffer(
+      {file(40, "alpha"), file(41, "twice"), file(42, "twice"), file(43, "zulu")});
+  fs::BeginFolderSide(p, Side::Backup);
+  fs::ParseIndexBuffer(p, Side::Backup, 8);
+  // Both "twice" entries join the first TWICE; the second keeps the system side alone.
+  EXPECT_EQ(d.Pairs[0].PairFlags, 3);
+  EXPECT_EQ(d.Pairs[0].BackupEntry, 4);
+  EXPECT_EQ(d.Pairs[1].PairFlags, 3);
+  EXPECT_EQ(d.Pairs[1].BackupEntry, 6);
+  EXPECT_EQ(d.Pairs[2].PairFlags, 1);
+  EXPECT_EQ(d.Pairs[3].PairFlags, 3);
+  EXPECT_EQ(d.Pairs[3].BackupEntry, 7);
+  EXPECT_EQ(d.PairCount, 4);
+}
+
 TEST(NtfsMap, EmptyMapReadsTheMftAsContiguous) {
   Program p;
   p.disk.SectorsPerRecord = 2;

@@ -102,6 +102,36 @@ TEST(Quote, EscapesQuotesBackslashesAndControlBytes) {
   for (const auto& k : cases) EXPECT_EQ(inspect::Quote(k.in), k.out);
 }
 
+// Long texts are scanned eight bytes at a time: a byte to escape is found wherever it falls
+// in such a group, in a padded long name of 256 characters as in a short text.
+TEST(Quote, FindsEveryByteToEscapeInLongTexts) {
+  const struct {
+    char byte;
+    std::string escaped;
+  } escapes[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\x1F', "\\x1F"}, {'\0', "\\x00"}, {'\n', "\\x0A"}};
+  for (size_t length : {9u, 16u, 17u, 256u}) {
+    const std::string plain = std::string("Letter to Bank.txt") + std::string(length, ' ');
+    const std::string text = plain.substr(0, length);
+    EXPECT_EQ(inspect::Quote(text), "\"" + text + "\"");
+    for (const auto& e : escapes) {
+      for (size_t at : {size_t(0), size_t(6), size_t(7), size_t(8), length - 1}) {
+        std::string in = text;
+        in[at] = e.byte;
+        const std::string out =
+            "\"" + text.substr(0, at) + e.escaped + text.substr(at + 1) + "\"";
+        EXPECT_EQ(inspect::Quote(in), out) << "length " << length << ", at " << at;
+      }
+    }
+  }
+  // Bytes from 32 up, the high ones too, are kept as they are; neighbouring escapes each get
+  // their own.
+  std::string kept;
+  for (int b = 32; b < 256; ++b)
+    if (b != '"' && b != '\\') kept += char(b);
+  EXPECT_EQ(inspect::Quote(kept), "\"" + kept + "\"");
+  EXPECT_EQ(inspect::Quote(kept + "\"\\\x01" + kept), "\"" + kept + "\\\"\\\\\\x01" + kept + "\"");
+}
+
 TEST(Inspect, DrivesLineHasEveryFieldInOrder) {
   REQUIRE_IMAGES();
   const auto& im = Get();

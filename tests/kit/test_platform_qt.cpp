@@ -278,6 +278,46 @@ TEST(LocaleNames, SundayFirst) {
   EXPECT_EQ(vp::FormatDate(tue, "dddd", names), sys.dayName(2).toStdString());
 }
 
+// The default locale for one test, and the one before it back afterwards.
+class ScopedDefaultLocale {
+ public:
+  explicit ScopedDefaultLocale(const QLocale& l) { QLocale::setDefault(l); }
+  ~ScopedDefaultLocale() { QLocale::setDefault(before_); }
+
+ private:
+  QLocale before_;
+};
+
+TEST(LocaleNames, AreTheDefaultLocalesInUtf8) {
+  // Expected bytes written out: a name decoded or encoded one byte a character would not match.
+  struct Case {
+    QLocale locale;
+    int day;
+    const char* dayName;
+    int month;
+    const char* monthName;
+  } cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), 2, "Montag", 3, "M\xC3\xA4rz"},
+      {QLocale(QLocale::German, QLocale::Germany), 5, "Donnerstag", 8, "August"},
+      {QLocale(QLocale::French, QLocale::France), 5, "jeudi", 3, "mars"},
+      {QLocale(QLocale::French, QLocale::France), 1, "dimanche", 8, "ao\xC3\xBBt"},
+      {QLocale(QLocale::French, QLocale::France), 7, "samedi", 2, "f\xC3\xA9vrier"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    {
+      const ScopedDefaultLocale scoped(c.locale);
+      const vp::DateNames names = vp::LocaleDateNames();
+      EXPECT_EQ(names.day(c.day), c.dayName);
+      EXPECT_EQ(names.month(c.month), c.monthName);
+    }
+    // Given a locale, the names are that locale's whatever the default.
+    const vp::DateNames given = vp::LocaleDateNames(c.locale);
+    EXPECT_EQ(given.day(c.day), c.dayName);
+    EXPECT_EQ(given.month(c.month), c.monthName);
+  }
+}
+
 TEST(AppPath, IsTheFolderOfTheProgram) {
   const QFileInfo exe(QCoreApplication::applicationFilePath());
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(vp::AppPath()) + "/" + exe.fileName()));

@@ -151,6 +151,18 @@ TEST(DateNames, GivenNamesAreUsedAndTheDefaultsAreEnglish) {
   EXPECT_EQ(english.month(13), "");
 }
 
+TEST(DateNames, ShortFormsCutWholeCharactersOfUtf8Names) {
+  // French names as the locale gives them, in UTF-8: "août" is five bytes, "février" eight.
+  vp::DateNames names;
+  names.days[5] = "vendredi";
+  names.months[7] = "ao\u00fbt";
+  names.months[1] = "f\u00e9vrier";
+  const double fri = vp::DateSerial(1997, 8, 15);
+  EXPECT_EQ(vp::FormatDate(fri, "ddd d mmm", names), "ven 15 ao\u00fb");
+  EXPECT_EQ(vp::FormatDate(fri, "dddd d mmmm", names), "vendredi 15 ao\u00fbt");
+  EXPECT_EQ(vp::FormatDate(vp::DateSerial(1997, 2, 3), "mmm", names), "f\u00e9v");
+}
+
 TEST(SystemNow, FollowsTheLocalClock) {
   ScopedTz tz("UTC");
   const time_t before = time(nullptr);

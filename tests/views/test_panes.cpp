@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLocale>
 #include <QTest>
 
 #include "forms/frmMain.h"
 #include "fs/dirmodel.h"
 #include "fs/system_disks.h"
 #include "model/program.h"
+#include "platform/dates.h"
+#include "platform/qt/system.h"
 #include "support/fixtures.h"
 #include "views/panes.h"
 #include "views/selection_list.h"
@@ -397,6 +400,72 @@ TEST_F(PanesTest, SelectionListTexts) {
   }
   p.Backups[0].LastBackup = 35627 + 22.5 / 24;  // Wednesday, July 16, 1997, 10:30 pm
   EXPECT_EQ(views::PartitionStatusText(p, 0), "Last Backup - Wednesday - July 16, 1997 at 10:30 pm");
+}
+
+// What a box like `like` (size, colours, font) holds after printing `lines`.
+QImage drawnLike(const kit::PictureBox& like, const std::vector<std::pair<QPoint, QString>>& lines) {
+  QWidget parent;
+  auto* box = new kit::PictureBox(&parent);
+  box->setBorder(like.border());
+  box->resize(like.size());
+  box->setFontV(like.fontV());
+  box->setForeColor(like.foreColor());
+  box->setBackColor(like.backColor());
+  for (const auto& [at, text] : lines) box->Print(at.x(), at.y(), text);
+  return box->picture().copy();
+}
+
+// The status of a last backup names its day and month in the locale's words; the row draws
+// them as those characters, in the bar (the selected partition) and in the list.
+TEST_F(PanesTest, SelectionListDrawsTheLocalesDayAndMonthNames) {
+  struct Case {
+    QLocale locale;
+    double when;
+    const char* status;  // UTF-8
+  } cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany),
+       platform::DateSerial(2003, 3, 3) + platform::TimeSerial(9, 5, 0),
+       "Last Backup - Montag - M\xC3\xA4rz 3, 2003 at 9:05 am"},
+      {QLocale(QLocale::French, QLocale::France),
+       platform::DateSerial(2003, 3, 6) + platform::TimeSerial(22, 30, 0),
+       "Last Backup - jeudi - mars 6, 2003 at 10:30 pm"},
+      {QLocale(QLocale::French, QLocale::France),
+       platform::DateSerial(1997, 8, 7) + platform::TimeSerial(14, 5, 0),
+       "Last Backup - jeudi - ao\xC3\xBBt 7, 1997 at 2:05 pm"},
+  };
+  const QLocale before;
+  f.Selectscroll->setMax(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    // As the program starts: the names come from the locale it runs in.
+    QLocale::setDefault(c.locale);
+    p.dateNames = platform::LocaleDateNames();
+    QLocale::setDefault(before);
+    p.Backups[0].LastBackup = c.when;
+    EXPECT_EQ(views::PartitionStatusText(p, 0), c.status);
+    const QString shown = QString::fromUtf8(c.status);
+
+    // The bar.
+    p.State.SelectedPartition = 0;
+    f.Selectscroll->setValueV(1);
+    f.Selectscroll->setValueV(0);
+    views::DrawSelectionList(p, f);
+    const QImage bar = f.SelectIndex->picture();
+    EXPECT_TRUE(bar == drawnLike(*f.SelectIndex, {{{4, 2}, "C:"}, {{24, 2}, shown}}));
+    // The comparison sees the difference a byte-wise decoding makes, where there is one.
+    const QString bytewise = QString::fromLatin1(c.status);
+    if (bytewise != shown) {
+      EXPECT_FALSE(bar == drawnLike(*f.SelectIndex, {{{4, 2}, "C:"}, {{24, 2}, bytewise}}));
+    }
+
+    // The list, with another partition selected: the status right of the letter.
+    p.State.SelectedPartition = 1;
+    views::DrawSelectionList(p, f);
+    const QRect statusArea(40, 0, f.Selectbox->picture().width() - 40, 14);
+    EXPECT_TRUE(f.Selectbox->picture().copy(statusArea) ==
+                drawnLike(*f.Selectbox, {{{44, 0}, shown}}).copy(statusArea));
+  }
+  p.State.SelectedPartition = 0;
 }
 
 // The row's two forms: the selected partition in the bar, any other in the list itself; the

@@ -205,15 +205,14 @@ int32_t HelpWindow::WinHelpA(QWidget* owner, const QString& helpPath, uint32_t c
 
 QWidget* HelpWindow::window() const { return window_.data(); }
 
-DateNames LocaleDateNames() {
-  const QLocale locale = QLocale::system();
+DateNames LocaleDateNames(const QLocale& locale) {
   DateNames n;
   // QLocale counts weekdays from Monday (1) to Sunday (7); ours start with Sunday.
   for (int weekday = 1; weekday <= 7; ++weekday)
     n.days[size_t(weekday - 1)] =
-        locale.dayName(weekday == 1 ? 7 : weekday - 1, QLocale::LongFormat).toStdString();
+        locale.dayName(weekday == 1 ? 7 : weekday - 1, QLocale::LongFormat).toUtf8().toStdString();
   for (int month = 1; month <= 12; ++month)
-    n.months[size_t(month - 1)] = locale.monthName(month, QLocale::LongFormat).toStdString();
+    n.months[size_t(month - 1)] = locale.monthName(month, QLocale::LongFormat).toUtf8().toStdString();
   return n;
 }
 

@@ -3,6 +3,7 @@
 // program's own folder. Each keeps the Win32 result convention (non-zero on success).
 #pragma once
 
+#include <QLocale>
 #include <QPointer>
 #include <QTextBrowser>
 #include <array>
@@ -77,8 +78,10 @@ class HelpWindow {
 // The help text as shipped (HTML).
 const char* HelpText();
 
-// Day and month names from QLocale::system() for the date patterns.
-DateNames LocaleDateNames();
+// Day and month names of a locale for the date patterns, as UTF-8. QLocale() is the system's
+// locale (from LC_ALL, LC_TIME or LANG, read once when the program starts) unless the program
+// set a default of its own.
+DateNames LocaleDateNames(const QLocale& locale = QLocale());
 
 // The folder of the executable.
 std::string AppPath();
