@@ -201,13 +201,15 @@ TEST_F(NtfsDamage, SectorsOutsideTheDiskOrBeforeThePartitionFailTheirReads) {
 TEST_F(NtfsDamage, WalksStopAtTheDevicesEnd) {
   Buf d = *disk_;
   put64(d, bootAt() + disk::ntfs_boot::kTotalSectors, 0xFFFFFFFFu);
-  const auto [at, room] = [&] {
+  // Plain variables, not a structured binding: clang 14 does not let lambdas capture those.
+  const std::pair<size_t, size_t> runList = [&] {
     std::pair<size_t, size_t> r;
     Buf copy = d;
     EditRecord(copy, recordAt(fs::ntfs::record::kRoot), 2,
                [&](uint8_t* rec) { r = RunList(rec, fs::ntfs::kAttrIndexAllocation); });
     return r;
   }();
+  const size_t at = runList.first, room = runList.second;
   ASSERT_NE(at, 0u);
   // The root's own first cluster, then on for 2^28 clusters.
   const SectorRun first = [&] {
