@@ -63,8 +63,10 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
                              d.SectorsPerRecord);
   if (side == Side::Backup && d.LastResult == 0) return;
   p.fs.ntfs.PendingRecords.clear();
-  ParseBitmapRecord(p, side);
-  // The extension records are this partition's, whatever partition the reader last took.
+  // The list and the extension records are this partition's, whatever partition the reader
+  // last took.
+  nt::ListReader lists = SideListReader(p, side, part.StartSector, part.SectorCount);
+  ParseBitmapRecord(p, side, &lists);
   bool failed = false;
   FollowPendingRecords(p, side, part.StartSector, [&] {
     // The backup side's chain ends at a record that cannot be read.
@@ -72,7 +74,7 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
       failed = true;
       return;
     }
-    ParseBitmapRecord(p, side);
+    ParseBitmapRecord(p, side, &lists);
   });
   BoundBitmapRuns(p, side, part);
 }
@@ -80,24 +82,29 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
 }  // namespace
 
 void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
-                             int32_t sectorsPerCluster, BitmapParse& out) {
+                             int32_t sectorsPerCluster, BitmapParse& out,
+                             nt::ListReader* lists) {
   const Bytes rec = nt::PrepareRecord(buf, size, sectorsPerRecord);
   const nt::RunsSought data{.type = nt::kAttrData,
                             .self = kBitmapRecord,
                             .nonResidentOnly = true,
                             .nameOffsetFallback = true};
-  nt::DecodeAttributeRuns(rec, data, sectorsPerCluster, out.pending, [&](const SectorRun& r) {
+  nt::DecodeAttributeRuns(
+      rec, data, sectorsPerCluster, out.pending,
+      [&](const SectorRun& r) {
         out.runs.push_back(r);
         out.sectors = int32_t(uint32_t(out.sectors) + uint32_t(r.Sectors));
-      });
+      },
+      lists);
 }
 
-void ParseBitmapRecord(Program& p, Side side) {
+void ParseBitmapRecord(Program& p, Side side, nt::ListReader* lists) {
   DiskState& d = p.disk;
   auto& buf = d.side[size_t(idx(side))].Buffer;
   BitmapParse out;
   out.pending = std::move(p.fs.ntfs.PendingRecords);
-  ParseBitmapRecordBuffer(buf.data(), buf.size(), d.SectorsPerRecord, d.SectorsPerCluster, out);
+  ParseBitmapRecordBuffer(buf.data(), buf.size(), d.SectorsPerRecord, d.SectorsPerCluster, out,
+                          lists);
   p.fs.ntfs.PendingRecords = std::move(out.pending);
   for (const SectorRun& r : out.runs) d.BitmapRuns.push_back(r);
   d.BitmapRunCount = int32_t(d.BitmapRuns.size());

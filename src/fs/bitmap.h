@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fs/ntfs_record.h"
 #include "model/disk_state.h"
 
 namespace vexa {
@@ -31,8 +32,9 @@ void ReadBackupBitmapRuns(Program& p);
 void ReadBackupBitmapRuns(Program& p, const Partition& part);
 
 // Parses the file record in the side's buffer: appends the runs of its data attribute to
-// BitmapRuns and may add to PendingRecords from its attribute list.
-void ParseBitmapRecord(Program& p, Side side);
+// BitmapRuns and may add to PendingRecords from its attribute list (a non-resident one read
+// through `lists`, without which only a resident one is followed).
+void ParseBitmapRecord(Program& p, Side side, ntfs::ListReader* lists = nullptr);
 
 // The same over any buffer of `sectorsPerRecord` sectors (fix-ups applied in place).
 struct BitmapParse {
@@ -41,7 +43,8 @@ struct BitmapParse {
   std::vector<int32_t> pending;  // the records attribute lists name, in list order
 };
 void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
-                             int32_t sectorsPerCluster, BitmapParse& out);
+                             int32_t sectorsPerCluster, BitmapParse& out,
+                             ntfs::ListReader* lists = nullptr);
 
 // The set bits of `bitmap` whose cluster number (8 × byte + bit) is below `clusterCount`.
 uint32_t CountUsedClusters(const uint8_t* bitmap, size_t bytes, uint32_t clusterCount);

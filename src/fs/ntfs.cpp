@@ -48,9 +48,10 @@ void BuildMftMap(Program& p, Side side) {
   n.PendingRecords.clear();
   SizeForRecord(p, side);
   ReadRecordAt(p, side, n.MftStartSector);
-  ParseMftDataRuns(p, side);
+  nt::ListReader lists = SideListReader(p, side);
+  ParseMftDataRuns(p, side, &lists);
   if (n.PendingRecords.empty()) return;
-  FollowPendingRecords(p, side, [&] { ParseMftDataRuns(p, side); });
+  FollowPendingRecords(p, side, [&] { ParseMftDataRuns(p, side, &lists); });
   // The system side goes on with record 0's bitmap, so it needs record 0 back in its buffer.
   if (side == Side::System) ReadRecordAt(p, side, n.MftStartSector);
 }
@@ -73,13 +74,56 @@ void UseNtfsPartition(Program& p, const Partition& part) {
   n.PartitionSectors = part.SectorCount;
 }
 
+ntfs::ListReader SideListReader(Program& p, Side side, uint32_t partitionStart,
+                                uint32_t partitionSectors) {
+  nt::ListReader lists;
+  lists.sectorsPerCluster = p.disk.SectorsPerCluster;
+  lists.load = [&p, side, partitionStart, partitionSectors](const std::vector<SectorRun>& runs,
+                                                            std::vector<uint8_t>& out) {
+    DiskState& d = p.disk;
+    // The callers judge the record read by these; the list's reads are not theirs.
+    const int32_t lastResult = d.LastResult;
+    const uint32_t bytesRead = d.BytesRead;
+    const double onDevice = std::max(disk::DeviceSectors(p, side) - double(partitionStart), 0.0);
+    const double inPartition = partitionSectors ? double(partitionSectors) : onDevice;
+    size_t sectors = 0;
+    for (const SectorRun& r : runs) sectors += size_t(std::max(r.Sectors, 0));
+    disk::SizeBuffer(out, sectors * disk::kSectorBytes);
+    bool ok = true;
+    size_t at = 0;
+    for (const SectorRun& r : runs) {
+      const double end = double(r.FirstSector) + r.Sectors;
+      if (r.FirstSector < 0 || r.Sectors <= 0 || end > onDevice || end > inPartition) {
+        ok = false;
+        break;
+      }
+      disk::ReadPartitionSectorsInto(p, side, partitionStart, r.FirstSector, r.Sectors,
+                                     out.data(), out.size(), at * disk::kSectorBytes);
+      if (d.LastResult == 0 || d.BytesRead != uint32_t(r.Sectors) * disk::kSectorBytes) {
+        ok = false;
+        break;
+      }
+      at += size_t(r.Sectors);
+    }
+    d.LastResult = lastResult;
+    d.BytesRead = bytesRead;
+    return ok;
+  };
+  return lists;
+}
+
+ntfs::ListReader SideListReader(Program& p, Side side) {
+  return SideListReader(p, side, p.fs.ntfs.PartitionStart, p.fs.ntfs.PartitionSectors);
+}
+
 void ReadSystemMftMap(Program& p) {
   NtfsState& n = p.fs.ntfs;
   n.MftBitmapRuns.clear();
   n.MftBitmapSectors = 0;
   BuildMftMap(p, Side::System);
-  ParseMftBitmapRuns(p);
-  FollowPendingRecords(p, Side::System, [&] { ParseMftBitmapRuns(p); });
+  nt::ListReader lists = SideListReader(p, Side::System);
+  ParseMftBitmapRuns(p, &lists);
+  FollowPendingRecords(p, Side::System, [&] { ParseMftBitmapRuns(p, &lists); });
 }
 
 void ReadBackupMftMap(Program& p) { BuildMftMap(p, Side::Backup); }
@@ -118,7 +162,7 @@ void FollowPendingRecords(Program& p, Side side, const std::function<void()>& pa
   FollowPendingRecords(p, side, p.fs.ntfs.PartitionStart, parse);
 }
 
-void ParseMftDataRuns(Program& p, Side side) {
+void ParseMftDataRuns(Program& p, Side side, nt::ListReader* lists) {
   NtfsState& n = p.fs.ntfs;
   const Bytes rec = PrepareRecord(p, side);
   auto& map = n.MftMap[size_t(idx(side))];
@@ -133,10 +177,11 @@ void ParseMftDataRuns(Program& p, Side side) {
         e.FirstRecord = spr > 0 ? mapped / spr : 0;
         map.push_back(e);
         mapped = int32_t(uint32_t(mapped) + uint32_t(r.Sectors));
-      });
+      },
+      lists);
 }
 
-void ParseMftBitmapRuns(Program& p) {
+void ParseMftBitmapRuns(Program& p, nt::ListReader* lists) {
   NtfsState& n = p.fs.ntfs;
   const Bytes rec = PrepareRecord(p, Side::System);
   const nt::RunsSought bitmap{.type = nt::kAttrBitmap, .self = nt::record::kMft};
@@ -144,10 +189,12 @@ void ParseMftBitmapRuns(Program& p) {
       rec, bitmap, p.disk.SectorsPerCluster, n.PendingRecords, [&](const SectorRun& r) {
         n.MftBitmapRuns.push_back(r);
         n.MftBitmapSectors = int32_t(uint32_t(n.MftBitmapSectors) + uint32_t(r.Sectors));
-      });
+      },
+      lists);
 }
 
-void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord) {
+void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord,
+                              nt::ListReader* lists) {
   NtfsState& n = p.fs.ntfs;
   // Both sides gather the runs of every record parsed: an index allocation spread over
   // several records has a part of its runs in each.
@@ -157,8 +204,9 @@ void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord) {
                                   .self = folderRecord,
                                   .nonResidentOnly = true,
                                   .nameOffsetFallback = true};
-  nt::DecodeAttributeRuns(rec, allocation, p.disk.SectorsPerCluster, n.PendingRecords,
-                          [&](const SectorRun& r) { runs.push_back(r); });
+  nt::DecodeAttributeRuns(
+      rec, allocation, p.disk.SectorsPerCluster, n.PendingRecords,
+      [&](const SectorRun& r) { runs.push_back(r); }, lists);
 }
 
 void ReadIndexBuffers(Program& p, Side side) {
@@ -222,16 +270,22 @@ void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSe
   NtfsState& n = p.fs.ntfs;
   BeginFolderSide(p, side);
   n.PendingRecords.clear();
-  ParseIndexRoot(p, side, folderRecord);
+  // Each chain has its own reader: the folder's list is loaded once for its index roots and
+  // once more for its index allocation.
+  nt::ListReader rootLists = SideListReader(p, side);
+  ParseIndexRoot(p, side, folderRecord, &rootLists);
   if (!n.PendingRecords.empty()) {
-    FollowPendingRecords(p, side, [&] { ParseIndexRoot(p, side, folderRecord); });
+    FollowPendingRecords(p, side, [&] { ParseIndexRoot(p, side, folderRecord, &rootLists); });
     // The folder's own record again, for its index allocation.
     ReadRecordAt(p, side, recordSector);
   }
   n.PendingRecords.clear();
   n.IndexRuns[size_t(idx(side))].clear();
-  ParseIndexAllocationRuns(p, side, folderRecord);
-  FollowPendingRecords(p, side, [&] { ParseIndexAllocationRuns(p, side, folderRecord); });
+  nt::ListReader allocationLists = SideListReader(p, side);
+  ParseIndexAllocationRuns(p, side, folderRecord, &allocationLists);
+  FollowPendingRecords(p, side, [&] {
+    ParseIndexAllocationRuns(p, side, folderRecord, &allocationLists);
+  });
   ReadIndexBuffers(p, side);
 }
 

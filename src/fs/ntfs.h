@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "fs/ntfs_record.h"
 #include "model/disk_state.h"
 #include "platform/bytes.h"
 
@@ -48,10 +49,22 @@ void FollowPendingRecords(Program& p, Side side, uint32_t partitionStart,
                           const std::function<void()>& parse);
 void FollowPendingRecords(Program& p, Side side, const std::function<void()>& parse);
 
-// Record parsers over the side's buffer (signature test and fix-ups first).
-void ParseMftDataRuns(Program& p, Side side);
-void ParseMftBitmapRuns(Program& p);
-void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord);
+// The attribute lists' reader for one chain of records on one side: a non-resident list's
+// sectors are read through the side's handle into a buffer of their own (the record being
+// parsed stays in the side's buffer), relative to the partition at `partitionStart`. A run
+// that passes the partition's `partitionSectors` (0: unknown) or the device's end, or a read
+// that fails or comes back short, gives no entries. The record read's result (LastResult,
+// BytesRead) is left as it was. Without a partition, the one UseNtfsPartition took.
+ntfs::ListReader SideListReader(Program& p, Side side, uint32_t partitionStart,
+                                uint32_t partitionSectors);
+ntfs::ListReader SideListReader(Program& p, Side side);
+
+// Record parsers over the side's buffer (signature test and fix-ups first). A non-resident
+// attribute list is read through `lists`; without it only resident lists are followed.
+void ParseMftDataRuns(Program& p, Side side, ntfs::ListReader* lists = nullptr);
+void ParseMftBitmapRuns(Program& p, ntfs::ListReader* lists = nullptr);
+void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord,
+                              ntfs::ListReader* lists = nullptr);
 // Reads the side's index runs buffer by buffer and hands each buffer on.
 void ReadIndexBuffers(Program& p, Side side);
 
@@ -63,8 +76,9 @@ void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSe
 // Starts one side of one folder: forgets the long names and short entries of the last one.
 void BeginFolderSide(Program& p, Side side);
 // Decodes the index roots of the folder record in the side's buffer; may add to
-// PendingRecords from an attribute list.
-void ParseIndexRoot(Program& p, Side side, int32_t folderRecord);
+// PendingRecords from an attribute list (a non-resident one through `lists`).
+void ParseIndexRoot(Program& p, Side side, int32_t folderRecord,
+                    ntfs::ListReader* lists = nullptr);
 // Decodes one index buffer of `sectors` sectors in the side's buffer.
 void ParseIndexBuffer(Program& p, Side side, int32_t sectors);
 

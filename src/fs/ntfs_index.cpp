@@ -255,7 +255,7 @@ void BeginFolderSide(Program& p, Side) {
   n.BackupNamesValid = false;
 }
 
-void ParseIndexRoot(Program& p, Side side, int32_t folderRecord) {
+void ParseIndexRoot(Program& p, Side side, int32_t folderRecord, nt::ListReader* lists) {
   DirModel& d = p.fs.dir;
   NtfsState& n = p.fs.ntfs;
   d.PendingLongName = 0;
@@ -272,7 +272,8 @@ void ParseIndexRoot(Program& p, Side side, int32_t folderRecord) {
         const size_t W = rec.u16(P + 8 + nt::index_root::kIndexedType);
         if (P + W < 8 + a.offset) return;
         WalkEntries(p, side, rec, P + W - 8, a.offset + a.length, false);
-      });
+      },
+      lists);
 }
 
 void ParseIndexBuffer(Program& p, Side side, int32_t sectors) {

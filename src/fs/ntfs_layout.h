@@ -42,7 +42,7 @@ constexpr size_t kBaseRecord = 32;      // u64: the base record of an extension 
 }  // namespace file_record
 
 // An attribute header. The fields up to kNameOffset are common; kValueOffset belongs to a
-// resident attribute's header and kRunListOffset to a non-resident one's.
+// resident attribute's header, kRunListOffset and kRealSize to a non-resident one's.
 namespace attribute {
 constexpr size_t kType = 0;            // u32
 constexpr size_t kLength = 4;          // u32; the reader takes its low 16 bits
@@ -51,10 +51,13 @@ constexpr size_t kNameLength = 9;      // u8: UTF-16 units
 constexpr size_t kNameOffset = 10;     // u16
 constexpr size_t kValueOffset = 20;    // u16 (resident)
 constexpr size_t kRunListOffset = 32;  // u16 (non-resident)
+constexpr size_t kRealSize = 48;       // u64 (non-resident): the bytes of the value in use
+constexpr size_t kNonResidentHeader = 64;  // a non-resident header's bytes, at the least
 constexpr size_t kMinBytes = 8;        // the type and the length
 }  // namespace attribute
 
-// An entry of an attribute list (the value of a kAttrList attribute).
+// An entry of an attribute list (the value of a kAttrList attribute, in the record when
+// resident, else in the clusters its run list names).
 namespace list_entry {
 constexpr size_t kType = 0;     // u32; the reader compares its low 16 bits
 constexpr size_t kLength = 4;   // u16

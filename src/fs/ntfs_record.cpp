@@ -52,19 +52,17 @@ bool WalkAttributes(Bytes rec, const std::function<void(const Attribute&)>& visi
   return true;
 }
 
-void AttributeListRecords(Bytes rec, const Attribute& a, uint16_t soughtType, int32_t self,
-                          std::vector<int32_t>& pending) {
-  const size_t valueOffset = rec.u16(a.offset + attribute::kValueOffset);
-  if (valueOffset >= a.length) return;
-  const size_t end = a.offset + a.length;
-  size_t e = a.offset + valueOffset;
+void ListEntryRecords(Bytes entries, size_t first, size_t end, uint16_t soughtType, int32_t self,
+                      std::vector<int32_t>& pending) {
+  if (end > entries.size()) end = entries.size();
+  size_t e = first;
   while (e < end) {
-    const size_t len = rec.u16(e + list_entry::kLength);
+    const size_t len = entries.u16(e + list_entry::kLength);
     if (len < list_entry::kMinBytes || len > end - e) break;
-    if (rec.u16(e + list_entry::kType) == soughtType) {
+    if (entries.u16(e + list_entry::kType) == soughtType) {
       // An attribute spread over several records has one entry per piece, and several pieces
       // may share a record: each record is named once.
-      const int32_t r = int32_t(rec.u32(e + list_entry::kRecord));
+      const int32_t r = int32_t(entries.u32(e + list_entry::kRecord));
       if (r != self && std::find(pending.begin(), pending.end(), r) == pending.end())
         pending.push_back(r);
     }
@@ -72,11 +70,62 @@ void AttributeListRecords(Bytes rec, const Attribute& a, uint16_t soughtType, in
   }
 }
 
+bool NonResidentListRuns(Bytes rec, const Attribute& a, int32_t sectorsPerCluster,
+                         std::vector<SectorRun>& runs, size_t& bytes) {
+  runs.clear();
+  bytes = 0;
+  if (a.length < attribute::kNonResidentHeader || !rec.has(a.offset, a.length)) return false;
+  const uint64_t size = rec.u64(a.offset + attribute::kRealSize);
+  if (size == 0 || size > kMaxListBytes) return false;
+  const size_t runList = rec.u16(a.offset + attribute::kRunListOffset);
+  if (runList < attribute::kNonResidentHeader || runList >= a.length) return false;
+  // Only the sectors that hold the list are wanted; the rest of its last cluster is slack.
+  int64_t need = int64_t((size + 511) / 512);
+  bool damaged = false;
+  DecodeRunList(rec, a.offset + runList, a.offset + a.length, sectorsPerCluster,
+                [&](const SectorRun& r) {
+                  if (need == 0 || damaged) return;
+                  if (r.Sectors <= 0 || r.FirstSector < 0) {
+                    damaged = true;
+                    return;
+                  }
+                  const int32_t take = int32_t(std::min<int64_t>(r.Sectors, need));
+                  runs.push_back(SectorRun{r.FirstSector, take});
+                  need -= take;
+                });
+  if (damaged || need > 0) {
+    runs.clear();
+    return false;
+  }
+  bytes = size_t(size);
+  return true;
+}
+
+void AttributeListRecords(Bytes rec, const Attribute& a, uint16_t soughtType, int32_t self,
+                          std::vector<int32_t>& pending, ListReader* lists) {
+  if (rec.u8(a.offset + attribute::kNonResident) == 0) {
+    const size_t valueOffset = rec.u16(a.offset + attribute::kValueOffset);
+    if (valueOffset >= a.length) return;
+    ListEntryRecords(rec, a.offset + valueOffset, a.offset + a.length, soughtType, self, pending);
+    return;
+  }
+  if (!lists || !lists->load) return;
+  std::vector<SectorRun> runs;
+  size_t bytes = 0;
+  if (!NonResidentListRuns(rec, a, lists->sectorsPerCluster, runs, bytes)) return;
+  if (bytes > lists->bytesLeft) return;
+  lists->bytesLeft -= bytes;
+  std::vector<uint8_t> loaded;
+  if (!lists->load(runs, loaded) || loaded.size() < bytes) return;
+  // The list ends at its size, not at its last cluster's end.
+  ListEntryRecords(Bytes(loaded.data(), bytes), 0, bytes, soughtType, self, pending);
+}
+
 void WalkAttributesOfType(Bytes rec, uint32_t type, int32_t self, std::vector<int32_t>& pending,
-                          const std::function<void(const Attribute&)>& visit) {
+                          const std::function<void(const Attribute&)>& visit, ListReader* lists) {
   WalkAttributes(rec, [&](const Attribute& a) {
     if (a.type == kAttrList)
-      AttributeListRecords(rec, a, uint16_t(type), self, pending);
+      AttributeListRecords(rec, a, uint16_t(type), self, pending, lists);
     else if (a.type == type)
       visit(a);
   });
@@ -125,12 +174,15 @@ std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sect
 
 void DecodeAttributeRuns(Bytes rec, const RunsSought& sought, int32_t sectorsPerCluster,
                          std::vector<int32_t>& pending,
-                         const std::function<void(const SectorRun&)>& emit) {
-  WalkAttributesOfType(rec, sought.type, sought.self, pending, [&](const Attribute& a) {
-    if (sought.nonResidentOnly && rec.u8(a.offset + attribute::kNonResident) == 0) return;
-    DecodeRunList(rec, RunListStart(rec, a, sought.nameOffsetFallback), a.offset + a.length,
-                  sectorsPerCluster, emit);
-  });
+                         const std::function<void(const SectorRun&)>& emit, ListReader* lists) {
+  WalkAttributesOfType(
+      rec, sought.type, sought.self, pending,
+      [&](const Attribute& a) {
+        if (sought.nonResidentOnly && rec.u8(a.offset + attribute::kNonResident) == 0) return;
+        DecodeRunList(rec, RunListStart(rec, a, sought.nameOffsetFallback), a.offset + a.length,
+                      sectorsPerCluster, emit);
+      },
+      lists);
 }
 
 }  // namespace vexa::fs::ntfs

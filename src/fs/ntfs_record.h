@@ -1,6 +1,7 @@
 // Pure parsers of NTFS on-disk structures over a byte buffer: fix-ups, the attribute walk,
-// attribute lists and run lists. They read nothing from a disk, so the volume reader, the
-// bitmap reader, the files backup and the fuzz targets share them.
+// attribute lists and run lists. They read nothing from a disk (an attribute list kept in
+// clusters comes through a ListReader the caller lends), so the volume reader, the bitmap
+// reader, the files backup and the fuzz targets share them.
 //
 // Everything here is outside input: every walk ends when a length is 0 or runs past the
 // structure that holds it, and nothing is read outside the buffer.
@@ -42,18 +43,52 @@ struct Attribute {
 // that does not fit in the record. Returns false when the record lacks the "FILE" signature.
 bool WalkAttributes(platform::Bytes rec, const std::function<void(const Attribute&)>& visit);
 
-// The attribute-list step: walks the entries of the (resident) attribute list `a` and appends
-// to `pending`, in list order, each record named by an entry of type `soughtType` that is
-// neither `self` (whose attributes the walk meets in place) nor in `pending` already.
+// The most bytes a non-resident attribute list may hold: a list that claims more is damage.
+// (A list of 256 KiB names over 8,000 pieces of attributes.)
+constexpr size_t kMaxListBytes = 256 * 1024;
+
+// How the attribute-list step gets the entries of a non-resident list, which lie in clusters
+// rather than in the record: the parsers read no disk, so the reader that has the side's
+// handle lends them a way to. One is made for each chain of records a reader follows.
+struct ListReader {
+  int32_t sectorsPerCluster = 0;
+  // What the chain may still load: one list at its largest. A file's only list is in its
+  // base record, so a damaged chain whose records each carry a list in clusters costs no
+  // more than one such list.
+  size_t bytesLeft = kMaxListBytes;
+  // Reads the sectors of `runs` (relative to the partition, in order) into `out`, which it
+  // sizes to their sum; false when any of them cannot be read.
+  std::function<bool(const std::vector<SectorRun>& runs, std::vector<uint8_t>& out)> load;
+};
+
+// Where the entries of the non-resident attribute list `a` lie: the runs of its run list (from
+// the offset at kRunListOffset), cut to the sectors that hold its kRealSize bytes, and that
+// size. False when the size is 0 or above kMaxListBytes, when the run list starts inside the
+// header or past the attribute, when a run lies before the partition or has no sectors, or
+// when the runs end before the size does.
+bool NonResidentListRuns(platform::Bytes rec, const Attribute& a, int32_t sectorsPerCluster,
+                         std::vector<SectorRun>& runs, size_t& bytes);
+
+// The attribute-list step: walks the entries of the attribute list `a` and appends to
+// `pending`, in list order, each record named by an entry of type `soughtType` that is
+// neither `self` (whose attributes the walk meets in place) nor in `pending` already. A
+// resident list's entries are its value; a non-resident one's are loaded through `lists`
+// (without it, or when they cannot be loaded whole within its bytesLeft, it names nothing).
 void AttributeListRecords(platform::Bytes rec, const Attribute& a, uint16_t soughtType,
-                          int32_t self, std::vector<int32_t>& pending);
+                          int32_t self, std::vector<int32_t>& pending,
+                          ListReader* lists = nullptr);
+
+// The same walk over entries held in [first, end) of `entries`.
+void ListEntryRecords(platform::Bytes entries, size_t first, size_t end, uint16_t soughtType,
+                      int32_t self, std::vector<int32_t>& pending);
 
 // The attribute walk for the attributes of one type, taking the attribute-list step on the
 // way: each attribute of type `type` goes to `visit`, and each attribute list adds to
-// `pending` as AttributeListRecords does for that type.
+// `pending` as AttributeListRecords does for that type (with `lists`).
 void WalkAttributesOfType(platform::Bytes rec, uint32_t type, int32_t self,
                           std::vector<int32_t>& pending,
-                          const std::function<void(const Attribute&)>& visit);
+                          const std::function<void(const Attribute&)>& visit,
+                          ListReader* lists = nullptr);
 
 // Where a non-resident attribute's run list begins: right behind its name. With
 // `nameOffsetFallback` (the index allocation and the volume bitmap's data), a name offset of 0
@@ -83,6 +118,7 @@ struct RunsSought {
 // with the attribute-list step for that type (adding to `pending`, as WalkAttributesOfType).
 void DecodeAttributeRuns(platform::Bytes rec, const RunsSought& sought, int32_t sectorsPerCluster,
                          std::vector<int32_t>& pending,
-                         const std::function<void(const SectorRun&)>& emit);
+                         const std::function<void(const SectorRun&)>& emit,
+                         ListReader* lists = nullptr);
 
 }  // namespace vexa::fs::ntfs

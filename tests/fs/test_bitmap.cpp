@@ -122,6 +122,40 @@ TEST(BitmapLoad, DataInAnExtensionRecordIsFound) {
   EXPECT_EQ(fs::CountUsedClusters(p.disk.VolumeBitmap, part.ClusterCount), 4096u + 2048 + 800);
 }
 
+// Record 6's list in clusters: its data's runs in the extension record it names are found
+// while the list's clusters lie on the device, and none when they do not.
+TEST(BitmapLoad, DataNamedByAListInClustersIsFound) {
+  struct Case {
+    const char* what;
+    int64_t listCluster;
+    int32_t runs;  // bitmap runs found
+  };
+  const Case cases[] = {
+      {"the list on the disk", 3000, 2},
+      {"the list past the disk's end", 5000, 0},
+      {"the list across the disk's end", 4096 - 63 - 1, 0},
+  };
+  for (const Case& c : cases) {
+    Disk d(4096);
+    const uint32_t start = 63;
+    const double mft = 64;  // 2 sectors a record, 1 sector a cluster
+    const Buf entries = listEntries({{0x10, 6}, {0x80, 20}});
+    Buf clusters = entries;
+    clusters.resize(1024, 0);
+    if (c.listCluster + 2 <= 4096 - start) d.put(start + double(c.listCluster), clusters);
+    Record r6;
+    r6.add(attributeListInClusters(encodeRuns({{2, c.listCluster}}), 600));
+    d.put(start + mft + 6 * 2, r6.finish());
+    Record r20;
+    r20.add(nonResident(0x80, Buf{0x21, 0x02, 0x80, 0x00, 0x11, 0x01, 0x10, 0x00}));  // 2 @128, 1 @144
+    d.put(start + mft + 20 * 2, r20.finish());
+    Program p;
+    LoadBitmapOf(p, d, 8 * 1024 + 8 * 100, start, mft);
+    EXPECT_EQ(p.disk.BitmapRunCount, c.runs) << c.what;
+    EXPECT_EQ(p.disk.VolumeBitmapSectors, c.runs ? 3 : 0) << c.what;
+  }
+}
+
 TEST(BitmapLoad, DamagedRunsCannotMakeTheBitmapHuge) {
   Disk d(1024);
   Record r6;

@@ -186,8 +186,8 @@ inline Buf indexRoot(const std::vector<Entry>& entries, bool large = false) {
 
 inline Buf indexAllocation(const Buf& runs) { return nonResident(0xA0, runs, u16("$I30")); }
 
-// An attribute list: (type, record) pairs.
-inline Buf attributeList(const std::vector<std::pair<uint32_t, uint32_t>>& items) {
+// The entries of an attribute list: (type, record) pairs.
+inline Buf listEntries(const std::vector<std::pair<uint32_t, uint32_t>>& items) {
   Buf v;
   for (auto [type, record] : items) {
     Buf e(32, 0);
@@ -197,7 +197,22 @@ inline Buf attributeList(const std::vector<std::pair<uint32_t, uint32_t>>& items
     put64(e, 16, record);
     v.insert(v.end(), e.begin(), e.end());
   }
-  return resident(0x20, v);
+  return v;
+}
+
+// An attribute list in the record.
+inline Buf attributeList(const std::vector<std::pair<uint32_t, uint32_t>>& items) {
+  return resident(0x20, listEntries(items));
+}
+
+// An attribute list in clusters: its run list and its size in bytes (allocated, real and
+// initialized alike).
+inline Buf attributeListInClusters(const Buf& runs, uint64_t bytes) {
+  Buf a = nonResident(0x20, runs);
+  put64(a, 40, bytes);
+  put64(a, 48, bytes);
+  put64(a, 56, bytes);
+  return a;
 }
 
 // An index buffer of `sectors` sectors (array at 40, as formatters write it).

@@ -3,16 +3,19 @@
 // bounds the work the damage may cause by counting device reads, and checks what the readers
 // make of it: a size no volume has leaves the folders empty, a sector outside the disk or
 // before the partition fails its read, the walks stop at the device's end, and the bitmap is
-// never larger than the device holds.
+// never larger than the device holds. A folder's attribute list in clusters that is damaged
+// names nothing and costs no more reads than the folder itself.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include "disk/layout.h"
 #include "disk/sector_io.h"
+#include "fs/ntfs.h"
 #include "fs/ntfs_layout.h"
 #include "fs/ntfs_record.h"
 #include "fs/test_ntfs_builder.h"
@@ -262,6 +265,292 @@ TEST_F(NtfsDamage, TheBitmapIsNeverLargerThanTheDeviceHolds) {
   ASSERT_EQ(v.p->disk.BitmapRunCount, 1);
   EXPECT_EQ(v.p->disk.BitmapRuns[0].Sectors, need);
   EXPECT_EQ(v.p->disk.VolumeBitmap.size(), size_t(need) * 512);
+}
+
+// The bytes as a drive whose reads of [from, to) fail, as a device's bad sectors do.
+class FailingOpener : public platform::DeviceOpener {
+ public:
+  FailingOpener(const Buf& disk, uint64_t from, uint64_t to) : disk_(disk), from_(from), to_(to) {}
+  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
+    if (platform::physicalDriveNumber(name) != 0) {
+      if (why) *why = "no such drive";
+      return nullptr;
+    }
+    return std::make_unique<Device>(
+        std::make_unique<diskwalk::BytesDevice>(disk_.data(), disk_.size(), nullptr), this);
+  }
+  uint64_t reads = 0;
+  uint64_t failed = 0;
+
+ private:
+  class Device : public platform::Device {
+   public:
+    Device(std::unique_ptr<platform::Device> inner, FailingOpener* o)
+        : inner_(std::move(inner)), o_(o) {}
+    uint64_t size() const override { return inner_->size(); }
+    bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
+      ++o_->reads;
+      if (pos < o_->to_ && pos + n > o_->from_) {
+        ++o_->failed;
+        return false;
+      }
+      return inner_->readAt(pos, buf, n);
+    }
+    platform::Geometry geometry() const override { return inner_->geometry(); }
+
+   private:
+    std::unique_ptr<platform::Device> inner_;
+    FailingOpener* o_;
+  };
+  const Buf& disk_;
+  uint64_t from_, to_;
+};
+
+void put64le(uint8_t* at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+
+// The offset of the first attribute of `type` in a record (fix-ups undone), or 0.
+size_t AttributeAt(const uint8_t* r, uint32_t type) {
+  size_t at = 0;
+  fs::ntfs::WalkAttributes(platform::Bytes(r, 1024), [&](const fs::ntfs::Attribute& a) {
+    if (a.type == type && at == 0) at = a.offset;
+  });
+  return at;
+}
+
+// The scattered folder, whose index root and part of whose allocation only its attribute list
+// in clusters names, with that list damaged in the ways a disk can damage it.
+class NtfsListDamage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    image_ = new img::Image(img::make("alist-damage", 64, img::scatteredFolderManifest()));
+    if (!image_->ok()) return;
+    disk_ = new Buf(ReadWhole(image_->disk));
+    part_ = img::partition(*image_);
+    intact_ = new Walked(WalkBytes(*disk_));
+    const std::string big = "C:\\BIG\\ ";
+    for (const std::string& n : intact_->seen.names)
+      if (n.rfind(big, 0) == 0) ++intactFolderNames_;
+    // Where the folder's record and its extension records lie, through the walk's MFT map.
+    Program& p = *intact_->p;
+    fs::UseNtfsPartition(p, part_);
+    folder_ = FolderRecord();
+    if (folder_ == 0) return;
+    auto at = [&](int32_t record) {
+      return size_t(part_.StartSector + fs::RecordToSector(p, Side::System, record)) * 512;
+    };
+    folderAt_ = at(folder_);
+    const img::AttributeHolders h = img::ntfsinfoHolders(*image_, folder_);
+    for (uint32_t type : {0x90u, 0xA0u})
+      for (int32_t r : h.records.count(type) ? h.records.at(type) : std::set<int32_t>{})
+        if (r != folder_) extensionsAt_.push_back(at(r));
+    Buf copy = *disk_;
+    EditRecord(copy, folderAt_, 2, [&](uint8_t* r) {
+      const size_t list = AttributeAt(r, fs::ntfs::kAttrList);
+      if (list == 0) return;
+      listAttr_ = Buf(r + list, r + list + size_t(r[list + 4] | r[list + 5] << 8));
+      fs::ntfs::Attribute a{list, listAttr_.size(), fs::ntfs::kAttrList};
+      std::vector<SectorRun> runs;
+      size_t bytes = 0;
+      if (!fs::ntfs::NonResidentListRuns(platform::Bytes(r, 1024), a, part_.ClusterSectors, runs,
+                                         bytes))
+        return;
+      listRuns_ = runs;
+      listBytes_ = bytes;
+      const size_t at = list + size_t(r[list + 32] | r[list + 33] << 8);
+      for (const SectorRun& x : fs::ntfs::DecodeRuns(r + at, listAttr_.size() - (at - list), 1))
+        listClusters_ += x.Sectors;
+    });
+    // What the walk sees when the folder's list names nothing: its type changed to one no
+    // reader seeks.
+    unlisted_ = new Walked(WalkBytes(WithList([](uint8_t* a) { a[0] = 0x00; a[1] = 0x01; })));
+  }
+  static int32_t FolderRecord() {
+    Program q;
+    img::readTables(q, *image_);
+    fs::LoadSelectedPartition(q);
+    const DirModel& d = q.fs.dir;
+    for (int32_t i = 0; i < d.PairCount; ++i)
+      if (d.Pairs[size_t(i)].Name == "BIG") return d.Entries[size_t(d.Pairs[size_t(i)].SystemEntry)].Start;
+    return 0;
+  }
+  static void TearDownTestSuite() {
+    img::remove(*image_);
+    delete image_;
+    delete disk_;
+    delete intact_;
+    delete unlisted_;
+  }
+  void SetUp() override {
+    if (!image_->ok()) GTEST_SKIP() << image_->error;
+    ASSERT_EQ(part_.RecordSectors, 2u);
+    ASSERT_NE(folder_, 0);
+    ASSERT_NE(unlisted_, nullptr);
+    ASSERT_EQ(listRuns_.size(), 1u) << "the list in one run of clusters";
+    ASSERT_FALSE(extensionsAt_.empty());
+    ASSERT_EQ(intactFolderNames_, size_t(img::kScatteredFiles));
+  }
+  // The device byte where the list's sectors begin.
+  static size_t listByte() { return size_t(part_.StartSector + listRuns_[0].FirstSector) * 512; }
+  // The same disk with the folder's list edited at its attribute (header offsets).
+  static Buf WithList(const std::function<void(uint8_t* attr)>& edit) {
+    Buf d = *disk_;
+    EditRecord(d, folderAt_, 2, [&](uint8_t* r) { edit(r + AttributeAt(r, fs::ntfs::kAttrList)); });
+    return d;
+  }
+  // The list's run list replaced by one run of `clusters` at `first`.
+  static Buf WithListRun(int64_t clusters, int64_t first) {
+    return WithList([&](uint8_t* a) {
+      const size_t runs = size_t(a[32] | a[33] << 8);
+      const size_t room = size_t(a[4] | a[5] << 8) - runs;
+      const Buf list = test::ntfsb::encodeRuns({{clusters, first}});
+      ASSERT_LE(list.size(), room);
+      std::memset(a + runs, 0, room);
+      std::memcpy(a + runs, list.data(), list.size());
+    });
+  }
+
+  static img::Image* image_;
+  static Buf* disk_;
+  static Partition part_;
+  static Walked* intact_;
+  static Walked* unlisted_;
+  static size_t intactFolderNames_;
+  static int32_t folder_;
+  static size_t folderAt_;
+  static std::vector<size_t> extensionsAt_;
+  static Buf listAttr_;
+  static std::vector<SectorRun> listRuns_;
+  static size_t listBytes_;
+  static int64_t listClusters_;  // in the list's run list, not only those its size needs
+};
+
+img::Image* NtfsListDamage::image_ = nullptr;
+Buf* NtfsListDamage::disk_ = nullptr;
+Partition NtfsListDamage::part_;
+Walked* NtfsListDamage::intact_ = nullptr;
+Walked* NtfsListDamage::unlisted_ = nullptr;
+size_t NtfsListDamage::intactFolderNames_ = 0;
+int32_t NtfsListDamage::folder_ = 0;
+size_t NtfsListDamage::folderAt_ = 0;
+std::vector<size_t> NtfsListDamage::extensionsAt_;
+Buf NtfsListDamage::listAttr_;
+std::vector<SectorRun> NtfsListDamage::listRuns_;
+size_t NtfsListDamage::listBytes_ = 0;
+int64_t NtfsListDamage::listClusters_ = 0;
+
+// Damage that leaves the list unreadable: the folder shows what its own record names and no
+// more, and the walk reads no more than the intact folder costs.
+TEST_F(NtfsListDamage, AListThatCannotBeReadNamesNothing) {
+  const Walked& unlisted = *unlisted_;
+  // The folder's own record holds only the first part of its index allocation.
+  ASSERT_LT(unlisted.seen.names.size(), intact_->seen.names.size());
+  const int64_t spc = part_.ClusterSectors;
+  const int64_t partitionClusters = int64_t(part_.SectorCount) / spc;
+  const int64_t listClusters = listClusters_;
+  ASSERT_GT(listClusters, 0);
+  ASSERT_LT(uint64_t(listClusters * spc) * 512, fs::ntfs::kMaxListBytes);
+  // The list's clusters copied behind the partition's end, on a longer device: there they lie
+  // on the device but outside the partition.
+  Buf behind = *disk_;
+  const size_t behindAt = size_t(part_.StartSector + (partitionClusters + 8) * spc) * 512;
+  behind.resize(behindAt + size_t(listClusters * spc) * 512 + 4096, 0);
+  std::memcpy(behind.data() + behindAt, disk_->data() + listByte(),
+              size_t(listRuns_[0].Sectors) * 512);
+  EditRecord(behind, folderAt_, 2, [&](uint8_t* r) {
+    uint8_t* a = r + AttributeAt(r, fs::ntfs::kAttrList);
+    const size_t runs = size_t(a[32] | a[33] << 8);
+    const Buf list = test::ntfsb::encodeRuns({{listClusters, partitionClusters + 8}});
+    ASSERT_LE(list.size(), size_t(a[4] | a[5] << 8) - runs);
+    std::memcpy(a + runs, list.data(), list.size());
+  });
+  struct Case {
+    const char* what;
+    Buf disk;
+  };
+  const Case cases[] = {
+      {"the run far past the device's end", WithListRun(1, 0x7FFFFFF)},
+      {"the run before the partition", WithListRun(1, -64)},
+      {"the run behind the partition, on the device", behind},
+      {"a run of no clusters", WithListRun(0, listRuns_[0].FirstSector / spc)},
+      {"a size of 2^40 bytes", WithList([](uint8_t* a) { put64le(a + 48, uint64_t(1) << 40); })},
+      // Runs long enough for it: the size alone is the damage.
+      {"a size just above 256 KiB", WithList([&](uint8_t* a) {
+         const size_t runs = size_t(a[32] | a[33] << 8);
+         const int64_t clusters = (256 * 1024 / 512 + 1 + spc - 1) / spc;
+         const Buf list =
+             test::ntfsb::encodeRuns({{clusters, int64_t(listRuns_[0].FirstSector) / spc}});
+         ASSERT_LE(list.size(), size_t(a[4] | a[5] << 8) - runs);
+         std::memcpy(a + runs, list.data(), list.size());
+         put64le(a + 48, 256 * 1024 + 1);
+       })},
+      {"a size of 0", WithList([](uint8_t* a) { std::memset(a + 48, 0, 8); })},
+      {"a size its runs do not hold", WithList([&](uint8_t* a) {
+         put64le(a + 48, uint64_t(listClusters * spc) * 512 + 1);
+       })},
+      {"the run list inside the header", WithList([](uint8_t* a) { a[32] = 40; a[33] = 0; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Walked w = WalkBytes(c.disk);
+    EXPECT_EQ(w.seen.names, unlisted.seen.names);
+    EXPECT_LE(w.reads, unlisted.reads + 16);
+  }
+  // Reads of the list's sectors that fail.
+  {
+    SCOPED_TRACE("the list's sectors cannot be read");
+    Walked w;
+    auto opener = std::make_unique<FailingOpener>(*disk_, listByte(),
+                                                  listByte() + size_t(listRuns_[0].Sectors) * 512);
+    FailingOpener* o = opener.get();
+    w.p->useOpener(std::move(opener));
+    diskwalk::Walk(*w.p, 3, &w.seen);
+    EXPECT_GT(o->failed, 0u);
+    EXPECT_EQ(w.seen.names, unlisted.seen.names);
+    EXPECT_LE(o->reads, unlisted.reads + 16);
+  }
+}
+
+// Lists that name their own record, or records whose own lists name them back: each record
+// is read once, and the walk ends with what the entries that remain name.
+TEST_F(NtfsListDamage, ListsNamingThemselvesOrEachOtherEnd) {
+  {
+    SCOPED_TRACE("every entry names the folder itself");
+    Buf d = *disk_;
+    const size_t at = listByte();
+    for (size_t e = 0; e + 24 <= listBytes_;) {
+      const size_t len = size_t(d[at + e + 4] | d[at + e + 5] << 8);
+      ASSERT_GE(len, 24u);
+      put32(d, at + e + 16, uint32_t(folder_));
+      e += len;
+    }
+    const Walked w = WalkBytes(d);
+    EXPECT_EQ(w.seen.names, unlisted_->seen.names);
+    EXPECT_LE(w.reads, unlisted_->reads + 16);
+  }
+  {
+    // The extension records that hold the index root and allocation get the folder's list too:
+    // each names the others and itself back.
+    SCOPED_TRACE("the extension records carry the folder's list");
+    Buf d = *disk_;
+    for (size_t at : extensionsAt_) {
+      EditRecord(d, at, 2, [&](uint8_t* r) {
+        size_t end = 0;
+        fs::ntfs::WalkAttributes(platform::Bytes(r, 1024), [&](const fs::ntfs::Attribute& a) {
+          end = a.offset + a.length;
+        });
+        ASSERT_NE(end, 0u);
+        ASSERT_LE(end + listAttr_.size() + 8, 1024u - 8);
+        std::memcpy(r + end, listAttr_.data(), listAttr_.size());
+        std::memset(r + end + listAttr_.size(), 0xFF, 4);
+      });
+    }
+    const Walked w = WalkBytes(d);
+    EXPECT_EQ(w.seen.names, intact_->seen.names);
+    // Each extension record loads the list once more on each side, in the chain that reads it.
+    EXPECT_LE(w.reads, intact_->reads + 2 * extensionsAt_.size() * listRuns_.size() + 16);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "disk/sector_io.h"
 #include "fs/dirmodel.h"
 #include "fs/ntfs.h"
+#include "fs/ntfs_record.h"
 #include "fs/test_ntfs_builder.h"
 #include "fs/test_ntfs_image.h"
 #include "model/program.h"
@@ -503,6 +504,90 @@ TEST_P(NtfsClusterSize, FolderOfThreeHundredFilesMatchesNtfslsAndFsstat) {
 
 INSTANTIATE_TEST_SUITE_P(ClusterBytes, NtfsClusterSize,
                          ::testing::Values(4096, 8192, 16384, 65536));
+
+// A folder whose attribute list libntfs-3g keeps in clusters, and whose index root and part of
+// whose index allocation only that list names: the folder is read whole on both sides.
+class NtfsListInClusters : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    image_ = new img::Image(img::make("alist", 64, img::scatteredFolderManifest()));
+  }
+  static void TearDownTestSuite() {
+    img::remove(*image_);
+    delete image_;
+  }
+  void SetUp() override {
+    if (!image_->ok()) GTEST_SKIP() << image_->error;
+  }
+  static int32_t folderRecord(const Program& p) {
+    for (const Row& r : model(p, false))
+      if (r.name == "BIG") return r.record;
+    return 0;
+  }
+  static img::Image* image_;
+};
+
+img::Image* NtfsListInClusters::image_ = nullptr;
+
+TEST_F(NtfsListInClusters, TheFoldersIndexIsFoundOnlyThroughItsListInClusters) {
+  Program p;
+  LoadRootOf(p, *image_);
+  const int32_t folder = folderRecord(p);
+  ASSERT_GE(folder, 16);
+  // ntfsinfo's view: the list lies in clusters, and the index root and a piece of the index
+  // allocation lie in other records.
+  const img::AttributeHolders holders = img::ntfsinfoHolders(*image_, folder);
+  ASSERT_TRUE(holders.listInClusters);
+  ASSERT_EQ(holders.records.count(0x20), 1u);
+  EXPECT_EQ(holders.records.at(0x20), std::set<int32_t>{folder});
+  std::map<uint32_t, std::set<int32_t>> elsewhere;
+  for (uint32_t type : {0x90u, 0xA0u}) {
+    ASSERT_EQ(holders.records.count(type), 1u) << type;
+    for (int32_t r : holders.records.at(type))
+      if (r != folder) elsewhere[type].insert(r);
+  }
+  ASSERT_FALSE(elsewhere[0x90].empty());
+  ASSERT_FALSE(elsewhere[0xA0].empty());
+  // The folder's record as the reader sees it: the list is non-resident, it names those very
+  // records for each type, and without a way to read its clusters it names none.
+  ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
+  fs::UseNtfsPartition(p, p.partition(0));
+  fs::ReadRecord(p, Side::System, folder);
+  auto& buf = p.disk.SystemBuffer();
+  const platform::Bytes rec = fs::ntfs::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
+  int lists = 0;
+  fs::ntfs::WalkAttributes(rec, [&](const fs::ntfs::Attribute& a) {
+    if (a.type != fs::ntfs::kAttrList) return;
+    ++lists;
+    EXPECT_NE(rec.u8(a.offset + fs::ntfs::attribute::kNonResident), 0);
+  });
+  EXPECT_EQ(lists, 1);
+  for (uint32_t type : {0x90u, 0xA0u}) {
+    std::vector<int32_t> without, with;
+    fs::ntfs::WalkAttributesOfType(rec, type, folder, without, [](const fs::ntfs::Attribute&) {});
+    fs::ntfs::ListReader reader = fs::SideListReader(p, Side::System);
+    fs::ntfs::WalkAttributesOfType(rec, type, folder, with, [](const fs::ntfs::Attribute&) {},
+                                   &reader);
+    EXPECT_TRUE(without.empty()) << type;
+    EXPECT_EQ(std::set<int32_t>(with.begin(), with.end()), elsewhere[type]) << type;
+    EXPECT_EQ(with.size(), elsewhere[type].size()) << type;
+  }
+  disk::CloseDrive(p);
+}
+
+TEST_F(NtfsListInClusters, TheFolderMatchesNtfslsOnBothSides) {
+  Program p;
+  LoadRootOf(p, *image_);
+  ExpectFolderMatchesNtfsls(p, *image_, "/");
+  OpenFolder(p, "BIG");
+  EXPECT_EQ(p.fs.dir.PairCount, img::kScatteredFiles);
+  ExpectFolderMatchesNtfsls(p, *image_, "/big");
+  for (int32_t i = 0; i < p.fs.dir.PairCount; ++i) {
+    const EntryPair& pr = p.fs.dir.Pairs[size_t(i)];
+    ASSERT_EQ(pr.PairFlags, 1 | 2 | 4 | 8) << pr.Name;
+    EXPECT_EQ(pr.SystemLongName, pr.BackupLongName) << pr.Name;
+  }
+}
 
 }  // namespace
 }  // namespace vexa

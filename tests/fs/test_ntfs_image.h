@@ -9,6 +9,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "disk/discovery.h"
@@ -104,6 +107,54 @@ inline Image make(const std::string& name, int sizeMiB, const std::string& manif
             &status);
   if (status != 0) img.error = "dd: " + out;
   return img;
+}
+
+// A folder that libntfs-3g gives an attribute list in clusters: 3,000 files with long names,
+// each with data in clusters of its own, so that the folder's index buffers lie scattered
+// between them and its allocation's run list outgrows the folder's record. Its index root
+// (holding entries of its own) and the later part of its index allocation go to extension
+// records that only that list names. The DOS names are given: the helper's search for free
+// ~N names would take minutes over one folder of 3,000.
+constexpr int kScatteredFiles = 3000;
+inline std::string scatteredFolderManifest() {
+  std::ostringstream m;
+  m << "D\t/big\t946683000\n";
+  for (int i = 0; i < kScatteredFiles; ++i) {
+    char dos[16];
+    std::snprintf(dos, sizeof dos, "L%05d.TXT", i);
+    m << "F\t/big/A long file name, one of many in a big folder, number " << i << ".txt\t5000\t"
+      << (900000000 + 60 * i) << "\t" << dos << "\n";
+  }
+  m << "F\t/readme.txt\t100\t946683000\n";
+  return m.str();
+}
+
+// What ntfsinfo says of the attributes of a file: the records that hold a piece of each type
+// (its attribute list's entries resolved), and whether its attribute list lies in clusters.
+struct AttributeHolders {
+  std::map<uint32_t, std::set<int32_t>> records;
+  bool listInClusters = false;
+};
+inline AttributeHolders ntfsinfoHolders(const Image& img, int32_t record) {
+  AttributeHolders out;
+  std::istringstream in(run("ntfsinfo -v -i " + std::to_string(record) + " '" + img.part +
+                            "' 2>/dev/null"));
+  std::string line;
+  uint32_t type = 0;
+  while (std::getline(in, line)) {
+    // "Dumping attribute $INDEX_ROOT (0x90) from mft record 95 (0x5f)"
+    if (line.rfind("Dumping attribute ", 0) == 0) {
+      const size_t open = line.find("(0x");
+      const size_t from = line.find("from mft record ");
+      if (open == std::string::npos || from == std::string::npos) continue;
+      type = uint32_t(std::stoul(line.substr(open + 1), nullptr, 16));
+      out.records[type].insert(std::stoi(line.substr(from + 16)));
+    } else if (type == 0x20 && line.find("Resident:") != std::string::npos) {
+      out.listInClusters = line.find("No") != std::string::npos;
+      type = 0;
+    }
+  }
+  return out;
 }
 
 // The image's drive as start-up reads it: discovery, the partition table and the boot

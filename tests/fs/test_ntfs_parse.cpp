@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "fs/ntfs.h"
 #include "fs/ntfs_record.h"
@@ -100,6 +101,163 @@ TEST(NtfsAttributeList, EveryMatchingEntryInListOrderEachRecordOnceAndNeverSelf)
     if (a.type == 0x20) fs::ntfs::AttributeListRecords(rec, a, 0xA0, 5, pending);
   });
   EXPECT_EQ(pending, (std::vector<int32_t>{41, 44}));
+}
+
+// The first attribute of a record built with `attr` alone, for the list parsers.
+struct OneAttribute {
+  Buf bytes;
+  fs::ntfs::Attribute a;
+  explicit OneAttribute(const Buf& attr) {
+    Record r;
+    r.add(attr);
+    bytes = r.plain();
+    fs::ntfs::WalkAttributes(platform::Bytes(bytes), [&](const fs::ntfs::Attribute& x) {
+      if (a.length == 0) a = x;
+    });
+  }
+  platform::Bytes rec() const { return platform::Bytes(bytes); }
+};
+
+TEST(NtfsAttributeListInClusters, RunsCutToTheSectorsOfTheListsSize) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int64_t, int64_t>> runs;  // clusters, first cluster
+    uint64_t bytes;
+    int32_t spc;
+    std::function<void(Buf&)> damage;  // to the attribute, before it goes in the record
+    bool found;
+    std::vector<std::pair<int32_t, int32_t>> want;  // first sector, sectors
+  };
+  const Case cases[] = {
+      {"one cluster, the list in its first sector", {{1, 100}}, 96, 2, nullptr, true,
+       {{200, 1}}},
+      {"two runs, the second cut", {{2, 100}, {5, 300}}, 1500, 1, nullptr, true,
+       {{100, 2}, {300, 1}}},
+      {"runs past the list's end are not read", {{1, 10}, {1, 20}, {1, 30}}, 4096, 8, nullptr,
+       true, {{80, 8}}},
+      {"the largest list", {{512, 100}}, 256 * 1024, 1, nullptr, true, {{100, 512}}},
+      {"a list above 256 KiB", {{513, 100}}, 256 * 1024 + 1, 1, nullptr, false, {}},
+      {"a size of 2^40", {{4, 100}}, uint64_t(1) << 40, 8, nullptr, false, {}},
+      {"an empty list", {{1, 100}}, 0, 8, nullptr, false, {}},
+      {"runs shorter than the list", {{1, 100}}, 5000, 8, nullptr, false, {}},
+      {"a run before the partition", {{1, -5}}, 100, 8, nullptr, false, {}},
+      {"a run of no clusters", {{0, 100}, {1, 200}}, 100, 8, nullptr, false, {}},
+      {"the run list inside the header", {{1, 100}}, 100, 8,
+       [](Buf& a) { put16(a, 32, 40); }, false, {}},
+      {"the run list past the attribute", {{1, 100}}, 100, 8,
+       [](Buf& a) { put16(a, 32, uint32_t(a.size())); }, false, {}},
+  };
+  for (const Case& c : cases) {
+    Buf attr = attributeListInClusters(encodeRuns(c.runs), c.bytes);
+    if (c.damage) c.damage(attr);
+    const OneAttribute one(attr);
+    std::vector<SectorRun> runs;
+    size_t bytes = 1;
+    EXPECT_EQ(fs::ntfs::NonResidentListRuns(one.rec(), one.a, c.spc, runs, bytes), c.found)
+        << c.what;
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (const SectorRun& r : runs) got.push_back({r.FirstSector, r.Sectors});
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(bytes, c.found ? size_t(c.bytes) : 0u) << c.what;
+  }
+}
+
+// A list in clusters is walked as one in the record: the records its entries name, in list
+// order, each once, never the record itself; only its size's bytes are entries.
+TEST(NtfsAttributeListInClusters, EntriesAreWalkedAsAResidentListsAre) {
+  const std::vector<std::pair<uint32_t, uint32_t>> items = {
+      {0x10, 30}, {0xA0, 30}, {0xA0, 42}, {0xA0, 41}, {0x90, 43}, {0xA0, 42}, {0xA0, 44}};
+  Buf clusters = listEntries(items);
+  const uint64_t bytes = clusters.size();
+  // Behind the list's end, in its cluster's slack: an entry that is no part of it.
+  Buf slack = listEntries({{0xA0, 99}});
+  clusters.insert(clusters.end(), slack.begin(), slack.end());
+  clusters.resize(8 * 512, 0);
+  const OneAttribute one(attributeListInClusters(encodeRuns({{1, 100}}), bytes));
+
+  struct Case {
+    const char* what;
+    bool withReader;
+    bool loads;                 // the reader's answer
+    size_t handedBytes;         // what it hands back
+    size_t bytesLeft;
+    std::vector<int32_t> want;  // for 0xA0, record 30 being the folder
+  };
+  const Case cases[] = {
+      {"read", true, true, clusters.size(), fs::ntfs::kMaxListBytes, {42, 41, 44}},
+      {"no reader: the list's entries cannot be had", false, true, 0, 0, {}},
+      {"the read fails", true, false, clusters.size(), fs::ntfs::kMaxListBytes, {}},
+      {"the read hands back less than the list", true, true, size_t(bytes) - 1,
+       fs::ntfs::kMaxListBytes, {}},
+      {"the chain has loaded a list's worth already", true, true, clusters.size(),
+       size_t(bytes) - 1, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<SectorRun>> asked;
+    fs::ntfs::ListReader lists;
+    lists.sectorsPerCluster = 8;
+    lists.bytesLeft = c.bytesLeft;
+    lists.load = [&](const std::vector<SectorRun>& runs, std::vector<uint8_t>& out) {
+      asked.push_back(runs);
+      out.assign(clusters.begin(), clusters.begin() + long(c.handedBytes));
+      return c.loads;
+    };
+    std::vector<int32_t> pending;
+    fs::ntfs::AttributeListRecords(one.rec(), one.a, 0xA0, 30, pending,
+                                   c.withReader ? &lists : nullptr);
+    EXPECT_EQ(pending, c.want) << c.what;
+    if (c.withReader && c.bytesLeft >= bytes) {
+      // The list's one sector, at its cluster.
+      ASSERT_EQ(asked.size(), 1u) << c.what;
+      ASSERT_EQ(asked[0].size(), 1u) << c.what;
+      EXPECT_EQ(asked[0][0].FirstSector, 800) << c.what;
+      EXPECT_EQ(asked[0][0].Sectors, 1) << c.what;
+      EXPECT_EQ(lists.bytesLeft, c.bytesLeft - bytes) << c.what;
+    } else {
+      EXPECT_TRUE(asked.empty()) << c.what;
+    }
+  }
+}
+
+// The walks that take the attribute-list step hand their reader on: a record whose only
+// list lies in clusters names its extension records for the index root, the allocation and
+// the MFT's data alike.
+TEST(NtfsAttributeListInClusters, TheWalksOfOneTypeFollowIt) {
+  Record r;
+  r.add(attributeListInClusters(encodeRuns({{1, 7}}), 96));
+  r.add(nonResident(0x80, encodeRuns({{4, 50}})));
+  const Buf b = r.plain();
+  const platform::Bytes rec(b);
+  const Buf entries = listEntries({{0x80, 0}, {0x80, 17}, {0x90, 31}, {0xA0, 32}});
+  auto reader = [&] {
+    fs::ntfs::ListReader lists;
+    lists.sectorsPerCluster = 1;
+    lists.load = [&](const std::vector<SectorRun>&, std::vector<uint8_t>& out) {
+      out = entries;
+      out.resize(512, 0);
+      return true;
+    };
+    return lists;
+  };
+  {
+    fs::ntfs::ListReader lists = reader();
+    std::vector<int32_t> pending;
+    int visited = 0;
+    fs::ntfs::WalkAttributesOfType(rec, 0x90, 5, pending,
+                                   [&](const fs::ntfs::Attribute&) { ++visited; }, &lists);
+    EXPECT_EQ(pending, (std::vector<int32_t>{31}));
+    EXPECT_EQ(visited, 0);
+  }
+  {
+    fs::ntfs::ListReader lists = reader();
+    std::vector<int32_t> pending;
+    std::vector<SectorRun> runs;
+    fs::ntfs::DecodeAttributeRuns(rec, {.type = 0x80, .self = 0}, 1, pending,
+                                  [&](const SectorRun& x) { runs.push_back(x); }, &lists);
+    EXPECT_EQ(pending, (std::vector<int32_t>{17}));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].FirstSector, 50);
+  }
 }
 
 TEST(NtfsAttributeWalk, DamagedLengthsEndTheWalk) {

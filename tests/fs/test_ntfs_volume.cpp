@@ -44,11 +44,30 @@ struct Volume {
   // Record 0 with its data runs (and a bitmap of one cluster at cluster 3000).
   void putMft(const std::vector<std::pair<int64_t, int64_t>>& runs,
               const std::vector<std::pair<uint32_t, uint32_t>>& list = {}) {
+    putMftListed(runs, list.empty() ? Buf{} : attributeList(list));
+  }
+  // The same with an attribute list made by the caller (none when empty).
+  void putMftListed(const std::vector<std::pair<int64_t, int64_t>>& runs, const Buf& listAttr) {
     Record r;
-    if (!list.empty()) r.add(attributeList(list));
+    if (!listAttr.empty()) r.add(listAttr);
     r.add(nonResident(0x80, encodeRuns(runs)));
     r.add(nonResident(0xB0, encodeRuns({{1, 3000}})));
     putRecord(0, r.finish());
+  }
+  // An attribute list of `items`: in the record, or in clusters from `cluster` on, its
+  // entries written there and a cluster's worth of another list's entries behind them (slack
+  // that is no part of it).
+  Buf listAttribute(const std::vector<std::pair<uint32_t, uint32_t>>& items, bool inClusters,
+                    int64_t cluster) {
+    if (!inClusters) return attributeList(items);
+    const Buf entries = listEntries(items);
+    Buf clusters = entries;
+    const Buf slack = listEntries({{0x80, 7}, {0x90, 7}, {0xA0, 7}, {0xB0, 7}});
+    clusters.insert(clusters.end(), slack.begin(), slack.end());
+    const int64_t count = int64_t(clusters.size() + kSpc * 512 - 1) / (kSpc * 512);
+    clusters.resize(size_t(count) * kSpc * 512, 0);
+    putAt(double(cluster) * kSpc, clusters);
+    return attributeListInClusters(encodeRuns({{count, cluster}}), entries.size());
   }
   void putContiguousMft() { putMft({{64, int64_t(kMft) / kSpc}}); }
 
@@ -304,6 +323,129 @@ TEST(NtfsVolume, MftDataInTwoExtensionRecordsIsMappedWhole) {
   l.openFolder(40, 40);
   EXPECT_EQ(l.names(), (std::vector<std::string>{"FOUND.TXT"}));
   EXPECT_EQ(l.pair("FOUND.TXT")->PairFlags, 3);
+}
+
+// Every attribute the readers seek through an attribute list is found in its extension record
+// whether the list lies in the record or in clusters, on both sides.
+TEST(NtfsVolume, AttributeListsInClustersAreFollowedAsThoseInTheRecord) {
+  enum Sought { kMftData, kMftBitmap, kIndexRoot, kIndexAllocation };
+  struct Case {
+    const char* what;
+    Sought sought;
+  };
+  const Case cases[] = {{"MFT data", kMftData},
+                        {"MFT bitmap", kMftBitmap},
+                        {"index root", kIndexRoot},
+                        {"index allocation", kIndexAllocation}};
+  for (const Case& c : cases) {
+    for (bool inClusters : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (inClusters ? ", list in clusters" : ", list in record"));
+      Volume v;
+      v.layout = {{0, 64}, {16, 4000}};
+      // The MFT in two extents, records 16 on at sector 4000; record 9 holds the second
+      // extent's run or a second bitmap run.
+      if (c.sought == kMftData) {
+        v.putMftListed({{16, 32}},
+                       v.listAttribute({{0x80, 0}, {0x80, 9}, {0xB0, 0}}, inClusters, 3500));
+        Record ext;
+        ext.add(nonResident(0x80, encodeRuns({{32, 2000}})));
+        v.putRecord(9, ext.finish());
+      } else if (c.sought == kMftBitmap) {
+        v.putMftListed({{16, 32}, {32, 2000}},
+                       v.listAttribute({{0x80, 0}, {0xB0, 0}, {0xB0, 9}}, inClusters, 3500));
+        Record ext;
+        ext.add(nonResident(0xB0, encodeRuns({{1, 3100}})));
+        v.putRecord(9, ext.finish());
+      } else {
+        v.putMft({{16, 32}, {32, 2000}});
+      }
+      v.putRecord(5, folderRecord({folder(30, "sub")}));
+      // Folder 30 lies in the MFT's second extent.
+      Record own;
+      if (c.sought == kIndexRoot)
+        own.add(v.listAttribute({{0x90, 31}, {0xA0, 30}}, inClusters, 3600));
+      if (c.sought == kIndexAllocation)
+        own.add(v.listAttribute({{0x90, 30}, {0xA0, 40}}, inClusters, 3600));
+      own.add(indexRoot({file(50, "inroot.txt")}, true));
+      if (c.sought != kIndexAllocation) own.add(indexAllocation(encodeRuns({{4, 1000}})));
+      v.putRecord(30, own.finish());
+      Record r31;
+      r31.add(indexRoot({file(51, "inext.txt")}));
+      v.putRecord(31, r31.finish());
+      Record r40;
+      r40.add(indexAllocation(encodeRuns({{4, 1000}})));
+      v.putRecord(40, r40.finish());
+      v.putAt(2000, indexBuffer({file(52, "inbuf.txt")}));
+      // Record 7, named only by the slack behind a list in clusters, holds one of everything.
+      Record r7;
+      r7.add(nonResident(0x80, encodeRuns({{1, 3300}})));
+      r7.add(indexRoot({file(53, "slack.txt")}, true));
+      r7.add(indexAllocation(encodeRuns({{4, 1200}})));
+      r7.add(nonResident(0xB0, encodeRuns({{1, 3301}})));
+      v.putRecord(7, r7.finish());
+      v.putAt(2400, indexBuffer({file(54, "slackbuf.txt")}));
+      Loaded l(v);
+      for (int side = 0; side < 2; ++side) {
+        const auto& map = l.p.fs.ntfs.MftMap[size_t(side)];
+        ASSERT_EQ(map.size(), 2u) << side;
+        EXPECT_EQ(map[1].FirstRecord, 16);
+        EXPECT_EQ(map[1].FirstSector, 4000);
+      }
+      const auto& bitmap = l.p.fs.ntfs.MftBitmapRuns;
+      ASSERT_EQ(bitmap.size(), c.sought == kMftBitmap ? 2u : 1u);
+      if (c.sought == kMftBitmap) {
+        EXPECT_EQ(bitmap[1].FirstSector, 6200);
+      }
+      l.openFolder(30, 30);
+      std::vector<std::string> want = {"INBUF.TXT", "INROOT.TXT"};
+      if (c.sought == kIndexRoot) want.insert(want.begin() + 1, "INEXT.TXT");
+      EXPECT_EQ(l.names(), want);
+      for (const auto& n : l.names()) EXPECT_EQ(l.pair(n)->PairFlags, 3) << n;
+    }
+  }
+}
+
+// Each side reads its folder's list through its own handle: two drives that differ only in
+// the clusters of the list name different records for the index allocation.
+TEST(NtfsVolume, EachSideReadsItsListInClustersThroughItsOwnDrive) {
+  Volume system, backup;
+  for (Volume* v : {&system, &backup}) {
+    v->putContiguousMft();
+    v->putRecord(5, folderRecord({folder(30, "sub")}));
+    Record r40, r41;
+    r40.add(indexAllocation(encodeRuns({{4, 1000}})));
+    r41.add(indexAllocation(encodeRuns({{4, 1100}})));
+    v->putRecord(40, r40.finish());
+    v->putRecord(41, r41.finish());
+    v->putAt(2000, indexBuffer({file(52, "first.txt")}));
+    v->putAt(2200, indexBuffer({file(53, "second.txt")}));
+  }
+  for (auto [v, record] : {std::pair{&system, 40u}, std::pair{&backup, 41u}}) {
+    Record own;
+    own.add(v->listAttribute({{0x90, 30}, {0xA0, record}}, true, 3600));
+    own.add(indexRoot({file(50, "inroot.txt")}, true));
+    v->putRecord(30, own.finish());
+  }
+  Program p;
+  p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{system.disk.save(), backup.disk.save()},
+      std::map<char, std::string>{}));
+  p.disk.VolumeList = {system.part(), Partition{}};
+  p.disk.PartitionCount = 1;
+  fs::LoadSelectedPartition(p);
+  ASSERT_EQ(p.fs.dir.PairCount, 1);
+  // The folder, each side through its own drive.
+  ASSERT_NE(disk::OpenPhysicalDrive(p, 0, Side::System), -1);
+  ASSERT_NE(disk::OpenPhysicalDrive(p, 1, Side::Backup), -1);
+  DirModel& d = p.fs.dir;
+  d.PairCount = d.EntryCount = 0;
+  d.SystemFolderStart = d.BackupFolderStart = 30;
+  fs::LoadNtfsFolder(p);
+  disk::CloseDrive(p, Side::System);
+  disk::CloseDrive(p, Side::Backup);
+  std::map<std::string, int> flags;
+  for (int32_t i = 0; i < d.PairCount; ++i) flags[d.Pairs[size_t(i)].Name] = d.Pairs[size_t(i)].PairFlags;
+  EXPECT_EQ(flags, (std::map<std::string, int>{{"FIRST.TXT", 1}, {"INROOT.TXT", 3}, {"SECOND.TXT", 2}}));
 }
 
 TEST(NtfsVolume, AttributeListCyclesEnd) {

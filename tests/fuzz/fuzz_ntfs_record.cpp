@@ -12,8 +12,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::platform::Bytes rec(buf);
   volatile int64_t sink = 0;
   std::vector<int32_t> pending;
+  // A list in clusters is read from the input itself, sector n at byte 512 n.
+  nt::ListReader lists;
+  lists.sectorsPerCluster = size ? 1 + data[size - 1] % 8 : 1;
+  lists.load = [&](const std::vector<vexa::SectorRun>& runs, std::vector<uint8_t>& out) {
+    out.clear();
+    for (const vexa::SectorRun& r : runs) {
+      const uint64_t from = uint64_t(uint32_t(r.FirstSector)) * 512;
+      const uint64_t n = uint64_t(uint32_t(r.Sectors)) * 512;
+      if (from > size || n > size - from) return false;
+      out.insert(out.end(), data + from, data + from + n);
+    }
+    return true;
+  };
   nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    nt::AttributeListRecords(rec, a, uint16_t(a.type), 0, pending);
+    nt::AttributeListRecords(rec, a, uint16_t(a.type), 0, pending, &lists);
     sink = sink + int64_t(pending.size());
     for (bool fallback : {false, true})
       nt::DecodeRunList(rec, nt::RunListStart(rec, a, fallback), a.offset + a.length, 8,
