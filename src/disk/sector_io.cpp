@@ -94,6 +94,8 @@ int32_t OpenPhysicalDrive(Program& p, int driveNumber, Side side) {
   return h;
 }
 
+int32_t OpenBackupSide(Program& p, int) { return p.disk.BackupHandle() = p.disk.SystemHandle(); }
+
 int32_t OpenVolume(Program& p, char letter) {
   int32_t h = p.io.CreateFileA(platform::volumeName(letter));
   p.disk.SystemHandle() = h;

@@ -11,6 +11,7 @@
 #include "model/clock.h"
 #include "model/disk_state.h"
 #include "model/fs_state.h"
+#include "model/ops_state.h"
 #include "model/shell_state.h"
 #include "model/views.h"
 #include "platform/dates.h"
@@ -69,6 +70,9 @@ struct Program {
   DiskState disk;
   FsState fs;
   ViewState view;
+  // The running operation's progress values, and what the operations keep between steps.
+  ProgressState progress;
+  OperationState ops;
 
   int32_t MajorVersion = 4;
   int32_t PlatformId = 2;

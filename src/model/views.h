@@ -61,6 +61,10 @@ class ProgressView {
   virtual void refreshMain() {}
   // The main window's pointer: the hourglass while busy, else the arrow.
   virtual void setBusyPointer(bool /*busy*/) {}
+  // An operation holds the window thread from start to end; it calls this at every completed
+  // cell and every few hundred reads, so that the windows can repaint what was exposed
+  // meanwhile. Called often: it must cost next to nothing when nothing is due.
+  virtual void keepResponsive() {}
 };
 
 // The windows an operation brings up or changes around its work: the main window's layouts

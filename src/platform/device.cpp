@@ -277,3 +277,10 @@ int32_t Win32Io::GetMediaType(int32_t handle) {
 }
 
 }  // namespace vexa::platform
+
+namespace vexa::platform {
+
+std::string backupDriveName(int n) { return "\\\\.\\BackupDrive" + std::to_string(n); }
+int backupDriveNumber(const std::string&) { return -1; }
+
+}  // namespace vexa::platform

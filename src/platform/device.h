@@ -102,6 +102,11 @@ int physicalDriveNumber(const std::string& name);
 // Parses "\\.\<L>:" into the upper-case letter, or returns 0.
 char volumeLetter(const std::string& name);
 std::string physicalDriveName(int n);
+// The backup side of drive n: "\\.\BackupDrive<n>", which the drive map opens only when its
+// backup setting names an image or device for drive n.
+std::string backupDriveName(int n);
+// Parses "\\.\BackupDrive<n>" into n, or returns -1.
+int backupDriveNumber(const std::string& name);
 std::string volumeName(char letter);
 
 // The geometry record GetDriveGeometry fills: byte offsets, little-endian.

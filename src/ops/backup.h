@@ -1,0 +1,38 @@
+// The partition backup and the restore on the simulated backup disk: the used clusters of a
+// FAT16 or NTFS partition stepped over on the progress map, in blue for a backup and yellow
+// for a restore (OperationModeFlag: the backup clears it, the restore sets it). Nothing is written anywhere; no
+// cluster data is read.
+#pragma once
+
+#include <string>
+
+namespace vexa {
+struct Program;
+}
+
+namespace vexa::ops {
+
+// The backup of the partition at `partition` (the tour's is 0, C:): the verify, the copy, the
+// integrity check and, when it failed, the warning message; then the directory view, the
+// selection list, the reload of the selected partition and the panes. The tour's page and
+// window are the caller's, after the return.
+void BackupPartition(Program& p, int partition = 0);
+
+// The restore's two messages, then the restore body. No or Abort on the confirmation cancel
+// it: false, and nothing of the body has run. Yes or the message's Close command go on: true
+// once the body, the directory view and the reload have run.
+bool RestorePartition(Program& p, int partition = 0);
+
+// The bodies, on CurrentPartition, by OperationModeFlag. A backup stores BackupSeconds and
+// LastBackup.
+void CopyFatPartition(Program& p);
+void CopyNtfsPartition(Program& p);
+
+// The message after a backup whose integrity check failed, from the check's result line.
+std::string IntegrityWarningText(const std::string& result);
+
+// Releases the operation's work arrays (the FAT copies, the volume bitmap, the bad-cluster
+// runs and bitmap, the check bitmap).
+void ReleaseWorkArrays(Program& p);
+
+}  // namespace vexa::ops
