@@ -17,6 +17,7 @@
 #include "tour/boot.h"
 #include "tour/tour.h"
 #include "tour/tour_message.h"
+#include "views/integrity_view.h"
 #include "views/panes.h"
 #include "views/selection_list.h"
 
@@ -35,6 +36,7 @@ void Wire(shell::Windows& w) {
   w.message.onLoad([&w](forms::frmMessage& f) { shell::ConnectMessage(w, f); });
   w.options.onLoad([&p](forms::frmOptions& f) { schedule::ConnectOptions(p, f); });
   w.boot.onLoad([](forms::frmBoot& f) { tour::ConnectBoot(f); });
+  w.integrity.onLoad([&p](forms::frmInt& f) { views::ConnectIntegrityDialog(p, f); });
   w.startup.onLoad([&w](forms::frmStartup& f) { shell::ConnectSplash(w, f); });
 }
 

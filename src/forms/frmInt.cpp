@@ -22,6 +22,9 @@ frmInt::frmInt(QWidget* parent) : kit::Form(parent) {
   Label4 = autoLabel(c, "Label4", 1740, 660, "00.00.00");
   Label5 = autoLabel(c, "Label5", 120, 900, "Elasped time equals");
   Label6 = autoLabel(c, "Label6", 1740, 900, "00.00.00");
+  // Each value stays clear of its caption's text, whatever the font makes of it.
+  Label4->keepClearOf(Label3);
+  Label6->keepClearOf(Label5);
 
   Frame1 = frame(c, "Frame1", 60, 600, 3435, 1815);
   // The result line shares the frame with the options; they stay on top of it.

@@ -124,6 +124,9 @@ frmMain::frmMain(QWidget* parent) : kit::Form(parent) {
                    true);
   Status5 = status(ProgressFrame, "Status5", 3420, 660, "0", true);
   Status6 = status(ProgressFrame, "Status6", 5100, 1020, "100%", true);
+  // The design places the values where a wide font's captions would run into them.
+  Status11->keepClearOf(Status10);
+  Status5->keepClearOf(Status4);
   ProgressFrame->hide();
   Imagebox = pictureBox(c, "Imagebox", 120, 780, 9315, 3800, kGrey);
   Imagebox->hide();

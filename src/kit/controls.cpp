@@ -17,10 +17,42 @@ Label::Label(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+Label::~Label() = default;
+
 void Label::setCaption(const QString& text) {
   setTextFormat(Qt::PlainText);
   setText(text);
   fit();
+  placeFollowers();
+}
+
+void Label::keepClearOf(Label* caption) {
+  if (caption == this || !caption || caption->parentWidget() != parentWidget()) return;
+  caption_ = caption;
+  caption->followers_.emplace_back(this);
+  placeTw(this);
+}
+
+int Label::textRight() const {
+  const QFontMetrics fm(font());
+  int w = 0;
+  for (const QString& line : text().split(QLatin1Char('\n')))
+    w = std::max(w, fm.horizontalAdvance(line));
+  return x() + contentsRect().left() + margin() + w;
+}
+
+int Label::clearLeft(int left) const {
+  if (!caption_ || caption_->text().isEmpty()) return left;
+  const int needed = caption_->textRight() + QFontMetrics(caption_->font()).horizontalAdvance(QLatin1Char(' '));
+  return std::max(left, needed);
+}
+
+void Label::placeFollowers() {
+  if (placingFollowers_) return;  // a caption that follows its own follower: once round
+  placingFollowers_ = true;
+  for (const QPointer<Label>& f : followers_)
+    if (f) placeTw(f);
+  placingFollowers_ = false;
 }
 
 void Label::setAutoSize(bool on) {
@@ -30,7 +62,10 @@ void Label::setAutoSize(bool on) {
 
 void Label::changeEvent(QEvent* e) {
   QLabel::changeEvent(e);
-  if (e->type() == QEvent::FontChange) fit();
+  if (e->type() == QEvent::FontChange) {
+    fit();
+    placeFollowers();
+  }
 }
 
 void Label::fit() {

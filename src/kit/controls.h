@@ -10,11 +10,13 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QString>
+#include <vector>
 
 namespace vexa::kit {
 
@@ -22,6 +24,7 @@ class Label : public QLabel {
   Q_OBJECT
  public:
   explicit Label(QWidget* parent);
+  ~Label() override;
   // Always plain text: names read from a disk are never interpreted as rich text.
   void setCaption(const QString& text);
   QString caption() const { return text(); }
@@ -31,6 +34,20 @@ class Label : public QLabel {
   void setBackColor(QColor c);
   void setForeColor(QColor c);
   void Refresh();
+
+  // A value label beside its caption (a label of the same container on its left): wherever
+  // the caption's text would come closer to this label than one blank of the caption's font,
+  // this label is shown one blank behind the text instead. It holds whenever either caption or
+  // place changes; the twips stay as the program set them, only the shown place moves.
+  void keepClearOf(Label* caption);
+  // The pixel left at which the label is shown when its twips say `left`.
+  int clearLeft(int left) const;
+  // Where the caption's text ends, in the container's pixels.
+  int textRight() const;
+  // Shows the labels that keep clear of this one at their places again (this one moved, or
+  // its text or font changed).
+  void placeFollowers();
+
  signals:
   void Click();
 
@@ -41,6 +58,9 @@ class Label : public QLabel {
  private:
   void fit();
   bool autoSize_ = false;
+  QPointer<Label> caption_;
+  std::vector<QPointer<Label>> followers_;
+  bool placingFollowers_ = false;
 };
 
 class TextBox : public QLineEdit {

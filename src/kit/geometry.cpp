@@ -3,6 +3,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "kit/controls.h"
 #include "kit/form.h"
 #include "kit/picturebox.h"
 
@@ -32,7 +33,11 @@ int storedOr(const QWidget* w, const char* name, int pixels) {
 
 void place(QWidget* w) {
   const QPoint o = clientOrigin(w->parentWidget());
-  w->setGeometry(o.x() + px(leftTw(w)), o.y() + px(topTw(w)), px(widthTw(w)), px(heightTw(w)));
+  int left = o.x() + px(leftTw(w));
+  auto* label = qobject_cast<Label*>(w);
+  if (label) left = label->clearLeft(left);
+  w->setGeometry(left, o.y() + px(topTw(w)), px(widthTw(w)), px(heightTw(w)));
+  if (label) label->placeFollowers();
 }
 
 void setOne(QWidget* w, const char* name, int v) {
@@ -111,6 +116,11 @@ void setForeColor(QWidget* w, QColor c) {
   p.setColor(QPalette::Text, c);
   p.setColor(QPalette::ButtonText, c);
   w->setPalette(p);
+}
+
+void placeTw(QWidget* w) {
+  if (qobject_cast<Form*>(w)) return;  // a form keeps its own geometry
+  setOne(w, kLeft, leftTw(w));
 }
 
 void replaceChildrenTw(QWidget* w) {

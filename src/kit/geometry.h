@@ -28,6 +28,8 @@ int heightTw(const QWidget* w);
 void setBackColor(QWidget* w, QColor c);
 void setForeColor(QWidget* w, QColor c);
 
+// Places w again from its twips (and a value label clear of its caption's text).
+void placeTw(QWidget* w);
 // Re-places w's children from their twips (after the container's own client origin moved,
 // e.g. a picture box's border was switched on or off).
 void replaceChildrenTw(QWidget* w);

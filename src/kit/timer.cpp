@@ -1,9 +1,15 @@
 #include "kit/timer.h"
 
+#include "kit/responsive.h"
+
 namespace vexa::kit {
 
 Timer::Timer(QObject* parent) : QObject(parent) {
-  connect(&timer_, &QTimer::timeout, this, &Timer::Tick);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    // An operation holds the thread: the tick that fell due meanwhile is not made up for.
+    if (InsidePaintPump()) return;
+    emit Tick();
+  });
 }
 
 namespace {

@@ -1,4 +1,5 @@
-// A timer that ticks while it is enabled and has an interval.
+// A timer that ticks while it is enabled and has an interval, but never inside an operation
+// (KeepPainting).
 #pragma once
 
 #include <QObject>

@@ -10,8 +10,9 @@ namespace vexa::tour {
 
 // Page 1, Backup: verify, copy and integrity check of the first partition.
 void RunBackupDemo(shell::Windows& w);
-// Page 3, Restore: the two messages, then the restore copy.
-void RunRestoreDemo(shell::Windows& w);
+// Page 3, Restore: the two messages, then the restore copy. False when the confirmation was
+// answered No (or Abort): nothing was restored.
+bool RunRestoreDemo(shell::Windows& w);
 // Page 4, Files Backup: the manual files backup and its report.
 void RunFilesBackupDemo(shell::Windows& w);
 // Page 6, Next: the scheduled files backup one minute ahead; returns when its final message

@@ -148,13 +148,17 @@ void ConnectTour(shell::Windows& w, forms::frmTour& f) {
   QObject::connect(f.Command3, &kit::Button::Click, &f, [&w] { ExitTour(w); });
 }
 
-void HandOff(shell::Windows& w, QWidget* marker, const std::function<void()>& body, int nextPage,
+void HandOff(shell::Windows& w, QWidget* marker, const std::function<bool()>& body, int nextPage,
              const std::function<void()>& after) {
   if (marker) marker->hide();
   w.tour.unload();
   if (auto* m = w.main.peek()) m->Refresh();
-  if (body) body();
+  const bool goOn = body ? body() : true;
   if (w.ended()) return;
+  if (!goOn) {
+    w.tour->Show();
+    return;
+  }
   w.p.TourPage = int16_t(nextPage);
   w.tour->Show();
   if (after) after();
@@ -189,6 +193,7 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
         [&w, &p] {
           p.fs.OperationModeFlag = false;
           RunBackupDemo(w);
+          return true;
         },
         2,
         [&w, &p] {
@@ -202,7 +207,8 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
         w, f.Image1,
         [&w, &p] {
           p.fs.OperationModeFlag = true;
-          RunRestoreDemo(w);
+          // No or Abort on the confirmation keeps the tour at this page.
+          return RunRestoreDemo(w);
         },
         4);
   });
@@ -216,6 +222,7 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
           RunFilesBackupDemo(w);
           // The message window lives only while its demonstration runs.
           w.tourMess.unload();
+          return true;
         },
         5);
   });
@@ -227,12 +234,19 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
           // Included in the automatic backup, and nothing else.
           for (auto& b : p.Backups) b.Marks = kMarkAutomatic;
           w.automatic->ShowModal();
+          return true;
         },
         6);
   });
   QObject::connect(f.INTEGRITY_MENU, &kit::MenuEntry::Click, &f, [&w, &p] {
     if (p.TourPage != 9) return;
-    HandOff(w, nullptr, [&w] { w.integrity->ShowModal(); }, 10);
+    HandOff(
+        w, nullptr,
+        [&w] {
+          w.integrity->ShowModal();
+          return true;
+        },
+        10);
   });
 }
 

@@ -31,8 +31,10 @@ void NextPage(shell::Windows& w);
 void ExitTour(shell::Windows& w);
 
 // Hides the marker (if any), closes the tour window, refreshes the main window, runs the
-// body, moves TourPage to nextPage and shows the tour window again; `after` runs last.
-void HandOff(shell::Windows& w, QWidget* marker, const std::function<void()>& body, int nextPage,
+// body, moves TourPage to nextPage and shows the tour window again; `after` runs last. A body
+// that returns false was called off: the tour window comes back at the same page (its
+// activation puts the marker up again) and `after` does not run.
+void HandOff(shell::Windows& w, QWidget* marker, const std::function<bool()>& body, int nextPage,
              const std::function<void()>& after = {});
 
 // Page 7's demonstration marks on the root of the first partition.

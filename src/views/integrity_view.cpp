@@ -1,6 +1,11 @@
 #include "views/integrity_view.h"
 
+#include <array>
+
 #include "forms/frmInt.h"
+#include "model/program.h"
+#include "ops/integrity.h"
+#include "views/text.h"
 
 namespace vexa::views {
 
@@ -24,6 +29,37 @@ void ShowCheckView(forms::frmInt& f) {
   kit::setTopTw(f.Frame1, 1080);
   kit::setHeightTw(f.Frame1, 1335);
   setScheduleShown(f, false);
+}
+
+void ShowNextCheckText(const Program& p, forms::frmInt& f) {
+  f.Text1->setTextValue(ProgramText(ops::NextCheckText(p)));
+}
+
+void ConnectIntegrityDialog(Program& p, forms::frmInt& f) {
+  const std::array<kit::OptionButton*, 4> options = {f.Option1, f.Option2, f.Option3, f.Option4};
+  static constexpr std::array<uint16_t, 4> kFrequencies = {ops::kCheckMonthly, ops::kCheckWeekly,
+                                                           ops::kCheckDaily, ops::kCheckAlways};
+  for (size_t i = 0; i < options.size(); ++i) {
+    QObject::connect(options[i], &kit::OptionButton::Click, &f, [&p, &f, options, i] {
+      // One choice of the four: the one set clears the others.
+      for (size_t j = 0; j < options.size(); ++j)
+        if (j != i) options[j]->setValue(false);
+      if (p.DialogReady) {
+        p.State.IntegrityFrequency = kFrequencies[i];
+        p.State.NextIntegrityCheck = 0;
+      }
+      ShowNextCheckText(p, f);
+    });
+  }
+  QObject::connect(&f, &kit::Form::Activate, &f, [&p, &f] {
+    p.DialogReady = false;
+    f.Option3->setValue(true);
+    ShowScheduleView(f);
+    ShowNextCheckText(p, f);
+    p.DialogReady = true;
+  });
+  // It closes the dialog and starts no check.
+  QObject::connect(f.Command1, &kit::Button::Click, &f, [&f] { f.Unload(); });
 }
 
 }  // namespace vexa::views

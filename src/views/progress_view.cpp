@@ -103,4 +103,6 @@ void MainProgressView::setBusyPointer(bool busy) {
   if (auto* f = form()) f->setBusyPointer(busy);
 }
 
+void MainProgressView::keepResponsive() { kit::KeepPainting(); }
+
 }  // namespace vexa::views

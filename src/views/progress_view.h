@@ -27,6 +27,9 @@ class MainProgressView : public ProgressView {
   void setTimeBox(const std::string& text) override;
   void refreshMain() override;
   void setBusyPointer(bool busy) override;
+  // The windows repaint what was exposed and answer the window manager; input and the clock
+  // wait for the operation's end.
+  void keepResponsive() override;
 
  private:
   // The main window while it is loaded; the steps do nothing without it.

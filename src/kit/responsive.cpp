@@ -1,0 +1,151 @@
+#include "kit/responsive.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <memory>
+#include <vector>
+
+namespace vexa::kit {
+
+namespace {
+
+// What the user does: held back while an operation works, as its window thread would leave
+// it in the queue.
+bool isUserInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The top-level window an event was meant for: a widget's window, or the widget that a
+// window-system window stands for.
+QWidget* windowOf(QObject* o) {
+  if (auto* w = qobject_cast<QWidget*>(o)) return w->window();
+  if (auto* win = qobject_cast<QWindow*>(o)) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowHandle() == win) return top;
+  }
+  return nullptr;
+}
+
+// The application's one pump. A child of the application object, so that it lives and ends
+// with it; installed as the application's event filter, it acts only while it pumps.
+class PaintPump : public QObject {
+ public:
+  explicit PaintPump(QCoreApplication* app) : QObject(app) { app->installEventFilter(this); }
+
+  static PaintPump* instance() {
+    static QPointer<PaintPump> pump;
+    if (!pump) pump = new PaintPump(QCoreApplication::instance());
+    return pump;
+  }
+
+  void pump() {
+    ++depth_;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --depth_;
+  }
+
+  bool pumping() const { return depth_ > 0; }
+  int held() const { return int(held_.size()); }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* e) override {
+    if (depth_ == 0 || !isUserInput(e->type())) return false;
+    // A run of moves over one receiver counts only by its last.
+    if (e->type() == QEvent::MouseMove && !held_.empty() &&
+        held_.back().event->type() == QEvent::MouseMove && held_.back().receiver == receiver)
+      held_.pop_back();
+    held_.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(e->clone())});
+    scheduleDelivery(0);
+    return true;
+  }
+
+ private:
+  struct Held {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+
+  void scheduleDelivery(int ms) {
+    if (scheduled_) return;
+    scheduled_ = true;
+    QTimer::singleShot(ms, this, [this] {
+      scheduled_ = false;
+      deliver();
+    });
+  }
+
+  // Runs from an event loop: the operation's own pumps only pass it on; outside them the held
+  // events go back into the queue in their order. While a modal window is up, what was meant
+  // for another window waits for it to close, as the blocked window would not take it.
+  void deliver() {
+    if (depth_ > 0) {
+      scheduleDelivery(0);
+      return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    std::vector<Held> waiting;
+    for (Held& h : held_) {
+      if (!h.receiver) continue;  // its window is gone
+      QWidget* target = windowOf(h.receiver);
+      if (modal && target && target != modal) {
+        waiting.push_back(std::move(h));
+        continue;
+      }
+      QCoreApplication::postEvent(h.receiver, h.event.release());
+    }
+    held_ = std::move(waiting);
+    if (!held_.empty()) scheduleDelivery(50);
+  }
+
+  int depth_ = 0;
+  bool scheduled_ = false;
+  std::vector<Held> held_;
+};
+
+}  // namespace
+
+void KeepPainting() {
+  if (!QCoreApplication::instance()) return;
+  static QElapsedTimer sincePump;
+  if (sincePump.isValid() && sincePump.elapsed() < kPaintPumpMs) return;
+  PaintPump::instance()->pump();
+  sincePump.start();
+}
+
+bool InsidePaintPump() {
+  return QCoreApplication::instance() && PaintPump::instance()->pumping();
+}
+
+int HeldInputCount() { return QCoreApplication::instance() ? PaintPump::instance()->held() : 0; }
+
+}  // namespace vexa::kit
