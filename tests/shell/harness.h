@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -116,6 +117,49 @@ struct TourRun {
 };
 
 inline bool haveFixtures() { return !fixtureDir().empty(); }
+
+// Answers the message dialog each time it is up modally, in order: "Yes", "No" and "Abort"
+// press that button, "Close" gives its Close command. Each text is kept. It looks from a
+// timer, so it also answers a message that comes up in the middle of an operation.
+class MessageAnswers {
+ public:
+  MessageAnswers(TourRun& r, std::vector<std::string> answers)
+      : r_(r), answers_(std::move(answers)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+    timer_.start();
+  }
+  std::vector<std::string> texts;
+  std::vector<uint8_t> modes;  // the modes the messages were shown in
+  bool allGiven() const { return next_ == answers_.size(); }
+
+ private:
+  void answer() {
+    forms::frmMessage* f = r_.w->message.peek();
+    if (!f || !f->isModalShowing() || f == answered_) return;
+    answered_ = f;
+    texts.push_back(f->Label1->caption().toStdString());
+    modes.push_back(r_.w->shell.MessageMode);
+    if (next_ >= answers_.size()) {
+      ADD_FAILURE() << "an unexpected message: " << texts.back();
+      f->requestClose();
+      return;
+    }
+    const std::string& a = answers_[next_++];
+    kit::Button* b = a == "Yes" ? f->Command2 : a == "No" ? f->Command3 : a == "Abort" ? f->Command1 : nullptr;
+    if (!b) {
+      f->requestClose();
+      return;
+    }
+    EXPECT_TRUE(b->isVisible()) << a << " is not offered";
+    emit b->Click();
+  }
+  TourRun& r_;
+  std::vector<std::string> answers_;
+  size_t next_ = 0;
+  QPointer<forms::frmMessage> answered_;
+  QTimer timer_;
+};
 
 // The kept drawing of a picture box: which pixel rows hold anything but the back colour.
 inline std::vector<bool> inkRows(const QImage& img, QColor back) {

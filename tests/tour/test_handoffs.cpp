@@ -73,6 +73,10 @@ TEST(HandOff, OnItsPageTheControlMovesTheTourOn) {
     r.p->fs.OperationModeFlag = c.control == Control::Backup;  // the opposite of what it sets
     bool tourClosed = false, marks = false;
     closeDialogWhenUp(r, c.control, &tourClosed, &marks);
+    // The restore's notice, then its confirmation answered Yes.
+    std::unique_ptr<test::MessageAnswers> answers;
+    if (c.control == Control::Restore)
+      answers = std::make_unique<test::MessageAnswers>(r, std::vector<std::string>{"Close", "Yes"});
     press(m, c.control);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

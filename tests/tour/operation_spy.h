@@ -1,0 +1,201 @@
+// Looking at an operation while it runs on the real main window: a progress view and an
+// operation host that pass every step on to the window side's own and keep what the tests
+// look at (the map as the verify left it, the progress view as the copy left it). And the
+// progress map's cells read back from Imagebox's kept drawing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "forms/frmMain.h"
+#include "model/program.h"
+#include "shell/harness.h"
+
+namespace vexa::test {
+
+// The look of one cell of the map, from its pixels.
+enum class Cell { Empty, Blank, Verify, Backup, Restore, Other };
+
+inline Cell cellAt(const QImage& map, int column, int row) {
+  const int x = column * 8 + 1, y = row * 8 + 1;
+  if (x + 7 >= map.width() || y + 7 >= map.height()) return Cell::Other;
+  const QColor face = map.pixelColor(x + 3, y + 3);
+  const QColor corner = map.pixelColor(x, y);  // raised: white; sunken: black
+  if (face == QColor(192, 192, 192)) {
+    if (corner == QColor(255, 255, 255)) return Cell::Blank;
+    if (corner == QColor(192, 192, 192)) return Cell::Empty;
+    return Cell::Other;
+  }
+  if (corner != QColor(0, 0, 0)) return Cell::Other;
+  if (face == QColor(0, 128, 0)) return Cell::Verify;
+  if (face == QColor(0, 0, 255)) return Cell::Backup;
+  if (face == QColor(255, 255, 0)) return Cell::Restore;
+  return Cell::Other;
+}
+
+struct CellCounts {
+  std::map<Cell, int> count;
+  int lastNonEmpty = -1;  // index, row by row
+};
+
+inline CellCounts countCells(const QImage& map, int rows) {
+  CellCounts c;
+  for (int i = 0; i < rows * 77; ++i) {
+    const Cell k = cellAt(map, i % 77, i / 77);
+    ++c.count[k];
+    if (k != Cell::Empty) c.lastNonEmpty = i;
+  }
+  return c;
+}
+
+// Every cell before `cells` looks like `look`, every one after is empty.
+inline void expectMap(const QImage& map, int rows, int cells, Cell look) {
+  const CellCounts c = countCells(map, rows);
+  EXPECT_EQ(c.count.at(look), cells) << "cells of the colour";
+  EXPECT_EQ(c.lastNonEmpty, cells - 1);
+  int other = 0;
+  for (const auto& [k, n] : c.count)
+    if (k != look && k != Cell::Empty) other += n;
+  EXPECT_EQ(other, 0) << "cells of another look";
+}
+
+// The bar's red columns: the first x without red at the top row.
+inline int barEnd(const QImage& bar) {
+  int x = 0;
+  while (x < bar.width() && bar.pixelColor(x, 0) == QColor(255, 0, 0)) ++x;
+  return x;
+}
+
+// No column of the caption's ink reaches its value label, as they are shown.
+inline void expectClear(kit::Label* caption, const kit::Label* value) {
+  SCOPED_TRACE(caption->objectName().toStdString() + " / " + value->objectName().toStdString());
+  const QImage img = caption->grab().toImage();
+  const QColor back = caption->palette().color(QPalette::Window);
+  int lastInk = -1;
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0; y < img.height(); ++y)
+      if (img.pixelColor(x, y) != back) lastInk = x;
+  ASSERT_GE(lastInk, 0) << "the caption shows nothing";
+  EXPECT_LT(caption->x() + lastInk, value->x());
+}
+
+// The status texts of the progress view at one moment.
+struct StatusShot {
+  std::map<std::string, std::string> text;
+  std::map<std::string, int> x;  // shown place, pixels
+  std::string frameCaption;
+  QImage map, bar;
+};
+
+inline StatusShot shoot(forms::frmMain& f) {
+  StatusShot s;
+  for (kit::Label* l : {f.Status1, f.Status2, f.Status4, f.Status5, f.Status6, f.Status9, f.Status10,
+                        f.Status11, f.Status12}) {
+    s.text[l->objectName().toStdString()] = l->caption().toStdString();
+    s.x[l->objectName().toStdString()] = l->x();
+  }
+  s.frameCaption = f.ProgressFrame->caption().toStdString();
+  s.map = f.Imagebox->picture().copy();
+  s.bar = f.ProgressBox->picture().copy();
+  return s;
+}
+
+// Passes every step on to the window side and keeps pictures of the progress view: the
+// blank map as first drawn, the map as the verify left it (when the copy's progress view
+// comes up) and everything as the copy left it (when the integrity dialog comes up).
+class OperationSpy : public ProgressView, public OperationHost {
+ public:
+  explicit OperationSpy(TourRun& r)
+      : r_(r), view_(r.p->progressView), host_(r.p->host) {
+    r.p->progressView = this;
+    r.p->host = this;
+  }
+  ~OperationSpy() override {
+    r_.p->progressView = view_;
+    r_.p->host = host_;
+  }
+
+  int operationLayouts = 0;
+  bool blankShot = false;
+  QImage blankMap;
+  StatusShot afterVerify, afterCopy;
+  bool verifyShot = false, copyShot = false;
+  std::function<void()> duringCheck;  // runs when the integrity dialog has come up
+  std::function<void()> onCheckLine;  // runs when the check has written its first line
+
+  // ProgressView
+  void clearMap() override { view_->clearMap(); }
+  void paintCell(int x, int y, MapCell cell) override {
+    lastCell_ = cell;
+    view_->paintCell(x, y, cell);
+  }
+  void refreshMap() override {
+    view_->refreshMap();
+    if (lastCell_ == MapCell::Blank && !blankShot) {
+      blankShot = true;
+      blankMap = main().Imagebox->picture().copy();
+    }
+  }
+  void clearBar() override { view_->clearBar(); }
+  void paintBar(int fromX, int toX) override { view_->paintBar(fromX, toX); }
+  void setStatus(StatusLabel l, const std::string& t, bool refresh) override { view_->setStatus(l, t, refresh); }
+  void setStatus5Left(int twips) override { view_->setStatus5Left(twips); }
+  void showStatusLabels() override { view_->showStatusLabels(); }
+  void setProgressCaption(const std::string& t) override { view_->setProgressCaption(t); }
+  void setDateBox(const std::string& t) override { view_->setDateBox(t); }
+  void setTimeBox(const std::string& t) override { view_->setTimeBox(t); }
+  void refreshMain() override { view_->refreshMain(); }
+  void setBusyPointer(bool busy) override { view_->setBusyPointer(busy); }
+  void keepResponsive() override { view_->keepResponsive(); }
+
+  // OperationHost
+  void showOperationLayout() override {
+    // The backup's copy brings the progress view up again over the finished verify.
+    if (++operationLayouts == 2 && !verifyShot) {
+      verifyShot = true;
+      afterVerify = shoot(main());
+    }
+    host_->showOperationLayout();
+  }
+  void showDirectoryLayout() override { host_->showDirectoryLayout(); }
+  void setMainCloseEnabled(bool on) override { host_->setMainCloseEnabled(on); }
+  uint8_t showMessage(const std::string& t, uint8_t mode) override { return host_->showMessage(t, mode); }
+  void drawPanes() override { host_->drawPanes(); }
+  void drawSelectionList() override { host_->drawSelectionList(); }
+  void setPathLabelVisible(bool v) override { host_->setPathLabelVisible(v); }
+  void showSelectionBarText(const std::string& t) override { host_->showSelectionBarText(t); }
+  void showIntegrityDialog() override {
+    if (!copyShot) {
+      copyShot = true;
+      afterCopy = shoot(main());
+    }
+    host_->showIntegrityDialog();
+    if (duringCheck) duringCheck();
+  }
+  void setIntegrityCheckView() override { host_->setIntegrityCheckView(); }
+  void setIntegrityProgressLine(const std::string& t) override {
+    host_->setIntegrityProgressLine(t);
+    if (onCheckLine && !lineSeen_) {
+      lineSeen_ = true;
+      onCheckLine();
+    }
+  }
+  void setIntegrityResult(const std::string& t) override { host_->setIntegrityResult(t); }
+  void setIntegrityEstimate(const std::string& t) override { host_->setIntegrityEstimate(t); }
+  void setIntegrityElapsed(const std::string& t) override { host_->setIntegrityElapsed(t); }
+  void closeIntegrityDialog() override { host_->closeIntegrityDialog(); }
+
+ private:
+  forms::frmMain& main() { return *r_.w->main.peek(); }
+  TourRun& r_;
+  ProgressView* view_;
+  OperationHost* host_;
+  MapCell lastCell_ = MapCell::Blank;
+  bool lineSeen_ = false;
+};
+
+}  // namespace vexa::test
