@@ -94,7 +94,29 @@ int32_t OpenPhysicalDrive(Program& p, int driveNumber, Side side) {
   return h;
 }
 
-int32_t OpenBackupSide(Program& p, int) { return p.disk.BackupHandle() = p.disk.SystemHandle(); }
+int32_t OpenBackupSide(Program& p, int driveNumber) {
+  DiskState& d = p.disk;
+  // A backup handle of its own left from before is closed first: no handle outlives its step.
+  if (d.BackupOwnHandle) {
+    if (d.BackupHandle() != -1 && d.BackupHandle() != d.SystemHandle())
+      p.io.CloseHandle(d.BackupHandle());
+    d.BackupOwnHandle = false;
+  }
+  const std::string name = platform::backupDriveName(driveNumber);
+  if (p.io.opener() && p.io.opener()->mapped(name)) {
+    // Named but not readable: that side reads nothing, rather than the drive itself.
+    const int32_t own = p.io.CreateFileA(name);
+    d.BackupHandle() = own;
+    d.BackupOwnHandle = own != -1;
+    return own;
+  }
+  if (d.SystemHandle() != -1) return d.BackupHandle() = d.SystemHandle();
+  // Nothing open on the system side (the integrity check reads the backup side alone).
+  const int32_t h = p.io.CreateFileA(platform::physicalDriveName(driveNumber));
+  d.BackupHandle() = h;
+  d.BackupOwnHandle = h != -1;
+  return h;
+}
 
 int32_t OpenVolume(Program& p, char letter) {
   int32_t h = p.io.CreateFileA(platform::volumeName(letter));
@@ -103,12 +125,19 @@ int32_t OpenVolume(Program& p, char letter) {
 }
 
 void CloseDrive(Program& p, Side side) {
-  auto& mine = p.disk.side[size_t(idx(side))].Handle;
-  auto& other = p.disk.side[size_t(1 - idx(side))].Handle;
+  DiskState& d = p.disk;
+  auto& mine = d.side[size_t(idx(side))].Handle;
+  auto& other = d.side[size_t(1 - idx(side))].Handle;
   if (mine != -1) {
     p.io.CloseHandle(mine);
     if (other == mine) other = -1;
     mine = -1;
+  }
+  // The backup side's own handle goes with the drive it stands beside.
+  if (d.BackupOwnHandle) {
+    if (d.BackupHandle() != -1) p.io.CloseHandle(d.BackupHandle());
+    d.BackupHandle() = -1;
+    d.BackupOwnHandle = false;
   }
 }
 

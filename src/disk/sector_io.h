@@ -53,14 +53,15 @@ platform::Bytes ReadOneSector(Program& p, double sector);
 
 // Opens "\\.\PhysicalDrive<n>" read only as the side's handle; returns the handle or -1.
 int32_t OpenPhysicalDrive(Program& p, int driveNumber, Side side = Side::System);
-// The backup side of drive `driveNumber`, once the system side is open: its own handle when
-// the drive map has a backup image or device for that drive ("\\.\BackupDrive<n>"), else
-// the system handle shared (the same drive read a second time). Returns the backup handle.
+// The backup side of drive `driveNumber`: its own handle when the drive map has a backup image
+// or device for that drive ("\\.\BackupDrive<n>"; -1 when that one cannot be opened), else
+// the system handle shared (the same drive read a second time), or, with no system handle
+// open, the drive opened for the backup side alone. Returns the backup handle.
 int32_t OpenBackupSide(Program& p, int driveNumber);
 // Opens "\\.\<letter>:" read only as the system handle; returns the handle or -1.
 int32_t OpenVolume(Program& p, char letter);
-// Closes the side's handle if open, and the other side's when it names the same handle. The
-// system side's close also closes a backup side of its own that OpenBackupSide opened.
+// Closes the side's handle if open, and the other side's when it names the same handle. Either
+// side's close also closes a backup handle of its own that OpenBackupSide opened.
 void CloseDrive(Program& p, Side side = Side::System);
 
 // Sizes a buffer to `bytes` zeros (a step that sizes a buffer clears it).

@@ -48,7 +48,7 @@ void BoundBitmapRuns(Program& p, Side side, const Partition& part) {
   d.VolumeBitmapSectors = int32_t(used);
 }
 
-void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
+bool ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   DiskState& d = p.disk;
   d.VolumeBitmapSectors = 0;
   d.BitmapRunCount = 0;
@@ -61,7 +61,8 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   disk::ReadPartitionSectors(p, side, part.StartSector,
                              part.MftSector + double(kBitmapRecord) * d.SectorsPerRecord,
                              d.SectorsPerRecord);
-  if (side == Side::Backup && d.LastResult == 0) return;
+  if (d.LastResult == 0 && side == Side::Backup) return false;
+  bool allRead = d.LastResult != 0;
   p.fs.ntfs.PendingRecords.clear();
   // The list and the extension records are this partition's, whatever partition the reader
   // last took.
@@ -69,6 +70,7 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   ParseBitmapRecord(p, side, &lists);
   bool failed = false;
   FollowPendingRecords(p, side, part.StartSector, [&] {
+    if (d.LastResult == 0) allRead = false;
     // The backup side's chain ends at a record that cannot be read.
     if (side == Side::Backup && (failed || d.LastResult == 0)) {
       failed = true;
@@ -77,6 +79,7 @@ void ReadBitmapRuns(Program& p, Side side, const Partition& part) {
     ParseBitmapRecord(p, side, &lists);
   });
   BoundBitmapRuns(p, side, part);
+  return allRead;
 }
 
 }  // namespace
@@ -115,9 +118,9 @@ void ReadSystemBitmapRuns(Program& p, const Partition& part) { ReadBitmapRuns(p,
 
 void ReadSystemBitmapRuns(Program& p) { ReadSystemBitmapRuns(p, p.currentPartition()); }
 
-void ReadBackupBitmapRuns(Program& p, const Partition& part) {
+bool ReadBackupBitmapRuns(Program& p, const Partition& part) {
   p.disk.SectorsPerRecord = int32_t(part.RecordSectors);
-  ReadBitmapRuns(p, Side::Backup, part);
+  return ReadBitmapRuns(p, Side::Backup, part);
 }
 
 void ReadBackupBitmapRuns(Program& p) { ReadBackupBitmapRuns(p, p.currentPartition()); }

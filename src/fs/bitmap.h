@@ -29,7 +29,9 @@ void LoadVolumeBitmap(Program& p, const Partition& part);
 void ReadSystemBitmapRuns(Program& p);
 void ReadSystemBitmapRuns(Program& p, const Partition& part);
 void ReadBackupBitmapRuns(Program& p);
-void ReadBackupBitmapRuns(Program& p, const Partition& part);
+// The partition's form returns whether record 6 and every extension record it led to were
+// read (the integrity check takes a record it cannot read as a failure).
+bool ReadBackupBitmapRuns(Program& p, const Partition& part);
 
 // Parses the file record in the side's buffer: appends the runs of its data attribute to
 // BitmapRuns and may add to PendingRecords from its attribute list (a non-resident one read

@@ -86,7 +86,7 @@ void LoadSelectedPartition(Program& p) {
     p.loadView->setMainCloseEnabled(true);
     return;
   }
-  if (part.PartitionFlags & kPartitionHasBackup) p.disk.BackupHandle() = p.disk.SystemHandle();
+  if (part.PartitionFlags & kPartitionHasBackup) disk::OpenBackupSide(p, int(part.DriveNumber) - 1);
 
   ReadDirectory(p, true);
   SortPairs(d);
@@ -120,7 +120,7 @@ void LoadFolder(Program& p) {
     p.loadView->setBusyPointer(false);
     return;
   }
-  p.disk.BackupHandle() = p.disk.SystemHandle();
+  disk::OpenBackupSide(p, int(part.DriveNumber) - 1);
 
   ReadDirectory(p, false);
   SortPairs(d);

@@ -167,6 +167,8 @@ void CarrySlots(Program& p, Side side, SlotsCarried& carried) {
 
 void ReadFatCopy(Program& p, Side side, const Partition& part, size_t copyEntries) {
   auto& fat = p.fs.fat.Fat[size_t(idx(side))];
+  // No longer the copy a root load made (LoadFatRoot claims it again when it is).
+  p.fs.fat.FatPartition[size_t(idx(side))] = -1;
   const size_t held = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
   fat.assign(copyEntries, 0);
   // The FAT is read in one piece; one that does not lie whole on the device cannot be read,
@@ -382,6 +384,7 @@ void LoadFatRoot(Program& p) {
   f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
   ReadFat(p, Side::System, part, true);
   ReadFat(p, Side::Backup, part, hasBackup);
+  f.FatPartition = {p.fs.dir.CurrentPartition, p.fs.dir.CurrentPartition};
 
   uint32_t rootSectors = part.RootDirSectors;
   if (rootSectors > kMaxRootSectors) rootSectors = kMaxRootSectors;
@@ -405,6 +408,15 @@ void LoadFatFolder(Program& p) {
   Partition& part = p.currentPartition();
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
+  // The copies the root load left may have been released by an operation since, or be
+  // another partition's: the chains are then followed in copies read for this one.
+  const int32_t mine = d.CurrentPartition;
+  if (f.FatPartition[0] != mine || f.FatPartition[1] != mine) {
+    f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
+    ReadFat(p, Side::System, part, true);
+    ReadFat(p, Side::Backup, part, HasBackup(p));
+    f.FatPartition = {mine, mine};
+  }
   const int32_t clusterSectors = part.ClusterSectors;
   const size_t clusterBytes = size_t(clusterSectors) * disk::kSectorBytes;
   p.disk.SectorsPerCluster = clusterSectors;

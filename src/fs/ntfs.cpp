@@ -45,6 +45,7 @@ void BuildMftMap(Program& p, Side side) {
   NtfsState& n = p.fs.ntfs;
   n.MftMap[size_t(idx(side))].clear();
   n.MappedSectors[size_t(idx(side))] = 0;
+  n.MapOwner[size_t(idx(side))] = MftMapOwner{n.DriveNumber, n.PartitionStart, n.MftStartSector};
   n.PendingRecords.clear();
   SizeForRecord(p, side);
   ReadRecordAt(p, side, n.MftStartSector);
@@ -72,6 +73,21 @@ void UseNtfsPartition(Program& p, const Partition& part) {
   n.MftStartSector = part.MftSector;
   n.PartitionStart = part.StartSector;
   n.PartitionSectors = part.SectorCount;
+  n.DriveNumber = part.DriveNumber;
+}
+
+bool MftMapIsOf(const Program& p, Side side, const Partition& part) {
+  const MftMapOwner want{part.DriveNumber, part.StartSector, part.MftSector};
+  return part.DriveNumber != 0 && p.fs.ntfs.MapOwner[size_t(idx(side))] == want;
+}
+
+void UseOwnMftMap(Program& p, Side side, const Partition& part) {
+  UseNtfsPartition(p, part);
+  if (MftMapIsOf(p, side, part)) return;
+  if (side == Side::System)
+    ReadSystemMftMap(p);
+  else
+    ReadBackupMftMap(p);
 }
 
 ntfs::ListReader SideListReader(Program& p, Side side, uint32_t partitionStart,
@@ -296,6 +312,7 @@ void LoadNtfsRoot(Program& p) {
     // Nothing read, nothing sized: the maps of another volume must not serve this one.
     p.fs.ntfs.MftMap[0].clear();
     p.fs.ntfs.MftMap[1].clear();
+    p.fs.ntfs.MapOwner = {};
     return;
   }
   const bool hasBackup = (part.PartitionFlags & kPartitionHasBackup) != 0;

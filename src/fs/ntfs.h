@@ -31,6 +31,13 @@ void UseNtfsPartition(Program& p, const Partition& part);
 // MFT maps. The system side also collects MftBitmapRuns.
 void ReadSystemMftMap(Program& p);
 void ReadBackupMftMap(Program& p);
+// Whether the side's map was built for `part` (its drive, first sector and MFT).
+bool MftMapIsOf(const Program& p, Side side, const Partition& part);
+// Takes the partition's values (UseNtfsPartition) and builds the side's map for it unless the
+// map is its own already: the readers that find extension records through a map (the volume
+// bitmap's, the bad-cluster file's) must not use the map of the partition shown last. The
+// side's handle is open.
+void UseOwnMftMap(Program& p, Side side, const Partition& part);
 
 // The partition-relative first sector of MFT record `record` through the side's map: the
 // last extent whose FirstRecord is not above the record. With an empty map (record 0 was

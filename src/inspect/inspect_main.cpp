@@ -17,6 +17,8 @@
 #include "inspect/inspect_dir.h"
 #include "inspect/read_ahead.h"
 #include "model/program.h"
+#include "ops/backup.h"
+#include "ops/integrity.h"
 
 namespace vexa::inspect {
 
@@ -36,6 +38,7 @@ class RecordingOpener : public platform::DeviceOpener {
     if (!dev) return dev;
     return std::make_unique<ReadAheadDevice>(std::move(dev));
   }
+  bool mapped(const std::string& name) const override { return map_.mapped(name); }
   struct Failure {
     std::string name, why;
   };
@@ -125,8 +128,9 @@ Line PartitionFields(std::string head, const Partition& e) {
 
 void ReportFailures(const RecordingOpener& rec, std::ostream& err) {
   for (const auto& f : rec.failures()) {
-    // The device layer has already said why drive 0 cannot be read.
+    // The device layer has already said why drive 0, or a backup image, cannot be read.
     if (platform::physicalDriveNumber(f.name) == 0) continue;
+    if (platform::backupDriveNumber(f.name) >= 0) continue;
     err << "vexatour-inspect: cannot open " << f.name << " (" << f.why << ")";
     if (platform::physicalDriveNumber(f.name) > 0) err << "; later drives are not looked for";
     err << "\n";
@@ -134,7 +138,74 @@ void ReportFailures(const RecordingOpener& rec, std::ostream& err) {
 }
 
 void PrintUsage(std::ostream& err) {
-  err << "usage: vexatour-inspect drives | partitions | volumes | dir <path>\n";
+  err << "usage: vexatour-inspect drives | partitions | volumes | dir <path> | backup [X:] |"
+         " integrity [X:]\n";
+}
+
+// The partition the operations' commands work on: C: unless the argument names another.
+// Prints why and returns -1 when there is none.
+int OperationPartition(Program& p, const std::vector<std::string>& args, std::ostream& err) {
+  if (args.size() > 2) {
+    err << "usage: vexatour-inspect " << args[0] << " [X:]\n";
+    return -1;
+  }
+  int index = 0;
+  if (args.size() == 2) {
+    const std::string& a = args[1];
+    char c = a.empty() ? 0 : a[0];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c < 'C' || c > 'Z' || (a.size() != 1 && (a.size() != 2 || a[1] != ':'))) {
+      err << "vexatour-inspect: " << Quote(a) << " is not a drive letter (C: to Z:)\n";
+      return -1;
+    }
+    index = c - char(DriveLetter(0));
+  }
+  fs::LoadSystemDisks(p);
+  if (index >= p.disk.PartitionCount || size_t(index) >= p.disk.VolumeList.size()) {
+    err << "vexatour-inspect: no drive " << char(DriveLetter(index)) << ": ("
+        << p.disk.PartitionCount << " partition" << (p.disk.PartitionCount == 1 ? "" : "s")
+        << " found)\n";
+    return -1;
+  }
+  // As at start-up: the first partition has a backup, and the check runs Daily.
+  p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
+  p.State.IntegrityFrequency = 4;
+  return index;
+}
+
+int CmdBackup(Program& p, const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err) {
+  const int index = OperationPartition(p, args, err);
+  if (index < 0) return 2;
+  const ops::BackupCounts c = ops::CountBackup(p, index);
+  out << Line("FsType=" + std::to_string(c.FsType))
+             .f("UnitCount", c.UnitCount)
+             .f("BlockSize", c.BlockSize)
+             .f("BlockCount", c.BlockCount)
+             .f("Steps", c.Steps)
+             .f("UsedClusters", c.UsedClusters)
+             .f("BadClusterRuns", c.BadClusterRuns)
+             .f("VerifyUnits", c.VerifyUnits)
+             .f("VerifyBlockSize", c.VerifyBlockSize)
+             .f("VerifyBlockCount", c.VerifyBlockCount)
+             .str()
+      << "\n";
+  return 0;
+}
+
+int CmdIntegrity(Program& p, const std::vector<std::string>& args, std::ostream& out,
+                 std::ostream& err) {
+  const int index = OperationPartition(p, args, err);
+  if (index < 0) return 2;
+  ops::CheckBackupIntegrity(p, index);
+  out << "Result=" << Quote(p.ops.IntegrityResult)
+      << Line("").f("Failures", p.ops.IntegrityFailures)
+             .f("Reads", p.ops.CheckReads)
+             .f("BytesRead", p.ops.CheckBytes)
+             .f("Seconds", p.State.IntegrityCheckSeconds)
+             .str()
+      << "\n";
+  return 0;
 }
 
 }  // namespace
@@ -219,9 +290,10 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
     return 2;
   }
   const std::string& cmd = args[0];
-  if (cmd != "drives" && cmd != "partitions" && cmd != "volumes" && cmd != "dir") {
+  if (cmd != "drives" && cmd != "partitions" && cmd != "volumes" && cmd != "dir" &&
+      cmd != "backup" && cmd != "integrity") {
     err << "vexatour-inspect: unknown command " << Quote(cmd)
-        << " (drives, partitions, volumes, dir <path>)\n";
+        << " (drives, partitions, volumes, dir <path>, backup [X:], integrity [X:])\n";
     return 2;
   }
 
@@ -229,8 +301,10 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
   RecordingOpener* rec = recorder.get();
   p.useOpener(std::move(recorder));
 
-  if (cmd == "dir") {
-    int rc = CmdDir(p, args, out, err);
+  if (cmd == "dir" || cmd == "backup" || cmd == "integrity") {
+    int rc = cmd == "dir"      ? CmdDir(p, args, out, err)
+             : cmd == "backup" ? CmdBackup(p, args, out, err)
+                               : CmdIntegrity(p, args, out, err);
     ReportFailures(*rec, err);
     return rc;
   }

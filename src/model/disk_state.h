@@ -96,6 +96,9 @@ struct DiskState {
   uint32_t BytesRead = 0;
   int32_t LastResult = 0;
   std::array<SideIo, 2> side;  // [System], [Backup]: SystemHandle/SystemBuffer, ...
+  // The backup handle is one of its own (an image mapped for the backup side, or the drive
+  // opened for the backup side alone), which closing the drive closes too.
+  bool BackupOwnHandle = false;
   int32_t SectorsPerCluster = 0;
   int32_t SectorsPerRecord = 0;
 

@@ -95,6 +95,9 @@ struct WalkCounters {
 
 struct FatState {
   std::array<std::vector<uint16_t>, 2> Fat;  // [System] SystemFat, [Backup] BackupFat
+  // The volume-list index whose root load filled each copy, -1 when another step filled it
+  // (or it was released): a folder load reads the copies again unless they are its own.
+  std::array<int32_t, 2> FatPartition{-1, -1};
   int32_t FatEntryCount = 0;
   int32_t BackupOnlyState = 0;
 };
@@ -105,8 +108,18 @@ struct MftExtent {
   int32_t FirstRecord = 0;
 };
 
+// Which partition an MFT map was built for: its drive, first sector and MFT's first sector.
+struct MftMapOwner {
+  uint16_t DriveNumber = 0;  // 0: none
+  uint32_t PartitionStart = 0;
+  double MftSector = 0;
+  bool operator==(const MftMapOwner&) const = default;
+};
+
 struct NtfsState {
   std::array<std::vector<MftExtent>, 2> MftMap;  // SystemMftMap, BackupMftMap
+  std::array<MftMapOwner, 2> MapOwner;           // whose records each map locates
+  uint16_t DriveNumber = 0;                      // of the partition being read
   std::array<int32_t, 2> MappedSectors{};       // sectors in each map's extents so far
   std::vector<SectorRun> MftBitmapRuns;
   int32_t MftBitmapSectors = 0;

@@ -47,6 +47,7 @@ struct OperationState {
   int16_t IntegrityFailures = 0;
   std::string IntegrityResult;
   std::vector<uint8_t> CheckBitmap;
+  std::vector<uint8_t> CheckBuffer;  // the one buffer the check reads clusters into
   // What the last integrity check read, for the inspector and the benchmarks.
   uint64_t CheckReads = 0;
   uint64_t CheckBytes = 0;

@@ -1,14 +1,284 @@
 #include "ops/backup.h"
 
+#include <algorithm>
+
+#include "disk/sector_io.h"
+#include "fs/bitmap.h"
+#include "fs/dirmodel.h"
+#include "fs/fat.h"
+#include "fs/fat_layout.h"
+#include "fs/ntfs.h"
 #include "model/program.h"
+#include "ops/bad_clusters.h"
+#include "ops/integrity.h"
+#include "ops/operation.h"
+#include "ops/progress.h"
+#include "ops/verify.h"
 
 namespace vexa::ops {
 
-void BackupPartition(Program&, int) {}
-bool RestorePartition(Program&, int) { return false; }
-void CopyFatPartition(Program&) {}
-void CopyNtfsPartition(Program&) {}
-std::string IntegrityWarningText(const std::string& result) { return result; }
-void ReleaseWorkArrays(Program&) {}
+namespace {
+
+bool Restoring(const Program& p) { return p.fs.OperationModeFlag; }
+
+// The progress view as the backup and the restore set it up before their body.
+void StartCopyView(Program& p, int partition, const char* caption) {
+  ProgressView& v = *p.progressView;
+  p.host->showOperationLayout();
+  v.setBusyPointer(true);
+  StartOperationClock(p);
+  v.setProgressCaption(caption);
+  // The restore keeps no duration of its own: the last backup's is the nearest measure of a
+  // copy of the same clusters.
+  v.setStatus(StatusLabel::Status9, EstimateText(BackupStateOf(p, partition).BackupSeconds),
+              false);
+  v.setStatus(StatusLabel::Status11, "00:00:00", false);
+  v.showStatusLabels();
+}
+
+void RunCopyBody(Program& p, int partition) {
+  p.fs.dir.CurrentPartition = int16_t(partition);
+  const uint16_t type = p.currentPartition().FsType;
+  if (IsFat16(type))
+    CopyFatPartition(p);
+  else if (type == kFsNtfs)
+    CopyNtfsPartition(p);
+}
+
+// Durations and dates are a backup's only.
+void StoreBackupTimes(Program& p) {
+  if (Restoring(p)) return;
+  PartitionBackupState& b = BackupStateOf(p, p.fs.dir.CurrentPartition);
+  b.BackupSeconds = RoundedSeconds(p.GetTickCount() - p.ops.PhaseStartTick);
+  b.LastBackup = p.ops.BackupStartTime;
+}
+
+std::string CopyText(const Program& p, const char* onBackup, const char* fromBackup) {
+  const std::string letter = LetterText(p.fs.dir.CurrentPartition);
+  return Restoring(p) ? "Restoring Logical drive " + letter + ":" + fromBackup
+                      : "Backing up Logical drive " + letter + ":" + onBackup;
+}
+
+void ShowBlocks(Program& p) {
+  p.progressView->setStatus(StatusLabel::Status2,
+                            "Each Block equals " + std::to_string(p.progress.BlockSize) +
+                                " clusters",
+                            false);
+}
+
+// Back to the directory of the selected partition, as the backup and the restore end.
+void ReloadDirectory(Program& p) {
+  fs::LoadSelectedPartition(p);
+  p.host->drawPanes();
+}
+
+}  // namespace
+
+void BackupPartition(Program& p, int partition) {
+  if (!HasPartition(p, partition)) return;
+  ProgressView& v = *p.progressView;
+  p.fs.OperationModeFlag = false;
+  VerifyPartition(p, partition);
+  v.setStatus(StatusLabel::Status4, "Clusters remaining on this partition equals", false);
+  v.setStatus5Left(kStatus5ClustersLeft);
+  StartCopyView(p, partition, "Backup Status");
+  p.progress.OperationStartTick = p.GetTickCount();
+  p.host->setMainCloseEnabled(false);
+  p.ops.BackupStartTime = p.Now();
+  RunCopyBody(p, partition);
+  v.setBusyPointer(false);
+  p.host->setMainCloseEnabled(true);
+
+  CheckBackupIntegrity(p, partition);
+  if (p.ops.IntegrityFailures != 0)
+    p.host->showMessage(IntegrityWarningText(p.ops.IntegrityResult), 0);
+
+  p.host->showDirectoryLayout();
+  p.host->drawSelectionList();
+  ReloadDirectory(p);
+  ReleaseWorkArrays(p);
+}
+
+bool RestorePartition(Program& p, int partition) {
+  if (!HasPartition(p, partition)) return false;
+  ProgressView& v = *p.progressView;
+  p.fs.OperationModeFlag = true;
+  p.host->showMessage(
+      "In the real program, upon completiton of the Restore operation, the system would be "
+      "restarted so that the operating system will detect the changes about to be made to the "
+      "DOS drive. To resume the tour click on the Close button.",
+      0);
+  const uint8_t answer = p.host->showMessage(
+      " Logical drive " + LetterText(partition) + ": is" +
+          " selected for restoration. Are you absolutely sure?",
+      2);
+  // No (or Abort) means no: nothing is restored, and the caller leaves the tour where it was.
+  if (answer != 0) return false;
+
+  StartCopyView(p, partition, "Restore Status");
+  p.host->setMainCloseEnabled(false);
+  p.progress.OperationStartTick = p.GetTickCount();
+  RunCopyBody(p, partition);
+  v.setBusyPointer(false);
+  p.host->setMainCloseEnabled(true);
+
+  p.host->showDirectoryLayout();
+  p.host->drawSelectionList();
+  ReloadDirectory(p);
+  p.host->drawSelectionList();
+  ReleaseWorkArrays(p);
+  return true;
+}
+
+void CopyFatPartition(Program& p) {
+  ProgressView& v = *p.progressView;
+  ProgressState& s = p.progress;
+  Partition& part = p.currentPartition();
+  FatState& f = p.fs.fat;
+  p.ops.PhaseStartTick = p.GetTickCount();
+  // A drive that cannot be opened reads as zeros: no used cluster, an empty map.
+  disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1, Side::System);
+  f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
+  fs::ReadFatCopy(p, Side::System, part, size_t(f.FatEntryCount) + 1);
+  const std::vector<uint16_t>& fat = f.Fat[size_t(idx(Side::System))];
+  // Only the entries of clusters the data area has: those in the slack of the FAT's last
+  // sector stand for none.
+  const uint32_t used = fs::CountUsedFatClusters(fat, part.ClusterCount);
+  part.UsedClusters = used;
+
+  v.setStatus(StatusLabel::Status1,
+              CopyText(p, " on a simulated backup disk", " from  a simulated backup disk"), false);
+  v.setStatus(StatusLabel::Status12,
+              Restoring(p) ? "Restoring a MSDOS partition" : "Backing up a MSDOS partition", false);
+  v.setStatus(StatusLabel::Status5, std::to_string(used), false);
+  v.setStatus(StatusLabel::Status6, "0%", false);
+  v.clearBar();
+  v.refreshMain();
+
+  s.UnitCount = int32_t(std::min<uint32_t>(used, uint32_t(INT32_MAX)));
+  ComputeBlocks(p, part.FsType);
+  ShowBlocks(p);
+  DrawBlankMap(p);
+  StartUnits(p);
+  s.StepUnits = 1;
+  const uint64_t last = std::min<uint64_t>(uint64_t(part.ClusterCount) + 1,
+                                           fat.empty() ? 0 : fat.size() - 1);
+  for (uint64_t n = 2; n <= last; ++n) {
+    const uint16_t e = fat[size_t(n)];
+    if (e != fs::fat16::kFree && e != fs::fat16::kBad) StepCopy(p);
+  }
+  FinishCopyMap(p);
+  StoreBackupTimes(p);
+  disk::CloseDrive(p, Side::System);
+}
+
+void CopyNtfsPartition(Program& p) {
+  ProgressView& v = *p.progressView;
+  ProgressState& s = p.progress;
+  DiskState& d = p.disk;
+  Partition& part = p.currentPartition();
+  d.SectorsPerCluster = part.ClusterSectors;
+  d.SectorsPerRecord = int32_t(part.RecordSectors);
+  p.ops.PhaseStartTick = p.GetTickCount();
+
+  v.setStatus(StatusLabel::Status1,
+              CopyText(p, " on a simiulated backup disk", " from a simiulated backup disk"), false);
+  v.setStatus(StatusLabel::Status12,
+              Restoring(p) ? "Restoring a NTFS partition" : "Backing up a NTFS partition", false);
+  v.setStatus(StatusLabel::Status5, std::to_string(part.UsedClusters), false);
+  v.setStatus(StatusLabel::Status6, "0%", false);
+  v.clearBar();
+  v.refreshMain();
+
+  const int drive = int(part.DriveNumber) - 1;
+  disk::OpenPhysicalDrive(p, drive, Side::System);
+  disk::OpenBackupSide(p, drive);
+  // Extension records are found through each side's map: this partition's, not the one
+  // shown last.
+  fs::UseOwnMftMap(p, Side::System, part);
+  fs::UseOwnMftMap(p, Side::Backup, part);
+  d.SectorsPerRecord = int32_t(part.RecordSectors);
+  fs::LoadVolumeBitmap(p, part);
+  ReadBadClusters(p, Side::System, part);
+  ClearBadClusterBits(p);
+  ReadBadClusters(p, Side::Backup, part);
+  MarkBadClusterBits(p);
+  CountUsedClusters(p, part);
+  v.setStatus(StatusLabel::Status12,
+              Restoring(p) ? "Restoring a NTFS partition" : "Backing up a NTFS partition", true);
+
+  s.UnitCount = p.progress.UsedClusterCount;
+  ComputeBlocks(p, kFsNtfs);
+  ShowBlocks(p);
+  v.setStatus(StatusLabel::Status5, std::to_string(s.UnitCount), false);
+  v.refreshMain();
+  DrawBlankMap(p);
+  StartUnits(p);
+
+  // Whole bytes of eight used, good clusters go in one step; mixed bytes and those at the
+  // partition's end bit by bit. Bytes past the bitmap read hold no used cluster.
+  const std::vector<uint8_t>& bitmap = d.VolumeBitmap;
+  const std::vector<uint8_t>& bad = p.ops.BadClusterBitmap;
+  const uint64_t clusters = part.ClusterCount;
+  const uint64_t lastByte = clusters / 8;
+  const uint64_t bytes = std::min<uint64_t>(lastByte + 1, bitmap.size());
+  for (uint64_t i = 0; i < bytes; ++i) {
+    const uint8_t b = bitmap[size_t(i)];
+    if (b == 0) continue;
+    const uint8_t badByte = i < bad.size() ? bad[size_t(i)] : 0;
+    if (b == 0xFF && badByte == 0 && i * 8 + 7 < clusters) {
+      s.StepUnits = 8;
+      StepCopy(p);
+      continue;
+    }
+    s.StepUnits = 1;
+    for (unsigned k = 0; k < 8; ++k)
+      if (i * 8 + k < clusters && (b >> k) & 1) StepCopy(p);
+  }
+  FinishCopyMap(p);
+  StoreBackupTimes(p);
+  disk::CloseDrive(p, Side::System);
+}
+
+BackupCounts CountBackup(Program& p, int partition) {
+  BackupCounts c;
+  if (!HasPartition(p, partition)) return c;
+  p.fs.OperationModeFlag = false;
+  VerifyPartition(p, partition);
+  c.VerifyUnits = p.progress.UnitCount;
+  c.VerifyBlockSize = p.progress.BlockSize;
+  c.VerifyBlockCount = p.progress.BlockCount;
+  // Whatever the copy body does not reach (a type it does not copy) counts nothing.
+  p.progress = ProgressState{};
+  p.ops.BadClusterRunCount = 0;
+  p.ops.BackupStartTime = p.Now();
+  RunCopyBody(p, partition);
+  c.FsType = p.partition(partition).FsType;
+  c.UnitCount = p.progress.UnitCount;
+  c.BlockSize = p.progress.BlockSize;
+  c.BlockCount = p.progress.BlockCount;
+  c.Steps = p.progress.StepCalls;
+  c.UsedClusters = p.progress.UnitsDone;
+  c.BadClusterRuns = p.ops.BadClusterRunCount;
+  ReleaseWorkArrays(p);
+  return c;
+}
+
+std::string IntegrityWarningText(const std::string& result) {
+  return result +
+         ". Perform a Verify on the logical drives noted to check for futher drive "
+         "degradation. Backup the logical drive(s) again to relocate around newly found bad "
+         "clusters.";
+}
+
+void ReleaseWorkArrays(Program& p) {
+  ReleaseFatCopies(p);
+  ReleaseVector(p.disk.VolumeBitmap);
+  ReleaseVector(p.ops.BadClusterBitmap);
+  ReleaseVector(p.ops.BadClusterRuns);
+  p.ops.BadClusterRunCount = 0;
+  ReleaseVector(p.ops.CheckBitmap);
+  ReleaseVector(p.ops.CheckBuffer);
+}
 
 }  // namespace vexa::ops

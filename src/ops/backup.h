@@ -4,6 +4,7 @@
 // cluster data is read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vexa {
@@ -27,6 +28,18 @@ bool RestorePartition(Program& p, int partition = 0);
 // LastBackup.
 void CopyFatPartition(Program& p);
 void CopyNtfsPartition(Program& p);
+
+// What the backup's verify and copy count for a partition, without windows and without the
+// integrity check or the reload (the inspector's "backup" and the fuzz targets).
+struct BackupCounts {
+  uint16_t FsType = 0;
+  int32_t UnitCount = 0, BlockSize = 0, BlockCount = 0;
+  int64_t Steps = 0;         // StepCopy calls
+  int64_t UsedClusters = 0;  // the units the copy stepped over
+  int32_t BadClusterRuns = 0;
+  int32_t VerifyUnits = 0, VerifyBlockSize = 0, VerifyBlockCount = 0;
+};
+BackupCounts CountBackup(Program& p, int partition);
 
 // The message after a backup whose integrity check failed, from the check's result line.
 std::string IntegrityWarningText(const std::string& result);

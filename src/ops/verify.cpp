@@ -1,11 +1,111 @@
 #include "ops/verify.h"
 
+#include <algorithm>
+#include <string>
+
+#include "ops/operation.h"
+#include "ops/progress.h"
 #include "model/program.h"
 
 namespace vexa::ops {
 
-void VerifyPartition(Program&, int) {}
-void VerifyFatPartition(Program&) {}
-void VerifyNtfsPartition(Program&) {}
+void VerifyPartition(Program& p, int partition) {
+  if (!HasPartition(p, partition)) return;
+  ProgressView& v = *p.progressView;
+  p.host->showOperationLayout();
+  StartOperationClock(p);
+  v.setProgressCaption("Verify Status");
+  v.setStatus(StatusLabel::Status9, EstimateText(BackupStateOf(p, partition).VerifySeconds),
+              false);
+  v.setStatus(StatusLabel::Status11, "00:00:00", false);
+  v.showStatusLabels();
+  p.progress.OperationStartTick = p.GetTickCount();
+  v.setBusyPointer(true);
+
+  p.fs.dir.CurrentPartition = int16_t(partition);
+  const uint16_t type = p.currentPartition().FsType;
+  if (IsFat16(type))
+    VerifyFatPartition(p);
+  else if (type == kFsNtfs)
+    VerifyNtfsPartition(p);
+
+  UpdateElapsedTime(p);
+  v.setBusyPointer(false);
+  // The FAT copies of the last directory load and the bad-cluster runs are let go (a folder
+  // load reads the copies again).
+  ReleaseFatCopies(p);
+  ReleaseVector(p.ops.BadClusterRuns);
+  p.ops.BadClusterRunCount = 0;
+}
+
+void VerifyFatPartition(Program& p) {
+  ProgressView& v = *p.progressView;
+  ProgressState& s = p.progress;
+  const int partition = p.fs.dir.CurrentPartition;
+  const Partition& part = p.currentPartition();
+  p.ops.PhaseStartTick = p.GetTickCount();
+  v.setStatus(StatusLabel::Status4, "Clusters remaining on this partition equals", false);
+  v.setStatus5Left(kStatus5ClustersLeft);
+  s.UnitCount = int32_t(std::min<uint32_t>(part.ClusterCount, uint32_t(INT32_MAX)));
+  ComputeBlocks(p, part.FsType);
+  v.setStatus(StatusLabel::Status1,
+              "Verifying Logical drive " + LetterText(partition) + ":" +
+                  " on a simulated backup disk",
+              false);
+  v.setStatus(StatusLabel::Status2, "Each Block equals " + std::to_string(s.BlockSize) + " clusters",
+              false);
+  v.setStatus(StatusLabel::Status5, std::to_string(s.UnitCount), false);
+  v.setStatus(StatusLabel::Status6, "0%", false);
+  v.clearBar();
+  v.setStatus(StatusLabel::Status12, "Verifying a MSDOS partition", false);
+  v.refreshMain();
+  DrawBlankMap(p);
+  StartUnits(p);
+  for (int32_t i = 0; i < s.UnitCount; ++i) StepVerify(p);
+  FinishVerifyMap(p);
+  BackupStateOf(p, partition).VerifySeconds = RoundedSeconds(p.GetTickCount() - p.ops.PhaseStartTick);
+}
+
+void VerifyNtfsPartition(Program& p) {
+  ProgressView& v = *p.progressView;
+  ProgressState& s = p.progress;
+  const int partition = p.fs.dir.CurrentPartition;
+  const Partition& part = p.currentPartition();
+  p.ops.PhaseStartTick = p.GetTickCount();
+  v.setStatus(StatusLabel::Status1,
+              "Verifying Logical drive " + LetterText(partition) + ":" +
+                  " on a simulated backup disk",
+              false);
+  v.setStatus(StatusLabel::Status4, "Tracks remaining on this partition equals", false);
+  v.setStatus5Left(kStatus5TracksLeft);
+  v.setStatus(StatusLabel::Status5, "0", false);
+  v.setStatus(StatusLabel::Status6, "0%", false);
+  v.clearBar();
+  v.setStatus(StatusLabel::Status12, "Verifying a NTFS partition", false);
+  v.refreshMain();
+
+  // The tracks of the partition less one. No cylinders or no heads would give -1: no tracks
+  // then, and no blocks.
+  const int64_t tracks = int64_t(part.Cylinders) * part.Heads - 1;
+  s.UnitCount = int32_t(std::clamp<int64_t>(tracks, 0, INT32_MAX));
+  const int64_t capacity = p.view.MapCapacity;
+  if (s.UnitCount > 0 && capacity > 0) {
+    s.BlockSize = int32_t((int64_t(s.UnitCount) + capacity - 1) / capacity);
+    s.BlockCount = int32_t((int64_t(s.UnitCount) + s.BlockSize - 1) / s.BlockSize);
+  } else {
+    s.BlockSize = 0;
+    s.BlockCount = 0;
+  }
+  v.setStatus(StatusLabel::Status2, "Each Block equals " + std::to_string(s.BlockSize) + " tracks",
+              false);
+  v.setStatus(StatusLabel::Status5, std::to_string(s.UnitCount), false);
+  v.refreshMain();
+  DrawBlankMap(p);
+  StartUnits(p);
+  s.BlockUnitsLeft = s.BlockSize;
+  for (int32_t i = 0; i < s.UnitCount; ++i) StepVerify(p);
+  FinishVerifyMap(p);
+  BackupStateOf(p, partition).VerifySeconds = RoundedSeconds(p.GetTickCount() - p.ops.PhaseStartTick);
+}
 
 }  // namespace vexa::ops

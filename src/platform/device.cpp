@@ -22,6 +22,27 @@ namespace vexa::platform {
 namespace {
 
 constexpr const char* kDrivePrefix = "\\\\.\\PhysicalDrive";
+constexpr const char* kBackupPrefix = "\\\\.\\BackupDrive";
+
+// The n of a name made of `prefix` and a decimal number, or -1.
+int numberAfter(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
+  int n = 0;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || n > 100000) return -1;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+// A colon-separated list of paths; an empty member is a gap.
+std::vector<std::string> pathList(const char* text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ':')) out.push_back(item);
+  return out;
+}
 
 // Files stand in as 255 heads and 63 sectors, cylinders from the size.
 Geometry fileGeometry(uint64_t size) {
@@ -102,16 +123,8 @@ bool FileDevice::readAt(uint64_t pos, uint8_t* buf, size_t n) {
   return true;
 }
 
-int physicalDriveNumber(const std::string& name) {
-  std::string p = kDrivePrefix;
-  if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0) return -1;
-  int n = 0;
-  for (size_t i = p.size(); i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9' || n > 100000) return -1;
-    n = n * 10 + (name[i] - '0');
-  }
-  return n;
-}
+int physicalDriveNumber(const std::string& name) { return numberAfter(name, kDrivePrefix); }
+int backupDriveNumber(const std::string& name) { return numberAfter(name, kBackupPrefix); }
 
 char volumeLetter(const std::string& name) {
   if (name.size() == 6 && name.compare(0, 4, "\\\\.\\") == 0 && name[5] == ':') {
@@ -123,6 +136,7 @@ char volumeLetter(const std::string& name) {
 }
 
 std::string physicalDriveName(int n) { return kDrivePrefix + std::to_string(n); }
+std::string backupDriveName(int n) { return kBackupPrefix + std::to_string(n); }
 std::string volumeName(char letter) { return std::string("\\\\.\\") + letter + ":"; }
 
 std::vector<std::string> DriveMap::defaultDrives() {
@@ -155,9 +169,7 @@ DriveMap DriveMap::fromEnvironment() {
   const char* d = std::getenv("VEXATOUR_DRIVES");
   if (d) {
     // An empty member stands for a drive that is not there (a gap).
-    std::stringstream ss(d);
-    std::string item;
-    while (std::getline(ss, item, ':')) drives.push_back(item);
+    drives = pathList(d);
   } else {
     drives = defaultDrives();
   }
@@ -175,12 +187,16 @@ DriveMap DriveMap::fromEnvironment() {
   }
   DriveMap map(std::move(drives), std::move(volumes));
   map.fromSetting_ = d != nullptr;
+  // An empty member keeps that drive's backup side on the drive itself.
+  if (const char* b = std::getenv("VEXATOUR_BACKUP_DRIVES")) map.backups_ = pathList(b);
   return map;
 }
 
 std::string DriveMap::pathFor(const std::string& name) const {
   int n = physicalDriveNumber(name);
   if (n >= 0) return size_t(n) < drives_.size() ? drives_[size_t(n)] : std::string();
+  n = backupDriveNumber(name);
+  if (n >= 0) return size_t(n) < backups_.size() ? backups_[size_t(n)] : std::string();
   char l = volumeLetter(name);
   if (l) {
     auto it = volumes_.find(l);
@@ -194,7 +210,9 @@ std::unique_ptr<Device> DriveMap::open(const std::string& name, std::string* why
   std::string reason;
   std::unique_ptr<Device> dev;
   if (path.empty()) {
-    reason = physicalDriveNumber(name) >= 0 ? "no device in the drive map" : "not mapped";
+    reason = physicalDriveNumber(name) >= 0   ? "no device in the drive map"
+             : backupDriveNumber(name) >= 0 ? "no backup image for the drive"
+                                            : "not mapped";
   } else {
     dev = FileDevice::open(path, &reason);
   }
@@ -208,6 +226,11 @@ std::unique_ptr<Device> DriveMap::open(const std::string& name, std::string* why
       std::fprintf(stderr, "vexatour: cannot open %s for reading: %s\n", path.c_str(),
                    reason.c_str());
   }
+  // A backup image that was named but cannot be read is said once: its side then reads
+  // nothing, and the panes show every entry as the system side's alone.
+  if (!dev && !path.empty() && backupDriveNumber(name) >= 0 && reportedBackups_.insert(name).second)
+    std::fprintf(stderr, "vexatour: cannot open backup image %s for reading: %s\n", path.c_str(),
+                 reason.c_str());
   if (!dev && why) *why = path.empty() ? reason : path + ": " + reason;
   return dev;
 }
@@ -275,12 +298,5 @@ int32_t Win32Io::GetMediaType(int32_t handle) {
   Device* d = device(handle);
   return d ? d->geometry().mediaType : 0;
 }
-
-}  // namespace vexa::platform
-
-namespace vexa::platform {
-
-std::string backupDriveName(int n) { return "\\\\.\\BackupDrive" + std::to_string(n); }
-int backupDriveNumber(const std::string&) { return -1; }
 
 }  // namespace vexa::platform

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,39 +62,51 @@ class FileDevice : public Device {
 class DeviceOpener {
  public:
   virtual ~DeviceOpener() = default;
-  // name is "\\.\PhysicalDrive<n>" or "\\.\<L>:" (backslashes as in the Win32 name).
+  // name is "\\.\PhysicalDrive<n>", "\\.\BackupDrive<n>" or "\\.\<L>:" (backslashes as in
+  // the Win32 name).
   virtual std::unique_ptr<Device> open(const std::string& name, std::string* why) = 0;
+  // Whether the name leads somewhere, opened or not: a backup side that is mapped but cannot
+  // be opened reads nothing rather than the drive itself.
+  virtual bool mapped(const std::string& /*name*/) const { return false; }
 };
 
 // What stands for each drive number and each letter.
 class DriveMap : public DeviceOpener {
  public:
   // From the environment: VEXATOUR_DRIVES (colon-separated paths) or, without it, the
-  // whole-disk block devices of the machine; VEXATOUR_VOLUMES ("C=path,D=path").
+  // whole-disk block devices of the machine; VEXATOUR_VOLUMES ("C=path,D=path");
+  // VEXATOUR_BACKUP_DRIVES (colon-separated paths, an empty member for none): what drive n's
+  // backup side reads instead of drive n.
   static DriveMap fromEnvironment();
   // The machine's whole-disk block devices (/sys/block, no partitions, loop, ram or zram
   // devices without media), in name order.
   static std::vector<std::string> defaultDrives();
 
   DriveMap() = default;
-  DriveMap(std::vector<std::string> drives, std::map<char, std::string> volumes)
-      : drives_(std::move(drives)), volumes_(std::move(volumes)) {}
+  DriveMap(std::vector<std::string> drives, std::map<char, std::string> volumes,
+           std::vector<std::string> backups = {})
+      : drives_(std::move(drives)), volumes_(std::move(volumes)), backups_(std::move(backups)) {}
 
   const std::vector<std::string>& drives() const { return drives_; }
+  const std::vector<std::string>& backups() const { return backups_; }
   const std::map<char, std::string>& volumes() const { return volumes_; }
 
   // Opens drives and volumes read only. When drive 0 cannot be opened, one line naming the
   // device and the reason goes to standard error (once per map), so that a user learns why
   // the panes are empty; nothing is shown on screen.
   std::unique_ptr<Device> open(const std::string& name, std::string* why) override;
+  bool mapped(const std::string& name) const override { return !pathFor(name).empty(); }
 
-  // Where a Win32 name leads: the path mapped for it, or empty.
+  // Where a Win32 name leads: the path mapped for it, or empty. A backup name leads only where
+  // the backup setting has a member for its drive.
   std::string pathFor(const std::string& name) const;
 
  private:
   std::vector<std::string> drives_;
   std::map<char, std::string> volumes_;
+  std::vector<std::string> backups_;  // drive n's backup side; empty: the drive itself
   bool reported_ = false;
+  std::set<std::string> reportedBackups_;
   bool fromSetting_ = false;  // the drives came from VEXATOUR_DRIVES
 };
 
