@@ -131,6 +131,7 @@ class MessageAnswers {
   }
   std::vector<std::string> texts;
   std::vector<uint8_t> modes;  // the modes the messages were shown in
+  std::vector<bool> operationModes;  // OperationModeFlag as each message came up
   bool allGiven() const { return next_ == answers_.size(); }
 
  private:
@@ -140,6 +141,7 @@ class MessageAnswers {
     answered_ = f;
     texts.push_back(f->Label1->caption().toStdString());
     modes.push_back(r_.w->shell.MessageMode);
+    operationModes.push_back(r_.p->fs.OperationModeFlag);
     if (next_ >= answers_.size()) {
       ADD_FAILURE() << "an unexpected message: " << texts.back();
       f->requestClose();

@@ -22,7 +22,8 @@ enum class Cell { Empty, Blank, Verify, Backup, Restore, Other };
 
 inline Cell cellAt(const QImage& map, int column, int row) {
   const int x = column * 8 + 1, y = row * 8 + 1;
-  if (x + 7 >= map.width() || y + 7 >= map.height()) return Cell::Other;
+  // Known by its top left pixel and its face; a cell the box cuts off below still shows both.
+  if (x + 3 >= map.width() || y + 3 >= map.height()) return Cell::Other;
   const QColor face = map.pixelColor(x + 3, y + 3);
   const QColor corner = map.pixelColor(x, y);  // raised: white; sunken: black
   if (face == QColor(192, 192, 192)) {

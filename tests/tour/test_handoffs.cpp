@@ -93,7 +93,10 @@ TEST(HandOff, OnItsPageTheControlMovesTheTourOn) {
         EXPECT_EQ(after->caption(), kLoadCaption);  // page 2 has no caption of its own
         break;
       case Control::Restore:
-        EXPECT_TRUE(r.p->fs.OperationModeFlag);
+        // Set by the button before the restore began (its end reloads the directory, and every
+        // load clears it again).
+        ASSERT_FALSE(answers->operationModes.empty());
+        EXPECT_TRUE(answers->operationModes.front());
         EXPECT_EQ(after->caption(), "Maintaining a frequent Backup schedule");
         EXPECT_TRUE(m.Image2->isVisibleTo(&m));  // page 4 points at Files Backup
         break;

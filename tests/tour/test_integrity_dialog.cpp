@@ -98,15 +98,14 @@ TEST(IntegrityDialog, FromTheMenuDailyIsSelectedAndEachOptionStoresItsFrequency)
 struct DateCase {
   const char* name;
   uint16_t frequency;
-  double next;
+  bool dated;        // July 21, 1997, or no date
   const char* text;  // UTF-8
 };
 
 const DateCase kDateCases[] = {
-    {"a date under Weekly", ops::kCheckWeekly, platform::DateSerial(1997, 7, 21),
-     "  Monday - July 21, 1997"},
-    {"no date", ops::kCheckWeekly, 0, " Next Backup"},
-    {"a date under Always", ops::kCheckAlways, platform::DateSerial(1997, 7, 21), " Next Backup"},
+    {"a date under Weekly", ops::kCheckWeekly, true, "  Monday - July 21, 1997"},
+    {"no date", ops::kCheckWeekly, false, " Next Backup"},
+    {"a date under Always", ops::kCheckAlways, true, " Next Backup"},
 };
 
 // The activation selects Daily without storing it: the stored schedule is what Text1 shows.
@@ -117,13 +116,14 @@ TEST(IntegrityDialog, TheActivationStoresNothingAndShowsTheStoredDate) {
     TourRun r;
     r.startToPage1();
     r.p->State.IntegrityFrequency = c.frequency;
-    r.p->State.NextIntegrityCheck = c.next;
+    const double next = c.dated ? platform::DateSerial(1997, 7, 21) : 0;
+    r.p->State.NextIntegrityCheck = next;
     withDialogFromTheMenu(r, [&](forms::frmInt& d) {
       EXPECT_TRUE(d.Option3->value());
       EXPECT_EQ(d.Text1->text(), QString::fromUtf8(c.text));
     });
     EXPECT_EQ(r.p->State.IntegrityFrequency, c.frequency);
-    EXPECT_EQ(r.p->State.NextIntegrityCheck, c.next);
+    EXPECT_EQ(r.p->State.NextIntegrityCheck, next);
   }
 }
 

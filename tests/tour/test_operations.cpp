@@ -69,12 +69,13 @@ void standAt(TourRun& r, int page) {
   r.w->tour->Show();
 }
 
-const double kMonday = platform::DateSerial(1997, 7, 14) + platform::TimeSerial(10, 0, 0);
+// Monday, July 14, 1997, 10:00 am (made when asked: the date helpers are not ready before main).
+double monday() { return platform::DateSerial(1997, 7, 14) + platform::TimeSerial(10, 0, 0); }
 
 TEST(BackupFromTheTour, VerifyThenBackupThenTheDirectoryAndPageTwo) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
   TourRun r;
-  r.p->useClock(std::make_unique<ManualClock>(kMonday, 5000));
+  r.p->useClock(std::make_unique<ManualClock>(monday(), 5000));
   r.startToPage1();
   ASSERT_EQ(r.p->TourPage, 1);
   forms::frmMain& m = *r.w->main.peek();
@@ -148,10 +149,10 @@ TEST(BackupFromTheTour, VerifyThenBackupThenTheDirectoryAndPageTwo) {
   EXPECT_FALSE(r.w->integrity.loaded());
 
   // The selection list's bar shows the time of the backup.
-  EXPECT_EQ(r.p->Backups[0].LastBackup, kMonday);
-  EXPECT_TRUE(m.SelectIndex->picture() ==
-              drawnLike(*m.SelectIndex, {{{4, 2}, "C:"},
-                                         {{24, 2}, "Last Backup - Monday - July 14, 1997 at 10:00 am"}}));
+  EXPECT_EQ(r.p->Backups[0].LastBackup, monday());
+  const QImage want = drawnLike(*m.SelectIndex, {{{4, 2}, "C:"},
+                                                 {{24, 2}, "Last Backup - Monday - July 14, 1997 at 10:00 am"}});
+  EXPECT_TRUE(m.SelectIndex->picture() == want);
 
   // The tour at page 2, in a window made afresh.
   EXPECT_EQ(r.p->TourPage, 2);
@@ -213,7 +214,7 @@ TEST(BackupFromTheTour, ABadSectorInTheDataAreaWarnsOfDriveCAndTheTourGoesOn) {
   const DirModel& d = r.p->fs.dir;
   int32_t start = 0;
   for (int32_t i = 0; i < d.PairCount; ++i)
-    if (d.Pairs[size_t(i)].Name == "COMMAND.COM") start = d.Entries[size_t(d.Pairs[size_t(i)].SystemEntry)].Start;
+    if (d.Pairs[size_t(i)].Name.rfind("COMMAND.COM", 0) == 0) start = d.Entries[size_t(d.Pairs[size_t(i)].SystemEntry)].Start;
   ASSERT_GE(start, 2);
   const Partition& part = r.p->partition(0);
   *bad = int64_t(part.DataSector) + int64_t(start - 2) * part.ClusterSectors;
@@ -274,7 +275,8 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
     EXPECT_EQ(answers.texts[0], kRestoreNotice);
     EXPECT_EQ(answers.texts[1], kRestoreQuestion);
     EXPECT_EQ(answers.modes, (std::vector<uint8_t>{0, 2}));
-    EXPECT_TRUE(r.p->fs.OperationModeFlag);
+    // The Restore button set the restore's mode before the demonstration began.
+    EXPECT_EQ(answers.operationModes, (std::vector<bool>{true, true}));
     // The restore stores no time of its own.
     EXPECT_EQ(r.p->Backups[0].LastBackup, before.LastBackup);
     EXPECT_EQ(r.p->Backups[0].BackupSeconds, before.BackupSeconds);
@@ -309,19 +311,22 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
   }
 }
 
-// A FAT16 partition of exactly 65,000 clusters (of one sector each), made by mkfs.fat.
+// A FAT16 partition of exactly 65,000 clusters (of one sector each), made by mkfs.fat. The
+// partition fills five cylinders less the first track, as the legacy layout has it; the
+// reserved sectors take up what the clusters leave.
 std::string disk65000() {
   static const std::string path = [] {
     const std::string dir = test::outputDir() + "/disk65000." + std::to_string(getpid());
     const std::string sh =
         "set -e; export PATH=$PATH:/usr/sbin:/sbin; rm -rf '" + dir + "'; mkdir -p '" + dir +
         "'; cd '" + dir +
-        "'; truncate -s $((65541*512)) part.img"
-        "; mkfs.fat -F 16 -R 1 -a -f 2 -s 1 -h 63 -g 255/63 --invariant -i 65000C1C part.img >/dev/null"
-        "; truncate -s $(((63+65541)*512)) disk.img"
-        "; echo '63,65541,6' | sfdisk -q disk.img >/dev/null"
+        "'; truncate -s $((80262*512)) part.img"
+        "; mkfs.fat -F 16 -R 14722 -a -f 2 -s 1 -h 63 -g 255/63 --invariant -i 65000C1C part.img >/dev/null"
+        "; fsck.fat -n -v part.img | grep -q ' 65000 data clusters'"
+        "; truncate -s $((5*16065*512)) disk.img"
+        "; echo '63,80262,6' | sfdisk -q disk.img >/dev/null"
         "; dd if=part.img of=disk.img bs=512 seek=63 conv=notrunc,sparse status=none; rm part.img"
-        "; fsck.fat -n -v disk.img >/dev/null 2>&1 || true; echo done";
+        "; echo done";
     int status = 0;
     const std::string out = test::run("bash -c \"" + sh + "\" 2>&1", &status);
     return status == 0 && out.find("done") != std::string::npos ? dir + "/disk.img" : std::string();
@@ -356,8 +361,9 @@ TEST(BackupFromTheTour, TheMapOf65000ClustersByTheSystemsVersion) {
     test::expectMap(spy.blankMap, c.rows, cells, Cell::Blank);
     EXPECT_EQ(test::cellAt(spy.blankMap, c.lastColumn, c.lastRow), Cell::Blank);
     EXPECT_EQ(test::cellAt(spy.blankMap, c.lastColumn + 1, c.lastRow), Cell::Empty);
-    // The map fits its box: the last row lies inside Imagebox.
-    EXPECT_LE(c.rows * 8 + 1, m.Imagebox->areaSize().height());
+    // The last row starts inside Imagebox (on the later versions the box's border cuts the
+    // bottom three pixel rows of its cells off, as the design's 4120 twips leave it).
+    EXPECT_LT((c.rows - 1) * 8 + 1 + 3, m.Imagebox->areaSize().height());
     ASSERT_TRUE(spy.verifyShot);
     test::expectMap(spy.afterVerify.map, c.rows, cells, Cell::Verify);
     EXPECT_EQ(r.p->TourPage, 2);
