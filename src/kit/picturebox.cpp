@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <qdrawutil.h>
@@ -73,6 +74,15 @@ void PictureBox::setBorder(bool on) {
   update();
 }
 
+void PictureBox::changed(const QRect& area) {
+  // In the widget's coordinates, inside the border.
+  const int b = borderWidth();
+  const QRect r = area.translated(b, b).intersected(QRect(QPoint(b, b), areaSize()));
+  if (r.isEmpty()) return;
+  dirty_ |= r;
+  update(r);
+}
+
 void PictureBox::Cls() {
   ensureSize();
   image_.fill(backColor());
@@ -80,7 +90,7 @@ void PictureBox::Cls() {
     QPainter p(&image_);
     p.drawImage(0, 0, design_);
   }
-  update();
+  changed(image_.rect());
 }
 
 void PictureBox::Print(int x, int y, const QString& text) {
@@ -91,8 +101,9 @@ void PictureBox::Print(int x, int y, const QString& text) {
     p.setPen(fore_);
     const QFontMetrics fm(font_, &image_);
     p.drawText(x, y + fm.ascent(), text);
+    // The text's box with its bearings on either side.
+    changed(QRect(x - fm.height(), y, fm.horizontalAdvance(text) + 2 * fm.height(), fm.height()));
   }
-  update();
 }
 
 void PictureBox::PaintPicture(const PictureBox& src, int x, int y) {
@@ -106,7 +117,7 @@ void PictureBox::PaintImage(const QImage& img, int x, int y) {
     QPainter p(&image_);
     p.drawImage(x, y, img);
   }
-  update();
+  changed(QRect(QPoint(x, y), img.size()));
 }
 
 void PictureBox::setPicture(const QImage& img) {
@@ -118,14 +129,22 @@ void PictureBox::setPicture(const QImage& img) {
 
 void PictureBox::Refresh() {
   ensureSize();
-  repaint();
+  // What was drawn since the last refresh is repainted now; an operation that paints one cell
+  // at a time so sends one cell to the screen, not the whole box. Nothing drawn: all of it.
+  if (dirty_.isEmpty())
+    repaint();
+  else
+    repaint(dirty_);
+  dirty_ = QRect();
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent* e) {
   ensureSize();
   QPainter p(this);
   const int b = borderWidth();
-  if (b > 0) qDrawWinPanel(&p, rect(), palette(), true);
+  if (b > 0 && !QRect(b, b, image_.width(), image_.height()).contains(e->rect()))
+    qDrawWinPanel(&p, rect(), palette(), true);
+  p.setClipRegion(e->region());
   p.drawImage(b, b, image_);
 }
 

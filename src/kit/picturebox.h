@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -58,6 +59,8 @@ class PictureBox : public QWidget {
 
  private:
   void ensureSize();
+  // Marks `area` of the drawing (its own coordinates) for the next refresh.
+  void changed(const QRect& area);
   QPoint toArea(const QPointF& widgetPos) const;
   QImage image_;
   QImage design_;  // the design picture, under what is drawn; Cls goes back to it
@@ -66,6 +69,7 @@ class PictureBox : public QWidget {
   QFont font_;
   bool border_ = true;
   bool afterDblClick_ = false;
+  QRect dirty_;  // drawn since the last Refresh, in the widget's coordinates
 };
 
 }  // namespace vexa::kit

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QPaintEvent>
+#include <QRegion>
+#include <vector>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -153,3 +156,50 @@ TEST(PictureBox, WithoutItsOwnColourItClearsToTheButtonFace) {
 }
 
 }  // namespace
+
+// Records the region of each paint the box gets.
+class PaintRegions : public QObject {
+ public:
+  std::vector<QRegion> regions;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(e)->region());
+    return false;
+  }
+};
+
+// A refresh sends what was drawn since the last one to the screen, and nothing more: a map
+// drawn a cell at a time repaints one cell at a time. What the screen then shows is the
+// whole drawing all the same.
+TEST(PictureBox, RefreshRepaintsWhatWasDrawnSinceTheLastOne) {
+  Box b(200, 100, true);
+  PictureBox cell(&b.parent);
+  cell.setBorder(false);
+  cell.resize(8, 8);
+  cell.setBackColor(Qt::blue);
+  b.parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.parent));
+  b.box->Refresh();
+  PaintRegions paints;
+  b.box->installEventFilter(&paints);
+
+  b.box->PaintPicture(cell, 9, 1);
+  b.box->Refresh();
+  ASSERT_EQ(paints.regions.size(), 1u);
+  EXPECT_EQ(paints.regions[0].boundingRect(), QRect(9 + 2, 1 + 2, 8, 8));  // inside the border
+
+  b.box->PaintPicture(cell, 17, 1);
+  b.box->PaintPicture(cell, 25, 1);
+  b.box->Refresh();
+  ASSERT_EQ(paints.regions.size(), 2u);
+  EXPECT_EQ(paints.regions[1].boundingRect(), QRect(17 + 2, 1 + 2, 16, 8));
+
+  b.box->Refresh();  // nothing drawn since: the whole box
+  ASSERT_EQ(paints.regions.size(), 3u);
+  EXPECT_EQ(paints.regions[2].boundingRect(), b.box->rect());
+
+  const QImage shown = b.box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.copy(2, 2, 196, 96), b.box->picture());
+  EXPECT_EQ(shown.pixelColor(2 + 30, 2 + 4), QColor(Qt::blue));
+}

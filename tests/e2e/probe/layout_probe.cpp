@@ -1,0 +1,66 @@
+// Where the end-to-end driver clicks: the program's own forms laid out by the program's own
+// steps (the tour's pages, the main window, the message dialog), without showing them, and
+// the centre of each control it presses printed in its window's pixels:
+//
+//   <name> <x> <y>
+//
+// Run under the same platform, fonts and style as the program it drives.
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/wiring.h"
+#include "forms/frmMain.h"
+#include "forms/frmMessage.h"
+#include "forms/frmTour.h"
+#include "kit/kit.h"
+#include "model/program.h"
+#include "shell/layouts.h"
+#include "shell/message.h"
+#include "shell/windows.h"
+#include "tour/tour.h"
+
+namespace {
+
+void print(const char* name, QWidget* control, QWidget* window) {
+  const QPoint c = control->mapTo(window, control->rect().center());
+  std::printf("%s %d %d\n", name, c.x(), c.y());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  vexa::kit::SetupApplication(app);
+  vexa::Program p;
+  vexa::shell::Windows w(p);
+  vexa::app::Wire(w);
+
+  // Next on the welcome page and on page 2.
+  for (int page : {0, 2}) {
+    p.TourPage = int16_t(page);
+    vexa::tour::ShowTourPage(w);
+    vexa::forms::frmTour& t = w.tour.get();
+    print(page == 0 ? "next0" : "next2", t.Command1, &t);
+  }
+
+  // Backup and Restore on the main window as it is shown: maximized.
+  vexa::forms::frmMain& m = w.main.get();
+  vexa::shell::ApplyVersionLayout(w);
+  m.setWindowStateV(vexa::kit::WindowState::Maximized);
+  print("backup", m.Command1, &m);
+  print("restore", m.Command2, &m);
+
+  // Yes and No of the restore's confirmation, as its layout places them for its text.
+  QTimer::singleShot(0, &m, [&w] {
+    vexa::forms::frmMessage* f = w.message.peek();
+    if (!f) return;
+    print("yes", f->Command2, f);
+    print("no", f->Command3, f);
+    f->requestClose();
+  });
+  vexa::shell::ShowMessage(
+      w, " Logical drive C: is selected for restoration. Are you absolutely sure?", 2);
+  std::fflush(stdout);
+  return 0;
+}
