@@ -127,6 +127,7 @@ class OperationSpy : public ProgressView, public OperationHost {
   bool verifyShot = false, copyShot = false;
   std::function<void()> duringCheck;  // runs when the integrity dialog has come up
   std::function<void()> onCheckLine;  // runs when the check has written its first line
+  std::function<void()> onOperationLayout;  // runs each time the progress view comes up
 
   // ProgressView
   void clearMap() override { view_->clearMap(); }
@@ -161,6 +162,7 @@ class OperationSpy : public ProgressView, public OperationHost {
       afterVerify = shoot(main());
     }
     host_->showOperationLayout();
+    if (onOperationLayout) onOperationLayout();
   }
   void showDirectoryLayout() override { host_->showDirectoryLayout(); }
   void setMainCloseEnabled(bool on) override { host_->setMainCloseEnabled(on); }

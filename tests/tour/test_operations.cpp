@@ -5,6 +5,7 @@
 // called off by No.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -163,6 +164,39 @@ TEST(BackupFromTheTour, VerifyThenBackupThenTheDirectoryAndPageTwo) {
   EXPECT_TRUE(t->Command1->isVisibleTo(t));
   EXPECT_FALSE(m.Image1->isVisibleTo(&m));
   test::saveShot(&m, "backup-done-main");
+}
+
+// The user clicks Restore while the backup runs: the windows go on painting, but the click
+// waits in the queue and reaches the button once the backup is over and the tour is at
+// page 2, where Restore does nothing.
+TEST(BackupFromTheTour, AClickDuringTheBackupReachesItsButtonAfterIt) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  TourRun r;
+  r.startToPage1();
+  forms::frmMain& m = *r.w->main.peek();
+  test::OperationSpy spy(r);
+  bool posted = false;
+  spy.onOperationLayout = [&] {
+    if (posted) return;
+    posted = true;
+    const QPointF at(m.Command2->width() / 2.0, m.Command2->height() / 2.0);
+    const QPointF global = m.Command2->mapToGlobal(at);
+    QCoreApplication::postEvent(m.Command2, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(m.Command2, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  };
+  std::vector<int> pagesAtClick;
+  QObject::connect(m.Command2, &kit::Button::Click, &r.context,
+                   [&] { pagesAtClick.push_back(r.p->TourPage); });
+  QTest::mouseClick(m.Command1, Qt::LeftButton);
+  ASSERT_TRUE(posted);
+  EXPECT_TRUE(pagesAtClick.empty()) << "the click ran inside the backup";
+  ASSERT_EQ(r.p->TourPage, 2);
+  for (int i = 0; i < 100 && pagesAtClick.empty(); ++i) QTest::qWait(10);
+  EXPECT_EQ(pagesAtClick, std::vector<int>{2});
+  EXPECT_EQ(r.p->TourPage, 2) << "Restore acts on page 3 only";
+  EXPECT_FALSE(r.w->message.loaded());
 }
 
 // A device that fails every read covering one chosen sector, as a sector gone bad would.
