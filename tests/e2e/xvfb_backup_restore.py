@@ -242,9 +242,9 @@ def probe(session, path):
     r = subprocess.run([path], env=session.env(), capture_output=True, text=True, timeout=60)
     places = {}
     for line in r.stdout.splitlines():
-        parts = line.split()
-        if len(parts) == 3:
-            places[parts[0]] = (int(parts[1]), int(parts[2]))
+        fields = line.split()
+        if len(fields) == 3:
+            places[fields[0]] = (int(fields[1]), int(fields[2]))
     for need in ("next0", "next2", "backup", "restore", "yes"):
         if need not in places:
             raise Failure("the layout probe gave no place for " + need + ": " + r.stdout + r.stderr)
