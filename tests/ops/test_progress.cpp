@@ -137,6 +137,37 @@ TEST(StepCopy, AStepOfEightWithThreeLeftCompletesTheCellAndCarriesFive) {
   }
 }
 
+// Many units at once do what as many single steps do: the same cells, counts and clock reads.
+TEST(StepVerifyUnits, AsManySingleSteps) {
+  struct Case {
+    int32_t units, blockSize, first, second;  // two batches
+  };
+  const Case cases[] = {{100, 30, 100, 0}, {100, 30, 29, 71}, {100, 30, 30, 70}, {65000, 28, 1, 64999},
+                        {7, 0, 3, 4}, {2387, 1, 2000, 387}};
+  for (const Case& c : cases) {
+    Recorded one, many;
+    for (Recorded* r : {&one, &many}) {
+      r->p.useClock(std::make_unique<test::TickingClock>(platform::DateSerial(2024, 1, 1), 0, 7));
+      ProgressState& s = r->p.progress;
+      s.UnitCount = c.units;
+      s.BlockSize = c.blockSize;
+      s.BlockCount = c.blockSize ? (c.units + c.blockSize - 1) / c.blockSize : 0;
+      s.BlockUnitsLeft = c.blockSize;
+      ops::StartOperationClock(r->p);
+      ops::StartUnits(r->p);
+    }
+    for (int32_t i = 0; i < c.first + c.second; ++i) ops::StepVerify(one.p);
+    ops::StepVerifyUnits(many.p, c.first);
+    ops::StepVerifyUnits(many.p, c.second);
+    EXPECT_EQ(many.view.cells, one.view.cells) << c.units << "/" << c.blockSize;
+    EXPECT_EQ(many.view.history, one.view.history) << c.units << "/" << c.blockSize;
+    EXPECT_EQ(many.view.barSlices, one.view.barSlices);
+    EXPECT_EQ(many.p.progress.UnitsDone, one.p.progress.UnitsDone);
+    EXPECT_EQ(many.p.progress.BlockUnitsLeft, one.p.progress.BlockUnitsLeft);
+    EXPECT_EQ(many.p.GetTickCount(), one.p.GetTickCount());  // as many clock reads
+  }
+}
+
 // The cell after column 76 is column 0 of the next row.
 TEST(StepVerify, RowsWrapAfterColumn76) {
   Recorded r;
