@@ -2,6 +2,8 @@
 // same disk, whose differences the panes then show.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <set>
 #include <string>
@@ -50,14 +52,15 @@ class BackupDrive : public ::testing::Test {
     test::BuiltImages().push_back(backup);
     std::string sh = "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; cp " + ShellQuote(system) + " " +
                      ShellQuote(backup) + "; I=" + ShellQuote(system + "@@63S") +
-                     "; cd " + ShellQuote(test::outputDir()) +
+                     "; W=" + ShellQuote(test::outputDir() + "/backup-drive." + std::to_string(getpid())) +
+                     "; mkdir -p \"$W\"; cd \"$W\"" +
                      "; mdel -i \"$I\" ::/BRAVO.TXT"
                      "; echo 'charlie, longer now' > CHARLIE.TXT; touch -d '2001-02-03 04:05' CHARLIE.TXT"
                      "; mcopy -o -m -i \"$I\" CHARLIE.TXT ::/CHARLIE.TXT; rm CHARLIE.TXT"
                      "; echo echo > ECHO.TXT; touch -d '2001-02-03 04:05' ECHO.TXT"
                      "; mcopy -m -i \"$I\" ECHO.TXT ::/ECHO.TXT; rm ECHO.TXT"
                      "; echo 'new note' > NOTE.TXT; mcopy -o -i \"$I\" NOTE.TXT ::/DOCS/NOTE.TXT"
-                     "; rm NOTE.TXT; echo done";
+                     "; cd /; rm -rf \"$W\"; echo done";
     int status = 0;
     ASSERT_NE(test::run("bash -c " + ShellQuote(sh) + " 2>&1", &status).find("done"),
               std::string::npos);
