@@ -21,6 +21,7 @@ namespace {
 // costs about what one cluster's does, so the check runs at the device's pace rather than at
 // the pace of its system calls.
 constexpr size_t kMostCheckBytes = size_t(2) << 20;
+constexpr size_t kPage = 4096;
 
 // The check's reads on the backup side, into one buffer kept for the whole check.
 class CheckReader {
@@ -40,9 +41,11 @@ class CheckReader {
         count > uint64_t(INT32_MAX) / disk::kSectorBytes)
       return false;
     const size_t bytes = size_t(count) * disk::kSectorBytes;
-    if (o.CheckBuffer.size() < bytes) o.CheckBuffer.resize(bytes);
-    disk::ReadSectorsInto(p_, Side::Backup, sector, int32_t(count), o.CheckBuffer.data(),
-                          o.CheckBuffer.size());
+    // Reads land on a page boundary inside the buffer: the system copies whole pages then.
+    if (o.CheckBuffer.size() < bytes + kPage) o.CheckBuffer.resize(bytes + kPage);
+    uint8_t* at = o.CheckBuffer.data();
+    at += (kPage - reinterpret_cast<uintptr_t>(at) % kPage) % kPage;
+    disk::ReadSectorsInto(p_, Side::Backup, sector, int32_t(count), at, bytes);
     if (p_.disk.LastResult == 0) return false;
     o.CheckBytes += p_.disk.BytesRead;
     return true;

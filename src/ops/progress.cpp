@@ -139,6 +139,22 @@ void StepVerify(Program& p) {
   CompleteCell(p, MapCell::Verify);
 }
 
+void StepVerifyUnits(Program& p, int64_t units) {
+  ProgressState& s = p.progress;
+  while (units > 0) {
+    // Up to the unit that completes the current cell, counted without a step each.
+    const int64_t before = s.BlockSize > 0 ? std::min<int64_t>(units, s.BlockUnitsLeft - 1) : units;
+    if (before > 0) {
+      s.UnitsDone = int32_t(s.UnitsDone + before);
+      if (s.BlockSize > 0) s.BlockUnitsLeft = int32_t(s.BlockUnitsLeft - before);
+      units -= before;
+    }
+    if (units == 0) break;
+    StepVerify(p);
+    --units;
+  }
+}
+
 void StepCopy(Program& p) {
   ProgressState& s = p.progress;
   ++s.StepCalls;

@@ -42,6 +42,9 @@ void DrawBlankMap(Program& p);
 void StartUnits(Program& p);
 // One unit verified.
 void StepVerify(Program& p);
+// `units` units verified, as that many StepVerify calls would do them: the work is per
+// completed cell, not per unit (a partition of millions of tracks).
+void StepVerifyUnits(Program& p, int64_t units);
 // StepUnits units backed up or restored (the cell colour by OperationModeFlag).
 void StepCopy(Program& p);
 void FinishVerifyMap(Program& p);

@@ -61,7 +61,7 @@ void VerifyFatPartition(Program& p) {
   v.refreshMain();
   DrawBlankMap(p);
   StartUnits(p);
-  for (int32_t i = 0; i < s.UnitCount; ++i) StepVerify(p);
+  StepVerifyUnits(p, s.UnitCount);
   FinishVerifyMap(p);
   BackupStateOf(p, partition).VerifySeconds = RoundedSeconds(p.GetTickCount() - p.ops.PhaseStartTick);
 }
@@ -103,7 +103,7 @@ void VerifyNtfsPartition(Program& p) {
   DrawBlankMap(p);
   StartUnits(p);
   s.BlockUnitsLeft = s.BlockSize;
-  for (int32_t i = 0; i < s.UnitCount; ++i) StepVerify(p);
+  StepVerifyUnits(p, s.UnitCount);
   FinishVerifyMap(p);
   BackupStateOf(p, partition).VerifySeconds = RoundedSeconds(p.GetTickCount() - p.ops.PhaseStartTick);
 }

@@ -1,8 +1,8 @@
 // A whole disk image held in memory, read as start-up and the inspector read a drive: the
 // volume list with its capacity summary, then every partition's root on both sides with the
-// backup flag set, and the first folders of each root, two levels deep. The disk fuzz target
-// runs it on the fuzzer's bytes; the tests run it on crafted images and on what the fuzzer
-// found.
+// backup flag set, and the first folders of each root, two levels deep; and the operations'
+// reads over every partition. The disk fuzz target runs it on the fuzzer's bytes; the tests
+// run it on crafted images and on what the fuzzer found.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +16,8 @@
 #include "fs/dirmodel.h"
 #include "fs/system_disks.h"
 #include "model/program.h"
+#include "ops/backup.h"
+#include "ops/integrity.h"
 #include "platform/device.h"
 
 namespace vexa::diskwalk {
@@ -115,6 +117,19 @@ inline void Walk(Program& p, size_t folders = 3, Seen* seen = nullptr) {
         RecordLoad(p, seen);
       }
     }
+  }
+}
+
+// The operations' reads over each FAT16 and NTFS partition of the volume list: the backup's
+// counting (the verify, the FAT or the volume bitmap with the bad-cluster file on both sides)
+// and the integrity check (everything it reads, to the first read that fails).
+inline void WalkOperations(Program& p) {
+  const int count = std::min<int>(p.disk.PartitionCount, int(p.disk.VolumeList.size()));
+  for (int i = 0; i < count; ++i) {
+    const uint16_t type = p.disk.VolumeList[size_t(i)].FsType;
+    if (!IsFat16(type) && type != kFsNtfs) continue;
+    ops::CountBackup(p, i);
+    ops::CheckBackupIntegrity(p, i);
   }
 }
 

@@ -1,6 +1,7 @@
 // The whole read path over a disk image: discovery, the partition tables, the boot sectors,
-// the capacity summary (the volume bitmap and the FAT count), and the roots and first folders
-// of every partition on both sides. The input is the disk itself; the seeds are small disks
+// the capacity summary (the volume bitmap and the FAT count), the roots and first folders
+// of every partition on both sides, and the operations' reads (the backup's counting and the
+// integrity check) over every partition. The input is the disk itself; the seeds are small disks
 // made by the real tools (tests/fuzz/make-disk-seeds.sh), so that the cluster, record and
 // index-buffer sizes are the input's own, as the fuzzer mutates them.
 #include <cstddef>
@@ -13,5 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.useOpener(std::make_unique<vexa::diskwalk::BytesOpener>(data, size));
   vexa::diskwalk::Walk(p);
   if (p.io.openHandles() != 0) __builtin_trap();  // every load closes what it opened
+  vexa::diskwalk::WalkOperations(p);
+  if (p.io.openHandles() != 0) __builtin_trap();  // and every operation
   return 0;
 }

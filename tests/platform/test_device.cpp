@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "model/disk_state.h"
+#include "model/program.h"
 #include "disk/sector_io.h"
 #include "platform/device.h"
 #include "support/fixtures.h"
@@ -172,6 +176,90 @@ TEST(DriveMap, AnEmptyDriveSettingIsNamedAsTheReason) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, ::testing::HasSubstr("VEXATOUR_DRIVES names no file"));
   EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("block device")));
+}
+
+// The backup side of drive n: "\\.\BackupDrive<n>" leads where the backup setting has a
+// member for drive n, and nowhere otherwise (the backup side then reads the drive itself).
+TEST(DriveMap, TheBackupSettingNamesEachDrivesBackupSide) {
+  EXPECT_EQ(vp::backupDriveName(2), "\\\\.\\BackupDrive2");
+  EXPECT_EQ(vp::backupDriveNumber("\\\\.\\BackupDrive2"), 2);
+  EXPECT_EQ(vp::backupDriveNumber("\\\\.\\BackupDrive"), -1);
+  EXPECT_EQ(vp::backupDriveNumber("\\\\.\\PhysicalDrive2"), -1);
+  EXPECT_EQ(vp::physicalDriveNumber("\\\\.\\BackupDrive2"), -1);
+  TempImage img(4096);
+  ASSERT_TRUE(img.ok());
+  {
+    ScopedEnv d("VEXATOUR_DRIVES", "/img/a.img:/img/b.img:/img/c.img");
+    ScopedEnv b("VEXATOUR_BACKUP_DRIVES", (":" + img.path()).c_str());
+    vp::DriveMap map = vp::DriveMap::fromEnvironment();
+    EXPECT_THAT(map.backups(), ::testing::ElementsAre("", img.path()));
+    EXPECT_FALSE(map.mapped(vp::backupDriveName(0)));  // the empty member: drive 0 itself
+    EXPECT_TRUE(map.mapped(vp::backupDriveName(1)));
+    EXPECT_FALSE(map.mapped(vp::backupDriveName(2)));  // no member
+    EXPECT_EQ(map.pathFor(vp::backupDriveName(1)), img.path());
+    EXPECT_EQ(map.pathFor(vp::physicalDriveName(1)), "/img/b.img");
+    EXPECT_EQ(map.open(vp::backupDriveName(0), nullptr), nullptr);
+    EXPECT_NE(map.open(vp::backupDriveName(1), nullptr), nullptr);
+  }
+  ScopedEnv b("VEXATOUR_BACKUP_DRIVES", nullptr);
+  vp::DriveMap unset = vp::DriveMap::fromEnvironment();
+  EXPECT_TRUE(unset.backups().empty());
+  EXPECT_FALSE(unset.mapped(vp::backupDriveName(0)));
+}
+
+// A backup image that is named but cannot be opened is said once, and that side reads
+// nothing: it is never quietly replaced by the drive itself.
+TEST(DriveMap, ABackupImageThatCannotBeOpened) {
+  TempImage img(4096);
+  ASSERT_TRUE(img.ok());
+  vp::DriveMap map({img.path()}, {}, {"/nonexistent/vexa/yesterday.img"});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(map.open(vp::backupDriveName(0), nullptr), nullptr);
+  EXPECT_EQ(map.open(vp::backupDriveName(0), nullptr), nullptr);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, ::testing::HasSubstr("/nonexistent/vexa/yesterday.img"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  vexa::Program p;
+  p.useOpener(std::make_unique<vp::DriveMap>(map));
+  ASSERT_NE(vexa::disk::OpenPhysicalDrive(p, 0), -1);
+  EXPECT_EQ(vexa::disk::OpenBackupSide(p, 0), -1);
+  EXPECT_EQ(p.disk.BackupHandle(), -1);
+  vexa::disk::CloseDrive(p);
+  EXPECT_EQ(p.io.openHandles(), 0u);
+}
+
+// With an image of its own the backup side has a handle of its own, which closing the drive
+// closes too; without one it shares the system side's; with no system side open it opens
+// the drive for itself.
+TEST(OpenBackupSide, OwnSharedOrAlone) {
+  TempImage sys(4096), bak(4096);
+  ASSERT_TRUE(sys.ok() && bak.ok());
+  ASSERT_TRUE(sys.put(0, pattern(512, 1)) && bak.put(0, pattern(512, 9)));
+  for (bool ownImage : {true, false}) {
+    vexa::Program p;
+    p.useOpener(std::make_unique<vp::DriveMap>(
+        std::vector<std::string>{sys.path()}, std::map<char, std::string>{},
+        ownImage ? std::vector<std::string>{bak.path()} : std::vector<std::string>{}));
+    const int32_t h = vexa::disk::OpenPhysicalDrive(p, 0);
+    ASSERT_NE(h, -1);
+    const int32_t b = vexa::disk::OpenBackupSide(p, 0);
+    EXPECT_EQ(b == h, !ownImage);
+    EXPECT_EQ(p.io.openHandles(), ownImage ? 2u : 1u);
+    p.disk.BackupBuffer().assign(512, 0);
+    vexa::disk::ReadSectors(p, vexa::Side::Backup, 0, 1);
+    EXPECT_EQ(p.disk.BackupBuffer(), pattern(512, ownImage ? 9 : 1));
+    vexa::disk::CloseDrive(p, vexa::Side::System);
+    EXPECT_EQ(p.disk.BackupHandle(), -1);
+    EXPECT_EQ(p.io.openHandles(), 0u);
+
+    // The backup side alone, as the integrity check reads it.
+    ASSERT_NE(vexa::disk::OpenBackupSide(p, 0), -1);
+    EXPECT_EQ(p.disk.SystemHandle(), -1);
+    vexa::disk::ReadSectors(p, vexa::Side::Backup, 0, 1);
+    EXPECT_EQ(p.disk.BackupBuffer(), pattern(512, ownImage ? 9 : 1));
+    vexa::disk::CloseDrive(p, vexa::Side::Backup);
+    EXPECT_EQ(p.io.openHandles(), 0u);
+  }
 }
 
 // ---- Devices -----------------------------------------------------------------------------

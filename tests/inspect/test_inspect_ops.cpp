@@ -1,0 +1,205 @@
+// The inspector's operation commands on the demo disk: the backup's counts and the integrity
+// check's reads, compared with fsck.fat and ntfs-3g's tools on the same partitions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace vexa {
+namespace {
+
+std::string Q(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct Part {
+  std::string letter;
+  uint64_t start = 0, sectors = 0;
+  std::string fs;
+};
+
+// The demo disk's partitions, from the manifest the fixture script wrote.
+std::vector<Part> DemoParts() {
+  std::vector<Part> out;
+  std::ifstream m(test::fixture("demo-manifest.txt"));
+  std::string line;
+  char letter = 'C';
+  while (std::getline(m, line)) {
+    if (line.rfind("part\t", 0) != 0) continue;
+    std::istringstream in(line);
+    std::string kind, number, table, type;
+    Part p;
+    in >> kind >> number >> table >> p.start >> p.sectors >> type >> p.fs;
+    p.letter = std::string(1, letter++) + ":";
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::map<std::string, int64_t> Numbers(const std::string& line) {
+  std::map<std::string, int64_t> f;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) {
+    const size_t eq = w.find('=');
+    if (eq == std::string::npos || eq + 1 >= w.size()) continue;
+    const std::string v = w.substr(eq + 1);
+    if (v.find_first_not_of("-0123456789") == std::string::npos) f[w.substr(0, eq)] = std::stoll(v);
+  }
+  return f;
+}
+
+class DemoDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(test::fixtureDir().empty());
+    inspect = std::getenv("VEXATOUR_INSPECT") ? std::getenv("VEXATOUR_INSPECT") : "";
+    ASSERT_FALSE(inspect.empty());
+    parts = DemoParts();
+    ASSERT_EQ(parts.size(), 3u);
+  }
+  std::string Run(const std::string& args, int* status = nullptr) {
+    return test::run("VEXATOUR_DRIVES=" + Q(test::fixture("demo.img")) + " " + Q(inspect) + " " +
+                         args + " 2>&1",
+                     status);
+  }
+  // The partition as its own image file, for the other tools.
+  std::string Extract(const Part& p) {
+    const std::string out = test::outputDir() + "/demo-part-" + std::to_string(getpid()) + ".img";
+    test::run("dd if=" + Q(test::fixture("demo.img")) + " of=" + Q(out) + " bs=512 skip=" +
+              std::to_string(p.start) + " count=" + std::to_string(p.sectors) + " status=none");
+    return out;
+  }
+  // Clusters in use and clusters of the volume, as the other tools count them.
+  std::pair<int64_t, int64_t> ToolCounts(const Part& p) {
+    const std::string img = Extract(p);
+    std::string out;
+    int64_t used = -1, total = -1;
+    if (p.fs == "FAT16") {
+      out = test::run("PATH=$PATH:/usr/sbin:/sbin fsck.fat -n -v " + Q(img) + " 2>&1");
+      const size_t at = out.rfind(" files, ");
+      if (at != std::string::npos) {
+        used = std::stoll(out.substr(at + 8));
+        total = std::stoll(out.substr(out.find('/', at) + 1));
+      }
+    } else {
+      out = test::run("ntfsinfo -m -f " + Q(img) + " 2>/dev/null");
+      const size_t size = out.find("Volume Size in Clusters:"), free = out.find("Free Clusters:");
+      if (size != std::string::npos && free != std::string::npos) {
+        total = std::stoll(out.substr(size + 24));
+        used = total - std::stoll(out.substr(free + 14));
+      }
+    }
+    std::remove(img.c_str());
+    return {used, total};
+  }
+  // The inspector's volume-list line of the partition.
+  std::map<std::string, int64_t> VolumeFields(const Part& p) {
+    std::istringstream lines(Run("volumes"));
+    std::string l;
+    while (std::getline(lines, l))
+      if (l.rfind(p.letter + " ", 0) == 0) return Numbers(l);
+    return {};
+  }
+  std::string inspect;
+  std::vector<Part> parts;
+};
+
+TEST_F(DemoDisk, TheBackupsCountsAgreeWithTheOtherTools) {
+  for (const Part& p : parts) {
+    int status = -1;
+    const std::string line = Run("backup " + p.letter, &status);
+    EXPECT_EQ(status, 0) << line;
+    const auto f = Numbers(line);
+    const auto [used, total] = ToolCounts(p);
+    ASSERT_GT(used, 0) << p.letter;
+    EXPECT_EQ(f.at("FsType"), p.fs == "FAT16" ? 6 : 7) << line;
+    EXPECT_EQ(f.at("UsedClusters"), used) << p.letter << " " << line;
+    EXPECT_EQ(f.at("UnitCount"), used) << line;
+    EXPECT_EQ(f.at("BadClusterRuns"), 0) << line;
+    // Every cell holds a block, the last one perhaps in part, and the map holds them all.
+    EXPECT_GE(f.at("BlockCount") * f.at("BlockSize"), used) << line;
+    EXPECT_LT((f.at("BlockCount") - 1) * f.at("BlockSize"), used) << line;
+    EXPECT_LE(f.at("BlockCount"), 31 * 77) << line;
+    if (p.fs == "FAT16") {
+      EXPECT_EQ(f.at("Steps"), used) << line;        // one step a cluster
+      EXPECT_EQ(f.at("VerifyUnits"), total) << line;  // every cluster, used or not
+    } else {
+      EXPECT_GE(f.at("BlockSize"), 8) << line;
+      EXPECT_LT(f.at("Steps"), used) << line;  // whole bytes of eight in one step
+      // The NTFS verify steps over tracks: the partition's cylinders times its heads, less one.
+      const auto v = VolumeFields(p);
+      EXPECT_EQ(f.at("VerifyUnits"), v.at("Cylinders") * v.at("Heads") - 1) << line;
+    }
+  }
+}
+
+TEST_F(DemoDisk, TheIntegrityCheckReadsEveryUsedCluster) {
+  for (const Part& p : parts) {
+    int status = -1;
+    const std::string line = Run("integrity " + p.letter, &status);
+    EXPECT_EQ(status, 0) << line;
+    EXPECT_EQ(line.rfind("Result=\" No Errors found\" Failures=0 ", 0), 0u) << line;
+    const auto f = Numbers(line);
+    const auto [used, total] = ToolCounts(p);
+    const auto v = VolumeFields(p);
+    const int64_t clusterSectors = v.at("ClusterSectors");
+    const int64_t sectorsPerFat = v.at("SectorsPerFat"), rootSectors = v.at("RootDirSectors");
+    ASSERT_GT(clusterSectors, 0);
+    const int64_t data = used * clusterSectors * 512;
+    if (p.fs == "FAT16") {
+      // The table, the boot sector, both FATs and the root, then the data.
+      EXPECT_EQ(f.at("BytesRead"), 1024 + 512 + 2 * sectorsPerFat * 512 + rootSectors * 512 + data)
+          << line;
+    } else {
+      // The table, the volume bitmap (whole sectors, one bit a cluster), then the data.
+      const int64_t bitmap = f.at("BytesRead") - 1024 - data;
+      EXPECT_GE(bitmap * 8, total) << line;
+      EXPECT_EQ(bitmap % 512, 0) << line;
+    }
+    EXPECT_LT(f.at("Reads"), used) << line;
+  }
+}
+
+TEST_F(DemoDisk, ADriveThatIsNotThereAndTheUsage) {
+  int status = 0;
+  std::string out = Run("backup F:", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find("no drive F:"), std::string::npos) << out;
+  out = Run("integrity 7:", &status);
+  EXPECT_EQ(status, 2);
+  out = Run("", &status);
+  EXPECT_NE(out.find("backup [X:]"), std::string::npos) << out;
+  EXPECT_NE(out.find("integrity [X:]"), std::string::npos) << out;
+  // C: when no drive is named.
+  EXPECT_EQ(Run("backup"), Run("backup C:"));
+  EXPECT_EQ(Run("integrity c"), Run("integrity C:"));
+}
+
+// A check that fails still ran: exit status 0, the result line says so.
+TEST_F(DemoDisk, AFailedCheckStillExitsZero) {
+  const std::string cut = test::outputDir() + "/demo-cut-" + std::to_string(getpid()) + ".img";
+  // Cut inside the first files' clusters.
+  test::run("head -c " + std::to_string((parts[0].start + 600) * 512) + " " +
+            Q(test::fixture("demo.img")) + " > " + Q(cut));
+  int status = -1;
+  const std::string line = test::run("VEXATOUR_DRIVES=" + Q(test::fixture("demo.img")) +
+                                         " VEXATOUR_BACKUP_DRIVES=" + Q(cut) + " " + Q(inspect) +
+                                         " integrity C: 2>&1",
+                                     &status);
+  std::remove(cut.c_str());
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_EQ(line.rfind("Result=\" Bad clusters were detected on logical Backup drive C:\" Failures=1 ", 0),
+            0u)
+      << line;
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,325 @@
+// The integrity check: what it reads of a FAT16 and an NTFS partition, where it stops when a
+// read fails, its dialog's lines, and the next check's date.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "disk/sector_io.h"
+#include "fs/fat.h"
+#include "fs/test_ntfs_image.h"
+#include "ops/integrity.h"
+#include "ops/op_images.h"
+#include "ops/progress.h"
+#include "ops/recorders.h"
+
+namespace vexa {
+namespace {
+
+using test::Recorded;
+using namespace test::ops_img;
+
+// Files written and some deleted again, so that the used clusters lie in runs with gaps.
+constexpr const char* kFragmentedFill = R"(
+  mkdir -p src
+  for i in $(seq 1 30); do head -c $((i * 1500)) /dev/urandom > src/F$i.BIN; done
+  mcopy -i "$IMG" src/* ::/
+  for i in $(seq 2 3 30); do mdel -i "$IMG" ::/F$i.BIN; done
+  head -c 90000 /dev/urandom > late.bin; mcopy -i "$IMG" late.bin ::/LATE.BIN)";
+
+class FatCheck : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kSectors = 2 * 16065 - 63;
+  static void SetUpTestSuite() {
+    disk_ = new std::string(FatDisk("check", kSectors, "-s 2", kFragmentedFill));
+  }
+  static void TearDownTestSuite() { delete disk_; }
+  void SetUp() override {
+    ASSERT_FALSE(disk_->empty()) << "mkfs.fat, fdisk or mtools failed";
+    StartOn(probe, *disk_);
+  }
+  const Partition& part() { return probe.partition(0); }
+  // A used cluster whose two neighbours on either side are used too (0: none).
+  uint64_t RunMiddle() {
+    if (disk::OpenPhysicalDrive(probe, 0) == -1) return 0;
+    fs::ReadFatCopy(probe, Side::System, part(), size_t(part().SectorsPerFat) * 256);
+    disk::CloseDrive(probe);
+    const auto& fat = probe.fs.fat.Fat[0];
+    for (uint64_t n = 4; n + 2 < fat.size() && n < part().ClusterCount; ++n)
+      if (fat[n - 2] && fat[n - 1] && fat[n] && fat[n + 1] && fat[n + 2]) return n;
+    return 0;
+  }
+  // The device byte range of cluster n.
+  uint64_t clusterByte(uint64_t n) {
+    return (uint64_t(part().DataSector) + (n - 2) * part().ClusterSectors) * 512;
+  }
+  static std::string* disk_;
+  Program probe;
+};
+std::string* FatCheck::disk_ = nullptr;
+
+TEST_F(FatCheck, AHealthyPartitionIsReadWholeInFewReads) {
+  const int64_t used = FsckUsedClusters(*disk_, 63, kSectors);
+  ASSERT_GT(used, 100);
+  Recorded r;
+  StartOn(r.p, *disk_);
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  const Partition& p = part();
+  const uint64_t fatBytes = uint64_t(p.SectorsPerFat) * 512;
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 512 + 2 * fatBytes + uint64_t(p.RootDirSectors) * 512 +
+                                    uint64_t(used) * p.ClusterSectors * 512);
+  // Neighbouring clusters go in one read: far fewer reads than clusters.
+  EXPECT_LT(r.p.ops.CheckReads, uint64_t(used) / 4);
+  EXPECT_EQ(r.host.steps,
+            (std::vector<std::string>{"integrity dialog", "check view", "close integrity dialog"}));
+  EXPECT_EQ(r.host.text1, (std::vector<std::string>{" Checking logical Backup drive C:"}));
+  EXPECT_EQ(r.host.label2, (std::vector<std::string>{" No Errors found"}));
+  EXPECT_EQ(r.host.label4, (std::vector<std::string>{"00:00:00"}));
+  EXPECT_FALSE(r.p.DialogReady);
+  EXPECT_EQ(r.p.State.NextIntegrityCheck, platform::DateSerial(1997, 7, 15));  // Daily
+  EXPECT_EQ(r.p.io.openHandles(), 0u);
+}
+
+// A sector in the middle of a run of used clusters cannot be read: the run's large read fails,
+// its clusters are read one by one up to the one that holds the sector, and nothing after it.
+TEST_F(FatCheck, AFailedClusterEndsTheCheckThere) {
+  // A cluster in use with its two neighbours on either side.
+  const uint64_t n = RunMiddle();
+  ASSERT_NE(n, 0u);
+  Recorded r;
+  StartOn(r.p, *disk_);
+  const uint64_t bad = clusterByte(n) / 512 + part().ClusterSectors - 1;
+  auto opener = std::make_unique<FailingOpener>(*disk_, std::set<uint64_t>{bad});
+  auto* seen = opener.get();
+  r.p.useOpener(std::move(opener));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
+  EXPECT_EQ(r.host.label2.back(), " Bad clusters were detected on logical Backup drive C:");
+  ASSERT_GE(seen->reads.size(), 3u);
+  const auto last = seen->reads.back();
+  EXPECT_EQ(last.first, clusterByte(n));
+  EXPECT_EQ(last.second, size_t(part().ClusterSectors) * 512);
+  // Before it, the cluster before it alone, and before that the run's large read.
+  EXPECT_EQ(seen->reads[seen->reads.size() - 2].first, clusterByte(n - 1));
+  EXPECT_EQ(seen->reads[seen->reads.size() - 2].second, size_t(part().ClusterSectors) * 512);
+  EXPECT_TRUE(std::any_of(seen->reads.begin(), seen->reads.end(), [&](const auto& rd) {
+    return rd.first < clusterByte(n) && rd.first + rd.second > clusterByte(n + 1);
+  }));
+  EXPECT_EQ(r.p.io.openHandles(), 0u);
+}
+
+// A sector of the first FAT that cannot be read ends the check before the second FAT is read.
+TEST_F(FatCheck, AFailedFirstFatSectorEndsTheCheckBeforeTheSecond) {
+  Recorded r;
+  StartOn(r.p, *disk_);
+  const uint64_t bad = part().Fat1Sector + 3;
+  auto opener = std::make_unique<FailingOpener>(*disk_, std::set<uint64_t>{bad});
+  auto* seen = opener.get();
+  r.p.useOpener(std::move(opener));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " Bad clusters were detected on logical Backup drive C:");
+  ASSERT_FALSE(seen->reads.empty());
+  EXPECT_EQ(seen->reads.back().first, uint64_t(part().Fat1Sector) * 512);
+  for (const auto& rd : seen->reads) EXPECT_LT(rd.first, uint64_t(part().Fat2Sector) * 512);
+}
+
+// A cluster count larger than the FAT has entries (a damaged boot sector): the walk stays in
+// the copy of the FAT.
+TEST_F(FatCheck, TheWalkStaysInsideTheFatCopy) {
+  Recorded r;
+  StartOn(r.p, *disk_);
+  Recorded healthy;
+  StartOn(healthy.p, *disk_);
+  ops::CheckBackupIntegrity(healthy.p);
+  r.p.partition(0).ClusterCount = 4000000000u;
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.CheckBytes, healthy.p.ops.CheckBytes);
+}
+
+// A partition cut short: the image ends inside its data area; the check fails there, in
+// bounded time.
+TEST_F(FatCheck, APartitionCutShortFails) {
+  const std::string cut = *disk_ + ".cut";
+  test::run("head -c " + std::to_string(clusterByte(60)) + " " + test::ShellQuote(*disk_) + " > " +
+            test::ShellQuote(cut));
+  test::BuiltImages().push_back(cut);
+  Recorded r;
+  StartOn(r.p, *disk_);
+  r.p.useOpener(std::make_unique<platform::DriveMap>(std::vector<std::string>{cut},
+                                                     std::map<char, std::string>{}));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
+  EXPECT_LT(r.p.ops.CheckReads, 200u);
+}
+
+TEST_F(FatCheck, TheEstimateIsTheLastChecksDuration) {
+  Recorded r;
+  StartOn(r.p, *disk_);
+  // Every reading of the ticks takes 300 ms: the check reads them before each of its reads.
+  r.p.useClock(std::make_unique<test::TickingClock>(platform::DateSerial(1997, 7, 14), 0, 300));
+  ops::CheckBackupIntegrity(r.p);
+  const int32_t took = r.p.State.IntegrityCheckSeconds;
+  ASSERT_GT(took, 0);
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.host.label4.front(), "00:00:00");
+  EXPECT_EQ(r.host.label4.back(), ops::HoursMinutesSeconds(took));
+  // Label6 changed once a second at most: never twice with the same text.
+  for (size_t i = 1; i < r.host.label6.size(); ++i)
+    EXPECT_NE(r.host.label6[i], r.host.label6[i - 1]);
+}
+
+TEST(UpdateCheckElapsed, OnlyWhenTheShownSecondChanges) {
+  Recorded r(platform::DateSerial(2024, 1, 1), 10000);
+  r.p.ops.PhaseStartTick = 10000;
+  r.p.progress.ElapsedSeconds = -1;
+  for (double s : {0.0, 0.4, 0.6, 1.0, 1.999, 2.0, 3661.0}) {
+    r.clock->setTicks(10000 + uint32_t(s * 1000));
+    ops::UpdateCheckElapsed(r.p);
+  }
+  EXPECT_EQ(r.host.label6, (std::vector<std::string>{"00:00:00", "00:00:01", "00:00:02", "01:01:01"}));
+}
+
+TEST(NextCheckDate, ByTheFrequencyFromToday) {
+  using platform::DateSerial;
+  struct Case {
+    uint16_t frequency;
+    double today;
+    double next;
+  };
+  const double kept = DateSerial(2000, 1, 1);
+  const Case cases[] = {
+      {ops::kCheckWeekly, DateSerial(1997, 7, 14) + 0.75, DateSerial(1997, 7, 21)},
+      {ops::kCheckDaily, DateSerial(1997, 7, 14) + 0.999, DateSerial(1997, 7, 15)},
+      {ops::kCheckDaily, DateSerial(1999, 12, 31), DateSerial(2000, 1, 1)},
+      {ops::kCheckMonthly, DateSerial(1997, 7, 14), DateSerial(1997, 8, 14)},     // 31 days
+      {ops::kCheckMonthly, DateSerial(1997, 4, 30), DateSerial(1997, 5, 30)},     // 30 days
+      {ops::kCheckMonthly, DateSerial(2023, 2, 10), DateSerial(2023, 3, 10)},     // 28 days
+      {ops::kCheckMonthly, DateSerial(2024, 2, 10), DateSerial(2024, 3, 10)},     // 29: a leap year
+      {ops::kCheckMonthly, DateSerial(2000, 2, 1), DateSerial(2000, 3, 1)},       // 29 again
+      {ops::kCheckMonthly, DateSerial(1900, 2, 1), DateSerial(1900, 3, 1)},       // 28: no leap year
+      {ops::kCheckMonthly, DateSerial(1997, 12, 31), DateSerial(1998, 1, 31)},
+      {ops::kCheckAlways, DateSerial(1997, 7, 14), kept},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ops::NextCheckDate(c.frequency, c.today, kept), c.next) << c.frequency << " " << c.today;
+}
+
+TEST(NextCheckText, TheDateOrNextBackup) {
+  Recorded r;
+  r.p.State.IntegrityFrequency = ops::kCheckWeekly;
+  r.p.State.NextIntegrityCheck = 0;
+  EXPECT_EQ(ops::NextCheckText(r.p), " Next Backup");
+  r.p.State.NextIntegrityCheck = platform::DateSerial(1997, 7, 21);
+  EXPECT_EQ(ops::NextCheckText(r.p), "  Monday - July 21, 1997");
+  r.p.State.IntegrityFrequency = ops::kCheckAlways;
+  EXPECT_EQ(ops::NextCheckText(r.p), " Next Backup");
+}
+
+// Under Weekly on 14 July 1997 the check sets 21 July 1997; under Always it keeps the date.
+TEST_F(FatCheck, TheCheckSetsTheNextDateByTheFrequency) {
+  Recorded r;
+  StartOn(r.p, *disk_);
+  r.p.State.IntegrityFrequency = ops::kCheckWeekly;
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.State.NextIntegrityCheck, platform::DateSerial(1997, 7, 21));
+  EXPECT_EQ(ops::NextCheckText(r.p), "  Monday - July 21, 1997");
+  r.p.State.IntegrityFrequency = ops::kCheckAlways;
+  r.clock->advance(86400 * 3);
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.State.NextIntegrityCheck, platform::DateSerial(1997, 7, 21));
+}
+
+// NTFS: the volume bitmap from record 6 on the backup side, then every used cluster.
+class NtfsCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string manifest = "D\t/docs\t946683000\n";
+    for (int i = 0; i < 60; ++i)
+      manifest += "F\t/docs/file" + std::to_string(i) + ".bin\t" + std::to_string(3000 + 7000 * i) +
+                  "\t946683000\n";
+    img_ = new test::ntfsimg::Image(test::ntfsimg::make("check", 40, manifest));
+  }
+  static void TearDownTestSuite() {
+    test::ntfsimg::remove(*img_);
+    delete img_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(img_->ok()) << img_->error;
+  }
+  static test::ntfsimg::Image* img_;
+};
+test::ntfsimg::Image* NtfsCheck::img_ = nullptr;
+
+TEST_F(NtfsCheck, EveryUsedClusterIsReadAsNtfs3gCountsThem) {
+  const int64_t used = NtfsinfoUsedClusters(img_->part);
+  ASSERT_GT(used, 100);
+  Recorded r;
+  StartOn(r.p, img_->disk);
+  ASSERT_EQ(r.p.partition(0).FsType, kFsNtfs);
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  const Partition& part = r.p.partition(0);
+  const uint64_t bitmapBytes = uint64_t(r.p.disk.VolumeBitmapSectors) * 512;
+  EXPECT_EQ(r.p.ops.CheckBytes,
+            1024 + bitmapBytes + uint64_t(used) * part.ClusterSectors * 512);
+  EXPECT_LT(r.p.ops.CheckReads, uint64_t(used) / 4);
+}
+
+TEST_F(NtfsCheck, APartitionCutShortFailsInBoundedTime) {
+  Program probe;
+  StartOn(probe, img_->disk);
+  const uint64_t size = (uint64_t(probe.partition(0).StartSector) + probe.partition(0).SectorCount) * 512;
+  for (uint64_t keep : {size * 3 / 4, size / 2, uint64_t(probe.partition(0).StartSector + 64) * 512}) {
+    const std::string cut = img_->dir + "/cut.img";
+    test::run("head -c " + std::to_string(keep) + " " + test::ShellQuote(img_->disk) + " > " +
+              test::ShellQuote(cut));
+    Recorded r;
+    StartOn(r.p, img_->disk);  // the volume list of the whole disk
+    r.p.useOpener(std::make_unique<platform::DriveMap>(std::vector<std::string>{cut},
+                                                       std::map<char, std::string>{}));
+    ops::CheckBackupIntegrity(r.p);
+    EXPECT_EQ(r.p.ops.IntegrityFailures, 1) << keep;
+    EXPECT_LT(r.p.ops.CheckReads, 500u) << keep;
+    EXPECT_EQ(r.p.io.openHandles(), 0u);
+  }
+}
+
+// Record 6 damaged, or without runs: the bitmap cannot be read, which is a failure.
+TEST(CheckNtfsIntegrity, ABitmapThatCannotBeReadIsAFailure) {
+  struct Case {
+    const char* what;
+    test::ntfsb::Buf record6;
+  };
+  test::ntfsb::Record noRuns;
+  noRuns.add(test::ntfsb::resident(0x80, test::ntfsb::Buf(16, 0)));
+  test::ntfsb::Record pastTheEnd;
+  pastTheEnd.add(test::ntfsb::nonResident(0x80, test::ntfsb::encodeRuns({{1, 900000}})));
+  const Case cases[] = {
+      {"no signature", test::ntfsb::Buf(1024, 0x5A)},
+      {"a data attribute without runs", noRuns.finish()},
+      {"runs past the device's end", pastTheEnd.finish()},
+  };
+  for (const Case& c : cases) {
+    NtfsParts n(4096, 8192);
+    n.putBitmap(std::vector<uint8_t>(512, 0xFF));
+    n.putRecord(6, c.record6);
+    Recorded r;
+    n.use(r.p);
+    ops::CheckBackupIntegrity(r.p);
+    EXPECT_EQ(r.p.ops.IntegrityFailures, 1) << c.what;
+  }
+  // The same disk with a good record 6 passes.
+  NtfsParts n(4096, 8192);
+  n.putBitmap(std::vector<uint8_t>(512, 0xFF));
+  Recorded r;
+  n.use(r.p);
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 512 + 4096u * 512);
+}
+
+}  // namespace
+}  // namespace vexa
