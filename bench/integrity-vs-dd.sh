@@ -10,17 +10,16 @@
 # data would. Both commands run as whole processes from their start, with the page cache
 # warm (each disk is read once before timing). The figure is the throughput ratio: the bytes
 # the inspector says it read over its time, divided by the partition's bytes over dd's time
-# (dd with blocks of 1 MiB, its quickest). The medians of the runs are used. Everything made
+# (dd with blocks of 1 MiB, its quickest). The two take turns; the medians of the runs are used. Everything made
 # here is removed at the end, also when a step fails.
 #
-#   bash bench/integrity-vs-dd.sh [path/to/vexatour-inspect] [runs]
+#   bash bench/integrity-vs-dd.sh [path/to/vexatour-inspect] [runs, 21 unless given]
 set -euo pipefail
 
 INSPECT=$(realpath "${1:-./vexatour-inspect}")
-RUNS=${2:-10}
+RUNS=${2:-21}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 [[ -x $INSPECT ]] || { echo "integrity-vs-dd: no inspector at $INSPECT" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "integrity-vs-dd: hyperfine is needed" >&2; exit 1; }
 export TZ=UTC MTOOLS_SKIP_CHECK=1 PATH="$PATH:/usr/sbin:/sbin"
 unset VEXATOUR_BACKUP_DRIVES
 
@@ -57,31 +56,33 @@ make_disk() { # part type disk
 }
 
 # File sizes from a fixed sequence (the same disks on every run): 1 to `most` MiB, plus a tail.
+# Set in this shell, not in a subshell, so that the sequence moves on.
 RANDOM=20240101
-size_of() { echo $(((RANDOM % $1 + 1) * 1048576 + RANDOM * 7)); }
+size_of() { SIZE=$(((RANDOM % $1 + 1) * 1048576 + RANDOM * 7)); }
 
 # ---- FAT16 ---------------------------------------------------------------------------------
 prefill fat.img
 mkfs.fat -F 16 -s 64 -R 1 -a -f 2 -h 63 -g 255/63 -i 0B0E0CED fat.img >/dev/null
 fat_free() { mdir -i fat.img ::/ | sed -n 's/ bytes free//p' | tr -d ' '; }
 # Files go in a batch at a time, each written out of the pattern first.
-fat_fill() { # bytes-to-leave-free prefix
+fat_fill() { # bytes-to-leave-free prefix; MADE: the files named
   local n=0
   while (($(fat_free) > $1)); do
     local batch=()
     for k in 1 2 3 4 5 6 7 8; do
       n=$((n + 1))
-      head -c "$(size_of 48)" pattern >"$2$n.bin"
+      size_of 48
+      head -c "$SIZE" pattern >"$2$n.bin"
       batch+=("$2$n.bin")
     done
     mcopy -i fat.img "${batch[@]}" ::/ 2>/dev/null || true   # the last may not fit
     rm -f "${batch[@]}"
   done
-  echo "$n"
+  MADE=$n
 }
-made=$(fat_fill $((BYTES * 6 / 100)) a)
-for ((i = 3; i <= made; i += 3)); do mdel -i fat.img "::/a$i.bin" 2>/dev/null || true; done
-fat_fill $((BYTES * 8 / 100)) b >/dev/null
+fat_fill $((BYTES * 6 / 100)) a
+for ((i = 3; i <= MADE; i += 3)); do mdel -i fat.img "::/a$i.bin" 2>/dev/null || true; done
+fat_fill $((BYTES * 8 / 100)) b
 fsck.fat -n fat.img >/dev/null
 FAT_USED=$(fsck.fat -n -v fat.img | awk -F'[ /]' '/files,/ { print $(NF-2) "/" $(NF-1) }')
 make_disk fat.img 6 fat-disk.img
@@ -96,10 +97,9 @@ plan() { # bytes prefix
   local left=$1 n=0
   while ((left > 0)); do
     n=$((n + 1))
-    local s
-    s=$(size_of 15)
-    printf 'F\t/%s%d.bin\t%d\t1700000000\tF%s%05d.BIN\n' "$2" "$n" "$s" "$2" "$n"
-    left=$((left - s - 4096))
+    size_of 15
+    printf 'F\t/%s%d.bin\t%d\t1700000000\tF%s%05d.BIN\n' "$2" "$n" "$SIZE" "$2" "$n"
+    left=$((left - SIZE - 4096))
   done
 }
 plan $(($(ntfs_free) * 94 / 100)) a >first.txt
@@ -124,18 +124,29 @@ measure() { # label disk used
   [[ $line == 'Result=" No Errors found" Failures=0 '* ]] || { echo "  the check failed" >&2; exit 1; }
   local read
   read=$(sed -E 's/.* BytesRead=([0-9]+).*/\1/' <<<"$line")
-  hyperfine -N --warmup 2 --runs "$RUNS" --export-json times.json \
-    "$INSPECT integrity C:" \
-    "dd if=$disk of=/dev/null bs=1M iflag=skip_bytes,count_bytes skip=$((63 * 512)) count=$BYTES status=none" \
-    >/dev/null 2>&1
-  READ=$read PART=$BYTES python3 - <<'PY'
-import json, os
-r = json.load(open("times.json"))["results"]
-ins, dd = r[0]["median"], r[1]["median"]
-read, part = int(os.environ["READ"]), int(os.environ["PART"])
-print(f"  vexatour-inspect integrity: {read / 1e6:8.1f} MB in {ins * 1000:7.1f} ms, {read / ins / 1e9:5.2f} GB/s")
-print(f"  dd bs=1M (whole partition): {part / 1e6:8.1f} MB in {dd * 1000:7.1f} ms, {part / dd / 1e9:5.2f} GB/s")
-print(f"  throughput ratio inspector/dd: {(read / ins) / (part / dd):.2f}   (time ratio dd/inspector: {dd / ins:.2f})")
+  # The two commands take turns, so that whatever else the machine does meanwhile falls on
+  # both alike; each is a whole process, timed from its start to its end.
+  READ=$read PART=$BYTES RUNS=$RUNS INSPECT=$INSPECT DISK=$disk python3 - <<'PY'
+import os, statistics, subprocess, time
+e = os.environ
+read, part, runs = int(e["READ"]), int(e["PART"]), int(e["RUNS"])
+ins = [e["INSPECT"], "integrity", "C:"]
+dd = ["dd", "if=" + e["DISK"], "of=/dev/null", "bs=1M", "iflag=skip_bytes,count_bytes",
+      f"skip={63 * 512}", f"count={part}", "status=none"]
+def once(cmd):
+    t = time.perf_counter()
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - t
+for _ in range(3):
+    once(ins), once(dd)
+ti, td = [], []
+for _ in range(runs):
+    ti.append(once(ins))
+    td.append(once(dd))
+i, d = statistics.median(ti), statistics.median(td)
+print(f"  vexatour-inspect integrity: {read / 1e6:8.1f} MB in {i * 1000:7.1f} ms, {read / i / 1e9:5.2f} GB/s")
+print(f"  dd bs=1M (whole partition): {part / 1e6:8.1f} MB in {d * 1000:7.1f} ms, {part / d / 1e9:5.2f} GB/s")
+print(f"  throughput ratio inspector/dd: {(read / i) / (part / d):.2f}   (time ratio dd/inspector: {d / i:.2f}; medians of {runs} runs each)")
 PY
 }
 measure "FAT16, 32 KiB clusters" fat-disk.img "$FAT_USED"

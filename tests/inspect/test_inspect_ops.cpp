@@ -19,15 +19,15 @@ std::string Q(const std::string& s) {
   return q + "'";
 }
 
-struct Part {
+struct DemoPartition {
   std::string letter;
   uint64_t start = 0, sectors = 0;
   std::string fs;
 };
 
 // The demo disk's partitions, from the manifest the fixture script wrote.
-std::vector<Part> DemoParts() {
-  std::vector<Part> out;
+std::vector<DemoPartition> DemoPartitions() {
+  std::vector<DemoPartition> out;
   std::ifstream m(test::fixture("demo-manifest.txt"));
   std::string line;
   char letter = 'C';
@@ -35,7 +35,7 @@ std::vector<Part> DemoParts() {
     if (line.rfind("part\t", 0) != 0) continue;
     std::istringstream in(line);
     std::string kind, number, table, type;
-    Part p;
+    DemoPartition p;
     in >> kind >> number >> table >> p.start >> p.sectors >> type >> p.fs;
     p.letter = std::string(1, letter++) + ":";
     out.push_back(p);
@@ -62,8 +62,8 @@ class DemoDisk : public ::testing::Test {
     ASSERT_FALSE(test::fixtureDir().empty());
     inspect = std::getenv("VEXATOUR_INSPECT") ? std::getenv("VEXATOUR_INSPECT") : "";
     ASSERT_FALSE(inspect.empty());
-    parts = DemoParts();
-    ASSERT_EQ(parts.size(), 3u);
+    partitions = DemoPartitions();
+    ASSERT_EQ(partitions.size(), 3u);
   }
   std::string Run(const std::string& args, int* status = nullptr) {
     return test::run("VEXATOUR_DRIVES=" + Q(test::fixture("demo.img")) + " " + Q(inspect) + " " +
@@ -71,14 +71,14 @@ class DemoDisk : public ::testing::Test {
                      status);
   }
   // The partition as its own image file, for the other tools.
-  std::string Extract(const Part& p) {
+  std::string Extract(const DemoPartition& p) {
     const std::string out = test::outputDir() + "/demo-part-" + std::to_string(getpid()) + ".img";
     test::run("dd if=" + Q(test::fixture("demo.img")) + " of=" + Q(out) + " bs=512 skip=" +
               std::to_string(p.start) + " count=" + std::to_string(p.sectors) + " status=none");
     return out;
   }
   // Clusters in use and clusters of the volume, as the other tools count them.
-  std::pair<int64_t, int64_t> ToolCounts(const Part& p) {
+  std::pair<int64_t, int64_t> ToolCounts(const DemoPartition& p) {
     const std::string img = Extract(p);
     std::string out;
     int64_t used = -1, total = -1;
@@ -101,7 +101,7 @@ class DemoDisk : public ::testing::Test {
     return {used, total};
   }
   // The inspector's volume-list line of the partition.
-  std::map<std::string, int64_t> VolumeFields(const Part& p) {
+  std::map<std::string, int64_t> VolumeFields(const DemoPartition& p) {
     std::istringstream lines(Run("volumes"));
     std::string l;
     while (std::getline(lines, l))
@@ -109,11 +109,11 @@ class DemoDisk : public ::testing::Test {
     return {};
   }
   std::string inspect;
-  std::vector<Part> parts;
+  std::vector<DemoPartition> partitions;
 };
 
 TEST_F(DemoDisk, TheBackupsCountsAgreeWithTheOtherTools) {
-  for (const Part& p : parts) {
+  for (const DemoPartition& p : partitions) {
     int status = -1;
     const std::string line = Run("backup " + p.letter, &status);
     EXPECT_EQ(status, 0) << line;
@@ -142,7 +142,7 @@ TEST_F(DemoDisk, TheBackupsCountsAgreeWithTheOtherTools) {
 }
 
 TEST_F(DemoDisk, TheIntegrityCheckReadsEveryUsedCluster) {
-  for (const Part& p : parts) {
+  for (const DemoPartition& p : partitions) {
     int status = -1;
     const std::string line = Run("integrity " + p.letter, &status);
     EXPECT_EQ(status, 0) << line;
@@ -187,7 +187,7 @@ TEST_F(DemoDisk, ADriveThatIsNotThereAndTheUsage) {
 TEST_F(DemoDisk, AFailedCheckStillExitsZero) {
   const std::string cut = test::outputDir() + "/demo-cut-" + std::to_string(getpid()) + ".img";
   // Cut inside the first files' clusters.
-  test::run("head -c " + std::to_string((parts[0].start + 600) * 512) + " " +
+  test::run("head -c " + std::to_string((partitions[0].start + 600) * 512) + " " +
             Q(test::fixture("demo.img")) + " > " + Q(cut));
   int status = -1;
   const std::string line = test::run("VEXATOUR_DRIVES=" + Q(test::fixture("demo.img")) +

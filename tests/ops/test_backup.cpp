@@ -8,6 +8,7 @@
 #include "fs/fat.h"
 #include "ops/backup.h"
 #include "ops/op_images.h"
+#include "ops/progress.h"
 #include "ops/recorders.h"
 
 namespace vexa {
@@ -169,6 +170,22 @@ TEST_F(SmallFat, YesOnTheConfirmationRestoresInYellow) {
                                       "close on", "directory view", "selection list", "panes",
                                       "selection list"}));
   EXPECT_GT(r.p.fs.dir.PairCount, 40);
+}
+
+// The backup's estimate is 00:00:00 before the first backup and the last backup's duration
+// after it (each the verify's before it likewise).
+TEST_F(SmallFat, TheBackupsEstimateIsTheLastBackupsDuration) {
+  Recorded r;
+  StartOn(r.p, disk);
+  // Every reading of the ticks takes 100 ms: the copy reads them at each of its cells.
+  r.p.useClock(std::make_unique<test::TickingClock>(platform::DateSerial(1997, 7, 14), 0, 100));
+  ops::BackupPartition(r.p);
+  const int32_t verifyTook = r.p.Backups[0].VerifySeconds, backupTook = r.p.Backups[0].BackupSeconds;
+  ASSERT_GT(backupTook, 0);
+  ops::BackupPartition(r.p);
+  EXPECT_EQ(r.view.history[StatusLabel::Status9],
+            (std::vector<std::string>{"Estimated time equals 00:00:00", "Estimated time equals 00:00:00",
+                                      ops::EstimateText(verifyTook), ops::EstimateText(backupTook)}));
 }
 
 // After an operation let the FAT copies go, a folder spread over several clusters still loads
