@@ -18,6 +18,7 @@
 #include "inspect/read_ahead.h"
 #include "model/program.h"
 #include "ops/backup.h"
+#include "ops/files_backup.h"
 #include "ops/integrity.h"
 
 namespace vexa::inspect {
@@ -139,7 +140,7 @@ void ReportFailures(const RecordingOpener& rec, std::ostream& err) {
 
 void PrintUsage(std::ostream& err) {
   err << "usage: vexatour-inspect drives | partitions | volumes | dir <path> | backup [X:] |"
-         " integrity [X:]\n";
+         " integrity [X:] | files-backup\n";
 }
 
 // The partition the operations' commands work on: C: unless the argument names another.
@@ -205,6 +206,45 @@ int CmdIntegrity(Program& p, const std::vector<std::string>& args, std::ostream&
              .f("Seconds", p.State.IntegrityCheckSeconds)
              .str()
       << "\n";
+  return 0;
+}
+
+const char* KindText(ChangeKind k) {
+  switch (k) {
+    case ChangeKind::Content: return "content";
+    case ChangeKind::Access: return "access";
+    case ChangeKind::Deletion: return "deletion";
+    case ChangeKind::Record: return "record";
+  }
+  return "?";
+}
+
+// The files backup of C:, as the tour's Files Backup button runs it, without windows.
+int CmdFilesBackup(Program& p, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err) {
+  if (args.size() > 1) {
+    err << "vexatour-inspect: files-backup takes no arguments (it works on C:)\n";
+    return 2;
+  }
+  const std::vector<std::string> onC{args[0]};
+  if (OperationPartition(p, onC, err) < 0) return 2;
+  p.Backups.resize(p.disk.VolumeList.size());
+  ops::FilesBackup(p);
+  const FilesBackupState& f = p.ops.files;
+  out << "Report=" << Quote(f.Report) << "\n";
+  out << Line("FolderCount=" + std::to_string(p.fs.walk.FolderCount))
+             .f("FileCount", p.fs.walk.FileCount)
+             .f("ChangeCount", f.ChangeCount)
+             .f("BytesChanged", f.BytesChanged)
+             .str()
+      << "\n";
+  for (const ChangeEntry& c : f.ChangeList) {
+    out << "Change Name=" << Quote(c.Name) << " Kind=" << KindText(c.Kind)
+        << Line("").f("Size", c.Size).str();
+    if (c.Kind == ChangeKind::Record)
+      out << Line("").f("Record", c.Start).f("Flags", c.ChangeFlags).str();
+    out << "\n";
+  }
   return 0;
 }
 
@@ -291,9 +331,10 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
   }
   const std::string& cmd = args[0];
   if (cmd != "drives" && cmd != "partitions" && cmd != "volumes" && cmd != "dir" &&
-      cmd != "backup" && cmd != "integrity") {
+      cmd != "backup" && cmd != "integrity" && cmd != "files-backup") {
     err << "vexatour-inspect: unknown command " << Quote(cmd)
-        << " (drives, partitions, volumes, dir <path>, backup [X:], integrity [X:])\n";
+        << " (drives, partitions, volumes, dir <path>, backup [X:], integrity [X:],"
+           " files-backup)\n";
     return 2;
   }
 
@@ -301,10 +342,11 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
   RecordingOpener* rec = recorder.get();
   p.useOpener(std::move(recorder));
 
-  if (cmd == "dir" || cmd == "backup" || cmd == "integrity") {
-    int rc = cmd == "dir"      ? CmdDir(p, args, out, err)
-             : cmd == "backup" ? CmdBackup(p, args, out, err)
-                               : CmdIntegrity(p, args, out, err);
+  if (cmd == "dir" || cmd == "backup" || cmd == "integrity" || cmd == "files-backup") {
+    int rc = cmd == "dir"               ? CmdDir(p, args, out, err)
+             : cmd == "backup"          ? CmdBackup(p, args, out, err)
+             : cmd == "files-backup"    ? CmdFilesBackup(p, args, out, err)
+                                        : CmdIntegrity(p, args, out, err);
     ReportFailures(*rec, err);
     return rc;
   }

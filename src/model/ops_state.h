@@ -38,6 +38,80 @@ struct BadClusterRun {
   int32_t Clusters = 0;
 };
 
+// One change the files backup counted, for the files log.
+enum class ChangeKind : uint8_t {
+  Content,   // FAT: the entry itself changed (or is new)
+  Access,    // FAT: only the last-access date changed; the subject is the folder
+  Deletion,  // FAT: on the backup side only; the subject is the folder
+  Record,    // NTFS: the file record differs (ChangeFlags say how)
+};
+
+struct ChangeEntry {
+  int16_t Partition = 0;
+  std::string Name;
+  uint16_t Attributes = 0;
+  std::string DateText;
+  std::string TimeText;
+  double Size = 0;  // the bytes the change adds to BytesChanged
+  // FAT: the used entry's Start and ParentStart. NTFS: the record number and its first run.
+  int32_t Start = 0;
+  int32_t ParentStart = 0;
+  ChangeKind Kind = ChangeKind::Content;
+  uint16_t ChangeFlags = 0;  // NTFS
+  int32_t RunCount = 0;      // NTFS
+};
+
+// The runs of one non-resident data or index-allocation attribute of an NTFS entry: the
+// backup record's attribute of the same type and name is compared with these.
+struct NtfsRunGroup {
+  uint32_t Type = 0;
+  std::string Name;  // the attribute's name, as its raw UTF-16 bytes
+  int32_t FirstRun = 0;
+  int32_t RunCount = 0;
+  bool Matched = false;  // the backup record had it
+};
+
+struct NtfsRun {
+  int32_t RunLength = 0;  // clusters
+  int32_t RunStart = 0;   // first cluster, absolute
+};
+
+// One MFT file record as the files backup reads it from the system side.
+struct NtfsEntry {
+  std::string ShortName;
+  std::string LongName;
+  uint16_t Attributes = 0;
+  int32_t RecordNumber = 0;
+  int32_t ParentRecord = 0;
+  int32_t RunCount = 0;
+  int32_t FirstRun = 0;
+  uint64_t ModifiedTime = 0;
+  uint64_t MftChangedTime = 0;
+  uint64_t AccessedTime = 0;
+  uint16_t ChangeFlags = 0;
+  // The unnamed data stream's real size, and whether its content changed (a different last
+  // write or different runs): what a changed entry adds to BytesChanged.
+  double DataSize = 0;
+  bool DataChanged = false;
+  int32_t FirstGroup = 0;  // in NtfsRunGroups
+  int32_t GroupCount = 0;
+};
+
+struct FilesBackupState {
+  int32_t ChangeCount = 0;
+  double BytesChanged = 0;
+  int32_t LastChangeParent = -1;
+  uint32_t EndTick = 0;
+  std::vector<ChangeEntry> ChangeList;
+  std::vector<NtfsEntry> NtfsEntries;  // NtfsEntryCount (WalkCounters) in use
+  int32_t CurrentNtfsEntry = -1;
+  std::vector<NtfsRun> NtfsRuns;
+  std::vector<NtfsRunGroup> NtfsRunGroups;
+  std::vector<uint8_t> MftBitmap;
+  // The report as it was last shown (the inspector prints it; the scheduled form has none).
+  std::string Report;
+};
+
 struct OperationState {
   uint32_t PhaseStartTick = 0;  // the start of a verify, copy or check body
   double BackupStartTime = 0;   // becomes the partition's LastBackup
@@ -51,6 +125,7 @@ struct OperationState {
   // What the last integrity check read, for the inspector and the benchmarks.
   uint64_t CheckReads = 0;
   uint64_t CheckBytes = 0;
+  FilesBackupState files;
 };
 
 }  // namespace vexa

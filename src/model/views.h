@@ -87,6 +87,8 @@ class OperationHost {
   virtual void setPathLabelVisible(bool /*visible*/) {}
   // The selection list's bar shows a line of its own (the files backup's search).
   virtual void showSelectionBarText(const std::string& /*text*/) {}
+  // Whether the main window is maximized (the files backup then reloads the directory view).
+  virtual bool mainMaximized() { return false; }
 
   // The integrity check dialog: shown not modally (its activation runs), put into its check
   // view, its lines written and repainted at once, and closed.

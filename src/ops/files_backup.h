@@ -2,6 +2,11 @@
 // simulated backup disk, and the changes counted. Nothing is written anywhere.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "model/ops_state.h"
+
 namespace vexa {
 struct Program;
 }
@@ -11,5 +16,32 @@ namespace vexa::ops {
 // The files backup of the first partition. The manual form ends with the report message; the
 // scheduled form (ScheduleWatch 2) returns right after recording the partition's last backup.
 void FilesBackup(Program& p);
+
+// The search alone, on the first partition with its drive open on both sides: the FAT walk
+// and comparison for types 4 and 6, the MFT walk for type 7, nothing for any other type.
+void SearchChangedFiles(Program& p);
+
+// The FAT part. The walk reads every folder of the tree, breadth first, into the pair list;
+// the comparison then counts the changes.
+void FatFilesWalk(Program& p);
+void CompareFatTree(Program& p);
+// Marks pair `pair` 0x11 when its system chain and the backup FAT part ways.
+void CompareFatChains(Program& p, int32_t pair);
+void RecordFatChange(Program& p, int32_t pair, ChangeKind kind);
+
+// The NTFS part.
+void NtfsFilesWalk(Program& p);
+void ReadMftBitmap(Program& p);
+// Over the record `record` in the system (backup) buffer.
+void ParseSystemRecord(Program& p, int32_t record);
+void CompareBackupRecord(Program& p, int32_t record);
+
+// The report's pieces: the bytes in "#,###,###,###" (0 shown as 0) and the seconds of `ms`
+// in "########0.0".
+std::string GroupedBytes(double bytes);
+std::string TenthsOfSeconds(uint32_t ms);
+// The report from the counts and the elapsed milliseconds.
+std::string FilesBackupReport(int32_t folders, int32_t files, int32_t changes, double bytes,
+                              uint32_t elapsedMs);
 
 }  // namespace vexa::ops

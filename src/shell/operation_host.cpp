@@ -49,6 +49,11 @@ void MainOperationHost::showSelectionBarText(const std::string& s) {
   f->SelectIndex->Refresh();
 }
 
+bool MainOperationHost::mainMaximized() {
+  forms::frmMain* f = w_.main.peek();
+  return f && f->windowStateV() == kit::WindowState::Maximized;
+}
+
 void MainOperationHost::showIntegrityDialog() {
   forms::frmInt& d = w_.integrity.get();
   d.Show();

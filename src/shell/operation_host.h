@@ -20,6 +20,7 @@ class MainOperationHost : public OperationHost {
   void drawSelectionList() override;
   void setPathLabelVisible(bool visible) override;
   void showSelectionBarText(const std::string& text) override;
+  bool mainMaximized() override;
   void showIntegrityDialog() override;
   void setIntegrityCheckView() override;
   void setIntegrityProgressLine(const std::string& text) override;

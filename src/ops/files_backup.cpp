@@ -1,0 +1,644 @@
+#include "ops/files_backup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "disk/sector_io.h"
+#include "fs/dirmodel.h"
+#include "fs/fat.h"
+#include "fs/fat_layout.h"
+#include "fs/ntfs.h"
+#include "fs/ntfs_layout.h"
+#include "fs/ntfs_record.h"
+#include "model/program.h"
+#include "ops/operation.h"
+
+namespace vexa::ops {
+
+using platform::Bytes;
+namespace nt = fs::ntfs;
+
+namespace {
+
+constexpr int kPartition = 0;  // the files backup works on C:
+
+FilesBackupState& Files(Program& p) { return p.ops.files; }
+
+// ---------------------------------------------------------------------------------------
+// FAT
+
+// A pair whose system side is a folder: the start of that folder, else -1.
+int32_t SystemFolderOf(const DirModel& d, const EntryPair& pr) {
+  if (!(pr.PairFlags & kPairSystem)) return -1;
+  if (pr.SystemEntry < 0 || pr.SystemEntry >= d.EntryCount) return -1;
+  const DirEntry& e = d.Entries[size_t(pr.SystemEntry)];
+  return (e.Attributes & kAttrFolder) ? e.Start : -1;
+}
+
+}  // namespace
+
+void FatFilesWalk(Program& p) {
+  DirModel& d = p.fs.dir;
+  WalkCounters& w = p.fs.walk;
+  d.FolderFirstPair = 0;
+  w.WalkIndex = 0;
+  fs::LoadFatRoot(p);
+  const int32_t fatEntries = std::max(p.fs.fat.FatEntryCount, 0);
+  // The folders walked, by first cluster: an entry that names one of them again (itself, an
+  // ancestor, or a folder cross-linked with another) is not walked a second time, so the walk
+  // reads at most one folder per cluster of the FAT.
+  std::vector<bool> walked(size_t(fatEntries), false);
+  int32_t first = 0;
+  for (;;) {
+    const int32_t end = d.PairCount;
+    const int32_t seenAtStart = w.FoldersSeen;
+    for (int32_t i = first; i < end; ++i) {
+      const EntryPair& pr = d.Pairs[size_t(i)];
+      const int32_t start = SystemFolderOf(d, pr);
+      if (start < 0) continue;
+      if (start < 2 || start >= fatEntries || walked[size_t(start)]) continue;
+      walked[size_t(start)] = true;
+      d.SystemFolderStart = start;
+      d.BackupFolderStart =
+          (pr.PairFlags & kPairBackup) ? d.Entries[size_t(pr.BackupEntry)].Start : 0;
+      w.WalkIndex = i;
+      // One-sided pairs are merged within the folder just read: the pairs before it belong
+      // to other folders, and must neither be joined with its names nor move.
+      d.FolderFirstPair = d.PairCount;
+      fs::LoadFatFolder(p);
+    }
+    if (w.FoldersSeen == seenAtStart || d.PairCount == end) break;
+    first = end;
+  }
+  d.FolderFirstPair = 0;
+}
+
+void CompareFatChains(Program& p, int32_t pair) {
+  DirModel& d = p.fs.dir;
+  EntryPair& pr = d.Pairs[size_t(pair)];
+  const auto& sys = p.fs.fat.Fat[size_t(idx(Side::System))];
+  const auto& bak = p.fs.fat.Fat[size_t(idx(Side::Backup))];
+  const int64_t entries =
+      std::min<int64_t>({int64_t(p.fs.fat.FatEntryCount), int64_t(sys.size()), int64_t(bak.size())});
+  int64_t c = d.Entries[size_t(pr.SystemEntry)].Start;
+  // No chain is longer than the FAT: a chain that loops ends after as many steps.
+  for (int64_t steps = 0; steps < entries; ++steps) {
+    if (c < 0 || c >= entries) return;
+    if (sys[size_t(c)] != bak[size_t(c)]) {
+      pr.PairFlags = kPairSystem | kPairDiffer;
+      return;
+    }
+    c = sys[size_t(c)];
+    if (c > fs::fat16::kLastInUse) return;
+  }
+}
+
+void RecordFatChange(Program& p, int32_t pair, ChangeKind kind) {
+  DirModel& d = p.fs.dir;
+  FilesBackupState& f = Files(p);
+  const EntryPair& pr = d.Pairs[size_t(pair)];
+  const bool content = kind == ChangeKind::Content;
+  const DirEntry& used = d.Entries[size_t(content ? pr.SystemEntry : pr.BackupEntry)];
+
+  ChangeEntry c;
+  c.Partition = kPartition;
+  c.Kind = kind;
+  bool subjectIsFolder = false;
+  if (content) {
+    c.Name = pr.Name;
+    c.Attributes = used.Attributes;
+    subjectIsFolder = (used.Attributes & kAttrFolder) != 0;
+  } else if (used.ParentStart == 0) {
+    // Found in the root: the root stands as the folder (ParentPair 0 names the root's first
+    // pair, not a folder).
+    c.Name = LetterText(kPartition) + ":\\";
+    c.Attributes = kAttrFolder;
+    subjectIsFolder = true;
+  } else {
+    const EntryPair& folder = d.Pairs[size_t(used.ParentPair)];
+    const DirEntry& fe = d.Entries[size_t(folder.SystemEntry)];
+    c.Name = folder.Name;
+    c.Attributes = fe.Attributes;
+    subjectIsFolder = (fe.Attributes & kAttrFolder) != 0;
+  }
+  if (subjectIsFolder && used.ParentStart == f.LastChangeParent) return;
+
+  c.DateText = used.DateText;
+  c.TimeText = used.TimeText;
+  c.Start = used.Start;
+  c.ParentStart = used.ParentStart;
+  c.Size = content ? d.Entries[size_t(pr.SystemEntry)].Size : 0;
+  f.ChangeList.push_back(std::move(c));
+  f.LastChangeParent = used.ParentStart;
+  ++f.ChangeCount;
+  if (content) f.BytesChanged += d.Entries[size_t(pr.SystemEntry)].Size;
+}
+
+void CompareFatTree(Program& p) {
+  DirModel& d = p.fs.dir;
+  Files(p).LastChangeParent = -1;
+  for (int32_t i = 0; i < d.PairCount; ++i) {
+    EntryPair& pr = d.Pairs[size_t(i)];
+    if (pr.PairFlags & kPairSystem) CompareFatChains(p, i);
+    bool changed = true;
+    ChangeKind kind = ChangeKind::Content;
+    switch (pr.PairFlags & (kPairSystem | kPairBackup)) {
+      case kPairSystem | kPairBackup: {
+        const DirEntry& s = d.Entries[size_t(pr.SystemEntry)];
+        const DirEntry& b = d.Entries[size_t(pr.BackupEntry)];
+        if (s.DateText == b.DateText && s.TimeText == b.TimeText && s.Size == b.Size &&
+            pr.SystemLongName == pr.BackupLongName) {
+          changed = s.AccessDate != b.AccessDate;
+          kind = ChangeKind::Access;
+        }
+        break;
+      }
+      case kPairSystem:
+        break;
+      case kPairBackup:
+        // The backup entry stands for the system side too, so that every later step that
+        // reads this pair's system entry reads a real one.
+        pr.PairFlags = kPairSystem;
+        pr.SystemEntry = pr.BackupEntry;
+        kind = ChangeKind::Deletion;
+        break;
+      default:
+        changed = false;
+        break;
+    }
+    if (!changed) continue;
+    if (kind == ChangeKind::Content) pr.PairFlags &= uint8_t(~(kPairSystem | kPairBackup));
+    RecordFatChange(p, i, kind);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// NTFS
+
+namespace {
+
+// The name of a file-name value: the low bytes of its 16-bit characters.
+std::string FileNameText(const Bytes& rec, size_t value) {
+  const unsigned n = rec.u8(value + nt::file_name::kNameLength);
+  std::string out;
+  out.reserve(n);
+  for (unsigned k = 0; k < n; ++k) {
+    const size_t at = value + nt::file_name::kName + 2 * size_t(k);
+    if (!rec.has(at, 2)) break;
+    out.push_back(char(rec.u8(at)));
+  }
+  return out;
+}
+
+// A resident attribute's value: its offset in the record, or 0 when it does not lie whole
+// in the attribute or holds fewer than `need` bytes.
+size_t ResidentValue(const Bytes& rec, const nt::Attribute& a, size_t need) {
+  if (rec.u8(a.offset + nt::attribute::kNonResident) != 0) return 0;
+  const size_t length = rec.u32(a.offset + 16);
+  const size_t off = rec.u16(a.offset + nt::attribute::kValueOffset);
+  if (off == 0 || off > a.length || length > a.length - off || length < need) return 0;
+  return a.offset + off;
+}
+
+// The raw bytes of an attribute's name (empty for the unnamed one).
+std::string AttributeName(const Bytes& rec, const nt::Attribute& a) {
+  const size_t n = 2 * size_t(rec.u8(a.offset + nt::attribute::kNameLength));
+  const size_t off = rec.u16(a.offset + nt::attribute::kNameOffset);
+  if (n == 0 || off + n > a.length) return std::string();
+  std::string out(n, '\0');
+  for (size_t k = 0; k < n; ++k) out[k] = char(rec.u8(a.offset + off + k));
+  return out;
+}
+
+bool HasRuns(uint32_t type) { return type == nt::kAttrData || type == nt::kAttrIndexAllocation; }
+
+// The runs of a non-resident attribute, in clusters (the first absolute).
+void DecodeClusterRuns(const Bytes& rec, const nt::Attribute& a,
+                       const std::function<void(const NtfsRun&)>& emit) {
+  const size_t start = nt::RunListStart(rec, a, true);
+  nt::DecodeRunList(rec, start, a.offset + a.length, 1, [&](const SectorRun& r) {
+    emit(NtfsRun{r.Sectors, r.FirstSector});
+  });
+}
+
+Bytes RecordIn(Program& p, Side side) {
+  auto& buf = p.disk.side[size_t(idx(side))].Buffer;
+  return nt::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
+}
+
+bool IsFileRecord(const Bytes& rec) {
+  return rec.has(0, 4) && rec.u8(0) == 'F' && rec.u8(1) == 'I' && rec.u8(2) == 'L' &&
+         rec.u8(3) == 'E';
+}
+
+// Reads record `record` of `side` through the side's map into its buffer; false when the
+// read fails or comes back short.
+bool ReadWalkRecord(Program& p, Side side, double sector) {
+  DiskState& d = p.disk;
+  const int32_t spr = d.SectorsPerRecord;
+  disk::SizeBuffer(d.side[size_t(idx(side))].Buffer, size_t(spr) * disk::kSectorBytes);
+  disk::ReadPartitionSectors(p, side, p.fs.ntfs.PartitionStart, sector, spr);
+  return d.LastResult != 0 && d.BytesRead == uint32_t(spr) * disk::kSectorBytes;
+}
+
+// RecordToSector over a map walked in record order: the extent is found by moving on from
+// the last one, as long as the extents come in the order of their records.
+class RecordLocator {
+ public:
+  RecordLocator(Program& p, Side side) : p_(p), side_(side), map_(p.fs.ntfs.MftMap[size_t(idx(side))]) {
+    for (size_t i = 1; i < map_.size(); ++i)
+      if (map_[i].FirstRecord < map_[i - 1].FirstRecord) ordered_ = false;
+  }
+  double sector(int32_t record) {
+    if (!ordered_ || map_.empty() || record < map_[0].FirstRecord)
+      return fs::RecordToSector(p_, side_, record);
+    // The last extent of those that start at or before the record.
+    while (at_ + 1 < map_.size() && map_[at_ + 1].FirstRecord <= record) ++at_;
+    const MftExtent& e = map_[at_];
+    return double(record - int64_t(e.FirstRecord)) * p_.disk.SectorsPerRecord + e.FirstSector;
+  }
+
+ private:
+  Program& p_;
+  Side side_;
+  const std::vector<MftExtent>& map_;
+  bool ordered_ = true;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+void ReadMftBitmap(Program& p) {
+  NtfsState& n = p.fs.ntfs;
+  FilesBackupState& f = Files(p);
+  // The bitmap cannot be larger than the partition, nor than the device behind its start.
+  const double onDevice =
+      std::max(disk::DeviceSectors(p, Side::System) - double(n.PartitionStart), 0.0);
+  const double room = std::min(double(n.PartitionSectors), onDevice);
+  const int64_t sectors = std::clamp<int64_t>(n.MftBitmapSectors, 0, int64_t(room));
+  disk::SizeBuffer(f.MftBitmap, size_t(sectors) * disk::kSectorBytes);
+  int64_t at = 0;
+  for (const SectorRun& r : n.MftBitmapRuns) {
+    if (at >= sectors) break;
+    const int64_t take = std::min<int64_t>(std::max(r.Sectors, 0), sectors - at);
+    if (take > 0)
+      disk::ReadPartitionSectorsInto(p, Side::System, n.PartitionStart, double(r.FirstSector),
+                                     int32_t(take), f.MftBitmap.data(), f.MftBitmap.size(),
+                                     size_t(at) * disk::kSectorBytes);
+    at += take;
+  }
+}
+
+void ParseSystemRecord(Program& p, int32_t record) {
+  FilesBackupState& f = Files(p);
+  WalkCounters& w = p.fs.walk;
+  const Bytes rec = RecordIn(p, Side::System);
+  if (!IsFileRecord(rec)) {
+    f.CurrentNtfsEntry = -1;
+    return;
+  }
+  if (size_t(w.NtfsEntryCount) >= f.NtfsEntries.size())
+    f.NtfsEntries.resize(size_t(w.NtfsEntryCount) + 1);
+  NtfsEntry& e = f.NtfsEntries[size_t(w.NtfsEntryCount)];
+  // A new entry starts from zeros: the place may hold a record that was not kept.
+  e = NtfsEntry{};
+  const int32_t firstRun = int32_t(f.NtfsRuns.size());
+  const int32_t firstGroup = int32_t(f.NtfsRunGroups.size());
+  e.FirstRun = firstRun;
+  e.FirstGroup = firstGroup;
+
+  const uint64_t base = rec.u64(nt::file_record::kBaseRecord) & 0xFFFFFFFFFFFFull;
+  if (base != 0) {
+    e.ShortName = "<Cont record>";
+    e.RecordNumber = record;
+    e.ParentRecord = int32_t(uint32_t(base));
+  }
+  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
+    if (a.type == 0x10) {
+      const size_t v = ResidentValue(rec, a, 32);
+      if (!v) return;
+      e.ModifiedTime = rec.u64(v + 8);
+      e.MftChangedTime = rec.u64(v + 16);
+      e.AccessedTime = rec.u64(v + 24);
+    } else if (a.type == nt::kAttrFileName) {
+      const size_t v = ResidentValue(rec, a, nt::file_name::kName);
+      if (!v) return;
+      std::string name = FileNameText(rec, v);
+      if (rec.u8(v + nt::file_name::kNameSpace) & nt::file_name::kShortNameSpace) {
+        e.ShortName = std::move(name);
+        e.Attributes =
+            uint16_t(rec.u8(v + nt::file_name::kFlags) | rec.u8(v + nt::file_name::kFlagsHigh));
+        e.RecordNumber = record;
+        e.ParentRecord = int32_t(rec.u32(v));
+      } else {
+        e.LongName = std::move(name);
+      }
+    } else if (HasRuns(a.type)) {
+      const bool nonResident = rec.u8(a.offset + nt::attribute::kNonResident) != 0;
+      const bool unnamedData = a.type == nt::kAttrData && rec.u8(a.offset + nt::attribute::kNameLength) == 0;
+      if (!nonResident) {
+        if (unnamedData) e.DataSize = double(rec.u32(a.offset + 16));
+        return;
+      }
+      if (unnamedData) e.DataSize = double(rec.u64(a.offset + nt::attribute::kRealSize));
+      NtfsRunGroup g;
+      g.Type = a.type;
+      g.Name = AttributeName(rec, a);
+      g.FirstRun = int32_t(f.NtfsRuns.size());
+      DecodeClusterRuns(rec, a, [&](const NtfsRun& r) { f.NtfsRuns.push_back(r); });
+      g.RunCount = int32_t(f.NtfsRuns.size()) - g.FirstRun;
+      f.NtfsRunGroups.push_back(std::move(g));
+    }
+  });
+  e.RunCount = int32_t(f.NtfsRuns.size()) - firstRun;
+  e.GroupCount = int32_t(f.NtfsRunGroups.size()) - firstGroup;
+  if (e.ShortName.empty()) {
+    // Not kept: its runs go with it, and the next record reuses the place.
+    f.NtfsRuns.resize(size_t(firstRun));
+    f.NtfsRunGroups.resize(size_t(firstGroup));
+    f.CurrentNtfsEntry = -1;
+    return;
+  }
+  e.ChangeFlags = 0;
+  f.CurrentNtfsEntry = w.NtfsEntryCount;
+  ++w.NtfsEntryCount;
+}
+
+void CompareBackupRecord(Program& p, int32_t record) {
+  FilesBackupState& f = Files(p);
+  const int32_t cur = f.CurrentNtfsEntry;
+  if (cur < 0 || size_t(cur) >= f.NtfsEntries.size()) return;
+  NtfsEntry& e = f.NtfsEntries[size_t(cur)];
+  // The MFT's mirror goes with the MFT, when the MFT's entry is the one before.
+  if (record == 1 && cur > 0 && f.NtfsEntries[size_t(cur - 1)].ChangeFlags != 0)
+    e.ChangeFlags = 3;
+  const Bytes rec = RecordIn(p, Side::Backup);
+  if (!IsFileRecord(rec)) return;
+  const uint16_t runMark = record == 0 ? 1 : 2;
+  auto group = [&](uint32_t type, const std::string& name) -> NtfsRunGroup* {
+    for (int32_t k = 0; k < e.GroupCount; ++k) {
+      NtfsRunGroup& g = f.NtfsRunGroups[size_t(e.FirstGroup + k)];
+      if (g.Type == type && !g.Matched && g.Name == name) return &g;
+    }
+    return nullptr;
+  };
+  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
+    if (a.type == 0x10) {
+      const size_t v = ResidentValue(rec, a, 32);
+      if (!v) return;
+      if (rec.u64(v + 8) != e.ModifiedTime) {
+        e.ChangeFlags |= 3;
+        e.DataChanged = true;
+      }
+      if (rec.u64(v + 16) != e.MftChangedTime || rec.u64(v + 24) != e.AccessedTime)
+        e.ChangeFlags |= 1;
+    } else if (a.type == nt::kAttrFileName) {
+      const size_t v = ResidentValue(rec, a, nt::file_name::kName);
+      if (!v) return;
+      const std::string name = FileNameText(rec, v);
+      if (rec.u8(v + nt::file_name::kNameSpace) & nt::file_name::kShortNameSpace) {
+        if (name != e.ShortName) e.ChangeFlags |= 1;
+        if (name == ".") e.ShortName = "$Root";
+        const uint16_t attributes =
+            uint16_t(rec.u8(v + nt::file_name::kFlags) | rec.u8(v + nt::file_name::kFlagsHigh));
+        if (attributes != e.Attributes) e.ChangeFlags |= 1;
+        if (int32_t(rec.u32(v)) != e.ParentRecord) e.ChangeFlags |= 1;
+      } else if (name != e.LongName) {
+        e.ChangeFlags |= 1;
+      }
+    } else if (HasRuns(a.type) && rec.u8(a.offset + nt::attribute::kNonResident) != 0) {
+      NtfsRunGroup* g = group(a.type, AttributeName(rec, a));
+      int32_t k = 0;
+      bool differ = false;
+      DecodeClusterRuns(rec, a, [&](const NtfsRun& r) {
+        if (differ) return;
+        if (!g || k >= g->RunCount) {
+          differ = true;
+          return;
+        }
+        const NtfsRun& s = f.NtfsRuns[size_t(g->FirstRun + k)];
+        if (s.RunLength != r.RunLength || s.RunStart != r.RunStart) differ = true;
+        ++k;
+      });
+      if (g) {
+        g->Matched = true;
+        if (k < g->RunCount) differ = true;  // the system side has runs the backup lacks
+      }
+      if (differ) {
+        e.ChangeFlags |= runMark;
+        e.DataChanged = true;
+      }
+    }
+  });
+  // An attribute with runs on the system side only: its runs differ too.
+  for (int32_t k = 0; k < e.GroupCount; ++k) {
+    NtfsRunGroup& g = f.NtfsRunGroups[size_t(e.FirstGroup + k)];
+    if (!g.Matched) {
+      e.ChangeFlags |= runMark;
+      e.DataChanged = true;
+    }
+    g.Matched = false;
+  }
+}
+
+void NtfsFilesWalk(Program& p) {
+  DiskState& d = p.disk;
+  NtfsState& n = p.fs.ntfs;
+  FilesBackupState& f = Files(p);
+  WalkCounters& w = p.fs.walk;
+  const Partition& part = p.currentPartition();
+  fs::UseNtfsPartition(p, part);
+  w.NtfsEntryCount = 0;
+  f.NtfsRuns.clear();
+  f.NtfsRunGroups.clear();
+  f.CurrentNtfsEntry = -1;
+  if (d.SectorsPerRecord <= 0) return;
+  fs::ReadSystemMftMap(p);
+  fs::ReadBackupMftMap(p);
+  ReadMftBitmap(p);
+  const int32_t spr = d.SectorsPerRecord;
+
+  int64_t mapped = 0;
+  for (const MftExtent& e : n.MftMap[size_t(idx(Side::System))]) mapped += std::max(e.Sectors, 0);
+  // The MFT cannot hold more records than the partition has room for.
+  mapped = std::min<int64_t>(mapped, int64_t(n.PartitionSectors));
+  const int64_t records =
+      std::min<int64_t>(mapped / spr, int64_t(f.MftBitmap.size()) * 8);
+
+  RecordLocator sys(p, Side::System), bak(p, Side::Backup);
+  for (int64_t i = 0; i * 8 < records; ++i) {
+    const uint8_t bits = f.MftBitmap[size_t(i)];
+    if (bits == 0) continue;
+    for (int k = 0; k < 8; ++k) {
+      const int64_t r64 = i * 8 + k;
+      if (r64 >= records) break;
+      if (!((bits >> k) & 1)) continue;
+      const int32_t r = int32_t(r64);
+      if (r == 8) continue;  // the bad-cluster file: its data spans the volume
+      if (!ReadWalkRecord(p, Side::System, sys.sector(r)))
+        f.CurrentNtfsEntry = -1;
+      else
+        ParseSystemRecord(p, r);
+      if (f.CurrentNtfsEntry == -1) continue;
+      if (ReadWalkRecord(p, Side::Backup, bak.sector(r))) CompareBackupRecord(p, r);
+    }
+  }
+
+  for (int32_t k = 0; k < w.NtfsEntryCount; ++k) {
+    const NtfsEntry& e = f.NtfsEntries[size_t(k)];
+    if (e.Attributes & kAttrFolder)
+      ++w.FolderCount;
+    else
+      ++w.FileCount;
+    if (e.ChangeFlags == 0) continue;
+    ChangeEntry c;
+    c.Partition = kPartition;
+    c.Name = e.ShortName;
+    c.Attributes = e.Attributes;
+    fs::FileTimeTexts(e.ModifiedTime, &c.DateText, &c.TimeText);
+    c.Size = e.DataChanged ? e.DataSize : 0;
+    c.Start = e.RecordNumber;
+    c.ParentStart = e.RunCount ? f.NtfsRuns[size_t(e.FirstRun)].RunStart : 0;
+    c.Kind = ChangeKind::Record;
+    c.ChangeFlags = e.ChangeFlags;
+    c.RunCount = e.RunCount;
+    f.ChangeList.push_back(std::move(c));
+    ++f.ChangeCount;
+    f.BytesChanged += e.DataChanged ? e.DataSize : 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The whole files backup
+
+void SearchChangedFiles(Program& p) {
+  const uint16_t type = p.currentPartition().FsType;
+  if (IsFat16(type)) {
+    FatFilesWalk(p);
+    CompareFatTree(p);
+  } else if (type == kFsNtfs) {
+    NtfsFilesWalk(p);
+  }
+  // FAT12, FAT32 and the rest: nothing is checked.
+}
+
+std::string GroupedBytes(double bytes) {
+  const double whole = std::floor(std::fabs(bytes) + 0.5);
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.0f", whole);
+  const std::string s = digits;
+  std::string out;
+  for (size_t k = 0; k < s.size(); ++k) {
+    if (k != 0 && (s.size() - k) % 3 == 0) out.push_back(',');
+    out.push_back(s[k]);
+  }
+  return out;
+}
+
+std::string TenthsOfSeconds(uint32_t ms) {
+  const uint64_t tenths = (uint64_t(ms) + 50) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string FilesBackupReport(int32_t folders, int32_t files, int32_t changes, double bytes,
+                              uint32_t elapsedMs) {
+  std::string t = "VexaCopy checked " + std::to_string(folders) + " directories and " +
+                  std::to_string(files) + " files. ";
+  if (changes == 0)
+    t += "There were no changes since your last backup. ";
+  else if (changes == 1)
+    t += "There was 1 file or directory that changed since your last backup. ";
+  else
+    t += "There were " + std::to_string(changes) +
+         " files and/or directories changed since your last backup. ";
+  if (changes != 0)
+    t += "Total data transfered equals " + GroupedBytes(bytes) +
+         " bytes. Select 'Files log' in the System menu to view the files and/or directories "
+         "that were backed up. ";
+  t += "Elasped time equals " + TenthsOfSeconds(elapsedMs) + " seconds. ";
+  t += "Click on the Close button to resume the tour.";
+  return t;
+}
+
+namespace {
+
+// The directory view at the current path level, as the search found it before it began.
+void ReloadDirectoryView(Program& p) {
+  DirModel& d = p.fs.dir;
+  const PathLevel& level = d.levelAt(d.PathDepth);
+  d.SystemFolderStart = level.SystemStart;
+  d.BackupFolderStart = level.BackupStart;
+  if (d.PathDepth != 0)
+    fs::LoadFolder(p);
+  else
+    fs::LoadSelectedPartition(p);
+  p.host->drawPanes();
+}
+
+}  // namespace
+
+void FilesBackup(Program& p) {
+  OperationHost& host = *p.host;
+  ProgressView& view = *p.progressView;
+  FilesBackupState& f = Files(p);
+  DirModel& d = p.fs.dir;
+  WalkCounters& w = p.fs.walk;
+  if (!HasPartition(p, kPartition)) return;
+
+  host.setPathLabelVisible(false);
+  view.refreshMain();
+  host.setMainCloseEnabled(false);
+  p.ops.PhaseStartTick = p.GetTickCount();
+  view.setBusyPointer(true);
+  p.ops.BackupStartTime = p.Now();
+
+  f.BytesChanged = 0;
+  w.FileCount = 0;
+  w.FolderCount = 0;
+  p.fs.OperationModeFlag = true;
+  p.view.LongNameShown = false;
+  p.State.SelectedPartition = kPartition;
+  d.CurrentPartition = kPartition;
+  host.showSelectionBarText("Searching for changed files on partition " + LetterText(kPartition) +
+                            ":");
+
+  d.PairCount = 0;
+  d.EntryCount = 0;
+  w.FoldersSeen = 0;
+  d.CurrentParent = 0;
+  w.WalkIndex = 0;
+  f.ChangeCount = 0;
+  d.FolderFirstPair = 0;
+  w.NtfsEntryCount = 0;
+  f.ChangeList.clear();
+  f.Report.clear();
+
+  const int drive = int(p.currentPartition().DriveNumber) - 1;
+  disk::OpenPhysicalDrive(p, drive, Side::System);
+  disk::OpenBackupSide(p, drive);
+  SearchChangedFiles(p);
+  BackupStateOf(p, kPartition).LastBackup = p.ops.BackupStartTime;
+  disk::CloseDrive(p, Side::System);
+  ReleaseFatCopies(p);
+
+  if (p.ScheduleWatch == 2) {
+    // The walked tree (or, after an NTFS walk, no pairs at all) must not stay in the view.
+    if (host.mainMaximized()) ReloadDirectoryView(p);
+    return;
+  }
+
+  view.setBusyPointer(false);
+  host.setMainCloseEnabled(true);
+  f.EndTick = p.GetTickCount();
+  host.drawSelectionList();
+  if (host.mainMaximized()) ReloadDirectoryView(p);
+
+  f.Report = FilesBackupReport(w.FolderCount, w.FileCount, f.ChangeCount, f.BytesChanged,
+                               f.EndTick - p.ops.PhaseStartTick);
+  host.showMessage(f.Report, 0);
+  p.TourPage = 5;
+}
+
+}  // namespace vexa::ops
