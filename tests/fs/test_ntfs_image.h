@@ -109,6 +109,36 @@ inline Image make(const std::string& name, int sizeMiB, const std::string& manif
   return img;
 }
 
+// A later state of `base`: a copy of its partition changed by the populate helper with
+// `manifest` (W, R, A and new F lines), under faketime `when`, placed in a disk of its own.
+// The base stays as it was: the older image of the same disk.
+inline Image changedCopy(const Image& base, const std::string& name, const std::string& manifest,
+                         const std::string& when = "2020-02-01 00:00:00") {
+  Image img;
+  img.dir = outputDir() + "/ntfs-" + name + "-" + std::to_string(getpid());
+  img.part = img.dir + "/part.img";
+  img.disk = img.dir + "/disk.img";
+  run("rm -rf '" + img.dir + "' && mkdir -p '" + img.dir + "'");
+  {
+    std::ofstream m(img.dir + "/manifest.txt");
+    m << manifest;
+  }
+  int status = 0;
+  std::string out = run("cp '" + base.part + "' '" + img.part + "' && cp '" + base.disk + "' '" +
+                            img.disk + "' && faketime '" + when + "' '" + populateTool() + "' '" +
+                            img.part + "' '" + img.dir + "/manifest.txt' 2>&1 >/dev/null",
+                        &status);
+  if (status != 0) {
+    img.error = "populate: " + out;
+    return img;
+  }
+  out = run("dd if='" + img.part + "' of='" + img.disk +
+                "' bs=1M seek=32256 oflag=seek_bytes conv=notrunc,sparse status=none 2>&1",
+            &status);
+  if (status != 0) img.error = "dd: " + out;
+  return img;
+}
+
 // A folder that libntfs-3g gives an attribute list in clusters: 3,000 files with long names,
 // each with data in clusters of its own, so that the folder's index buffers lie scattered
 // between them and its allocation's run list outgrows the folder's record. Its index root

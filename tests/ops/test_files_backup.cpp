@@ -1,0 +1,706 @@
+// The files backup: the FAT walk and comparison and the MFT walk, on disks made by mkfs.fat
+// and mtools or by mkntfs and libntfs-3g, each with an older image of itself as the backup
+// side; the report; the scheduled form; and the walks over damaged disks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "fs/dirmodel.h"
+#include "fs/test_ntfs_image.h"
+#include "ops/files_backup.h"
+#include "ops/op_images.h"
+#include "ops/recorders.h"
+
+namespace vexa {
+namespace {
+
+using test::Recorded;
+using test::ShellQuote;
+using namespace test::ops_img;
+namespace ntfsb = test::ntfsb;
+namespace ntfsimg = test::ntfsimg;
+
+constexpr uint32_t kTwoCylinders = 2 * 16065 - 63;
+
+// A host whose selection bar line (shown while the search runs, after its start tick) moves
+// the test's clock on by `searchMs`, and that says whether the main window is maximized.
+class SearchHost : public test::RecordingHost {
+ public:
+  void showSelectionBarText(const std::string& t) override {
+    barTexts.push_back(t);
+    steps.push_back("bar");
+    if (clock) clock->advance(searchMs / 1000.0);
+  }
+  bool mainMaximized() override { return maximized; }
+  void setPathLabelVisible(bool v) override { steps.push_back(v ? "path shown" : "path hidden"); }
+  ManualClock* clock = nullptr;
+  uint32_t searchMs = 0;
+  bool maximized = false;
+  std::vector<std::string> barTexts;
+};
+
+struct SearchRun {
+  Recorded r;
+  SearchHost host;
+  SearchRun() {
+    host.clock = r.clock;
+    r.p.host = &host;
+  }
+};
+
+// Drive 0 is `system`; its backup side reads `backup` (empty: the same drive read twice).
+void StartOnPair(Program& p, const std::string& system, const std::string& backup) {
+  p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{system}, std::map<char, std::string>{},
+      backup.empty() ? std::vector<std::string>{} : std::vector<std::string>{backup}));
+  fs::LoadSystemDisks(p);
+  if (!p.disk.VolumeList.empty()) p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
+  p.Backups.resize(p.disk.VolumeList.size());
+  p.State.SelectedPartition = 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// mtools' listing of the whole tree of a FAT disk: folders and files below the root.
+struct MdirCounts {
+  int folders = 0, files = 0;
+};
+MdirCounts CountWithMdir(const std::string& disk) {
+  MdirCounts c;
+  const std::string out = test::run("MTOOLS_SKIP_CHECK=1 mdir -/ -a -i " + ShellQuote(disk + "@@63S") + " ::/");
+  for (const std::string& line : test::lines(out)) {
+    if (line.size() < 14 || line[0] == ' ' || line.rfind("Directory for", 0) == 0) continue;
+    if (line.rfind(".  ", 0) == 0 || line.rfind(".. ", 0) == 0) continue;
+    if (line.find("<DIR>") != std::string::npos)
+      ++c.folders;
+    else if (line.find_first_of("0123456789", 12) != std::string::npos)
+      ++c.files;
+  }
+  return c;
+}
+
+// The report's sentences for counts and an elapsed time, as the message says them.
+TEST(FilesBackupReport, SaysTheCountsTheBytesAndTheTime) {
+  struct Case {
+    int32_t changes;
+    double bytes;
+    uint32_t ms;
+    const char* middle;
+  };
+  const Case cases[] = {
+      {0, 0, 260, "There were no changes since your last backup. Elasped time equals 0.3 seconds. "},
+      {1, 5000, 12000,
+       "There was 1 file or directory that changed since your last backup. Total data transfered "
+       "equals 5,000 bytes. Select 'Files log' in the System menu to view the files and/or "
+       "directories that were backed up. Elasped time equals 12.0 seconds. "},
+      {3, 1234567890123, 49,
+       "There were 3 files and/or directories changed since your last backup. Total data "
+       "transfered equals 1,234,567,890,123 bytes. Select 'Files log' in the System menu to view "
+       "the files and/or directories that were backed up. Elasped time equals 0.0 seconds. "},
+      // Only access changes or deletions: no bytes, shown as 0 rather than nothing.
+      {2, 0, 50,
+       "There were 2 files and/or directories changed since your last backup. Total data "
+       "transfered equals 0 bytes. Select 'Files log' in the System menu to view the files "
+       "and/or directories that were backed up. Elasped time equals 0.1 seconds. "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ops::FilesBackupReport(7, 41, c.changes, c.bytes, c.ms),
+              std::string("VexaCopy checked 7 directories and 41 files. ") + c.middle +
+                  "Click on the Close button to resume the tour.")
+        << c.changes << " " << c.ms;
+}
+
+// ---------------------------------------------------------------------------------------
+// FAT16
+
+// The older image (the backup side) and today's disk made from it by mtools: a file resized,
+// one added in the root, one deleted in OLD, a long name changed in LETTERS, the last-access
+// dates of two files of DOCS changed. DOCS also holds a file named like the new one of the
+// root, unchanged.
+class FatPair : public ::testing::Test {
+ protected:
+  static constexpr int kGrowBytes = 5000;
+  static constexpr const char* kNewText = "brand new";  // echo adds the line end
+  static constexpr const char* kLetterText = "dear sir";
+  static void SetUpTestSuite() {
+    older_ = new std::string(FatDisk("files-older", kTwoCylinders, "", R"(
+      mkdir -p src/DOCS src/OLD src/LETTERS
+      echo grow > src/GROW.TXT; echo a > src/ALPHA.TXT
+      echo s1 > src/DOCS/SEEN1.TXT; echo s2 > src/DOCS/SEEN2.TXT; echo n > src/DOCS/NEW.TXT
+      echo k > src/DOCS/KEEP.TXT; echo g > src/OLD/GONE.TXT; echo o > src/OLD/STAYS.TXT
+      echo 'dear sir' > 'src/LETTERS/Report for january.txt'
+      find src -exec touch -d '2001-02-03 04:05' {} +
+      mcopy -s -m -i "$IMG" src/* ::/)"));
+    today_ = new std::string();
+    if (older_->empty()) return;
+    *today_ = *older_ + ".today";
+    test::BuiltImages().push_back(*today_);
+    const std::string sh =
+        "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; cp " + ShellQuote(*older_) + " " +
+        ShellQuote(*today_) + "; D=" + ShellQuote(*today_) + "; I=\"$D@@63S\"; W=$(mktemp -d); cd \"$W\"" +
+        "; head -c " + std::to_string(kGrowBytes) + " /dev/zero | tr '\\0' g > GROW.TXT"
+        "; touch -d '2001-02-03 04:05' GROW.TXT; mcopy -o -m -i \"$I\" GROW.TXT ::/GROW.TXT"
+        "; echo '" + kNewText + "' > NEW.TXT; touch -d '2001-02-03 04:05' NEW.TXT"
+        "; mcopy -m -i \"$I\" NEW.TXT ::/NEW.TXT"
+        "; mdel -i \"$I\" ::/OLD/GONE.TXT"
+        // The long name's first letter lowered in its slot: the 8.3 name and its checksum stay.
+        "; python3 - \"$D\" <<'PY'\n"
+        "import sys\n"
+        "p = sys.argv[1]; b = bytearray(open(p, 'rb').read())\n"
+        "i = b.find('Repor'.encode('utf-16-le')); assert i > 0 and b.find('Repor'.encode('utf-16-le'), i + 1) < 0\n"
+        "b[i] = ord('r')\n"
+        "for name in (b'SEEN1   TXT', b'SEEN2   TXT'):\n"
+        "    j = b.find(name); assert j > 0\n"
+        "    b[j + 18] ^= 1\n"
+        "open(p, 'wb').write(b)\n"
+        "PY\n"
+        "cd /; rm -rf \"$W\"; echo done";
+    int status = 0;
+    if (test::run("bash -c " + ShellQuote(sh) + " 2>&1", &status).find("done") == std::string::npos)
+      today_->clear();
+  }
+  static void TearDownTestSuite() {
+    delete older_;
+    delete today_;
+  }
+  void SetUp() override { ASSERT_FALSE(today_->empty()) << "mkfs.fat, mtools or python3 failed"; }
+  static std::string* older_;
+  static std::string* today_;
+};
+std::string* FatPair::older_ = nullptr;
+std::string* FatPair::today_ = nullptr;
+
+TEST_F(FatPair, AnIdleDiskReportsNoChangesWithTheCountsMdirLists) {
+  const MdirCounts m = CountWithMdir(*today_);
+  ASSERT_EQ(m.folders, 3);
+  for (uint32_t ms : {260u, 12000u}) {
+    SearchRun run;
+    run.host.searchMs = ms;
+    StartOnPair(run.r.p, *today_, "");
+    ops::FilesBackup(run.r.p);
+    ASSERT_EQ(run.host.messages.size(), 1u);
+    EXPECT_EQ(run.host.modes[0], 0);
+    EXPECT_EQ(run.host.messages[0],
+              "VexaCopy checked " + std::to_string(m.folders) + " directories and " +
+                  std::to_string(m.files) + " files. There were no changes since your last "
+                  "backup. Elasped time equals " + (ms == 260 ? "0.3" : "12.0") +
+                  " seconds. Click on the Close button to resume the tour.");
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
+    EXPECT_EQ(run.host.barTexts, std::vector<std::string>{"Searching for changed files on partition C:"});
+    EXPECT_EQ(run.r.p.io.openHandles(), 0u);
+    EXPECT_EQ(run.r.p.TourPage, 5);
+  }
+}
+
+TEST_F(FatPair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
+  SearchRun run;
+  StartOnPair(run.r.p, *today_, *older_);
+  const double started = run.r.p.Now();
+  ops::FilesBackup(run.r.p);
+  const FilesBackupState& f = run.r.p.ops.files;
+  const MdirCounts m = CountWithMdir(*today_);
+  EXPECT_EQ(run.r.p.fs.walk.FolderCount, m.folders);
+  EXPECT_EQ(run.r.p.fs.walk.FileCount, m.files);
+
+  // Content: the resized file, the new one and the renamed one, with their sizes today. The
+  // two access dates of DOCS name DOCS once; the deletion names OLD.
+  const double bytes = kGrowBytes + (std::string(kNewText).size() + 1) + (std::string(kLetterText).size() + 1);
+  std::map<std::string, ChangeKind> kinds;
+  for (const ChangeEntry& c : f.ChangeList) kinds[fs::TrimRight(c.Name)] = c.Kind;
+  EXPECT_EQ(kinds, (std::map<std::string, ChangeKind>{{"GROW.TXT", ChangeKind::Content},
+                                                      {"NEW.TXT", ChangeKind::Content},
+                                                      {"REPORT~1.TXT", ChangeKind::Content},
+                                                      {"DOCS", ChangeKind::Access},
+                                                      {"OLD", ChangeKind::Deletion}}));
+  EXPECT_EQ(f.ChangeCount, 5);
+  EXPECT_EQ(f.ChangeList.size(), 5u);
+  EXPECT_EQ(f.BytesChanged, bytes);
+  ASSERT_EQ(run.host.messages.size(), 1u);
+  EXPECT_NE(run.host.messages[0].find("There were 5 files and/or directories changed since your "
+                                      "last backup. Total data transfered equals 5,019 bytes. "),
+            std::string::npos)
+      << run.host.messages[0];
+  EXPECT_EQ(run.r.p.Backups[0].LastBackup, started);
+  EXPECT_EQ(run.r.p.io.openHandles(), 0u);
+}
+
+// Each folder's one-sided pairs are merged within the folder: the new file of the root is not
+// joined with the file of the same name in DOCS, and every folder after it is still walked.
+TEST_F(FatPair, OneSidedPairsAreMergedWithinTheirFolder) {
+  SearchRun run;
+  StartOnPair(run.r.p, *today_, *older_);
+  ops::FilesBackup(run.r.p);
+  const DirModel& d = run.r.p.fs.dir;
+  int newFiles = 0;
+  std::set<int32_t> parents;
+  for (int32_t i = 0; i < d.PairCount; ++i) {
+    const EntryPair& pr = d.Pairs[size_t(i)];
+    if (fs::TrimRight(pr.Name) != "NEW.TXT") continue;
+    ++newFiles;
+    parents.insert(d.Entries[size_t(pr.SystemEntry)].ParentStart);
+  }
+  EXPECT_EQ(newFiles, 2);
+  EXPECT_EQ(parents.size(), 2u);
+  // DOCS/NEW.TXT kept both its sides, and its folder's walk found the two access dates.
+  int docsNew = 0;
+  for (int32_t i = 0; i < d.PairCount; ++i) {
+    const EntryPair& pr = d.Pairs[size_t(i)];
+    if (fs::TrimRight(pr.Name) == "NEW.TXT" && d.Entries[size_t(pr.SystemEntry)].ParentStart != 0)
+      docsNew += (pr.PairFlags & (kPairSystem | kPairBackup)) == (kPairSystem | kPairBackup);
+  }
+  EXPECT_EQ(docsNew, 1);
+}
+
+// The scheduled form shows nothing, records the backup date, and leaves the view reloaded
+// (the root's pairs, not the walked tree) when the main window is maximized.
+TEST_F(FatPair, TheScheduledFormEndsWithoutAReportAndWithTheViewReloaded) {
+  Program rootOnly;
+  StartOnPair(rootOnly, *today_, *older_);
+  fs::LoadSelectedPartition(rootOnly);
+  for (bool maximized : {true, false}) {
+    SearchRun run;
+    run.host.maximized = maximized;
+    StartOnPair(run.r.p, *today_, *older_);
+    run.r.p.ScheduleWatch = 2;
+    const double started = run.r.p.Now();
+    ops::FilesBackup(run.r.p);
+    EXPECT_TRUE(run.host.messages.empty());
+    EXPECT_EQ(run.r.p.Backups[0].LastBackup, started);
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 5);
+    EXPECT_EQ(run.r.p.TourPage, 0);
+    const auto& steps = run.host.steps;
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "panes"), maximized ? 1 : 0);
+    if (maximized) {
+      EXPECT_EQ(run.r.p.fs.dir.PairCount, rootOnly.fs.dir.PairCount);
+    }
+    EXPECT_EQ(run.r.p.io.openHandles(), 0u);
+  }
+}
+
+// The manual form reloads a maximized window's view at the level it showed: a folder.
+TEST_F(FatPair, TheManualFormReloadsTheFolderShownWhenMaximized) {
+  SearchRun run;
+  run.host.maximized = true;
+  StartOnPair(run.r.p, *today_, *older_);
+  fs::LoadSelectedPartition(run.r.p);
+  test::OpenSystemFolder(run.r.p, test::FindPair(run.r.p, "DOCS"));
+  Program docs;
+  StartOnPair(docs, *today_, *older_);
+  fs::LoadSelectedPartition(docs);
+  test::OpenSystemFolder(docs, test::FindPair(docs, "DOCS"));
+  ops::FilesBackup(run.r.p);
+  EXPECT_EQ(run.r.p.fs.dir.PairCount, docs.fs.dir.PairCount);
+  EXPECT_EQ(run.r.p.fs.dir.PathText, docs.fs.dir.PathText);
+  const auto& steps = run.host.steps;
+  const auto panes = std::find(steps.begin(), steps.end(), "panes");
+  const auto message = std::find(steps.begin(), steps.end(), "message");
+  EXPECT_TRUE(panes != steps.end() && panes < message);
+}
+
+// ---------------------------------------------------------------------------------------
+// FAT16 damage: walks that must end.
+
+// The first cluster of the 8.3 entry named `name11` in an image, and the slot's byte position.
+struct Slot {
+  uint64_t at = 0;
+  uint16_t cluster = 0;
+};
+Slot FindSlot(const std::string& image, const std::string& name11) {
+  const std::string b = ReadFile(image);
+  const size_t at = b.find(name11);
+  Slot s;
+  if (at == std::string::npos || b.find(name11, at + 1) != std::string::npos) return s;
+  s.at = at;
+  s.cluster = uint16_t(uint8_t(b[at + 26]) | uint8_t(b[at + 27]) << 8);
+  return s;
+}
+
+TEST(FatDamage, AFolderThatNamesAFolderAboveItIsNotWalkedAgain) {
+  struct Case {
+    const char* what;
+    const char* target;  // the folder the loop entry is made to name
+  };
+  for (const Case c : {Case{"its parent", "MID        "}, Case{"its grandparent", "TOP        "}}) {
+    const std::string disk = FatDisk("files-loop", kTwoCylinders, "", R"(
+      mkdir -p src/TOP/MID/LOOP; echo t > src/TOP/T.TXT; echo m > src/TOP/MID/M.TXT
+      mcopy -s -i "$IMG" src/TOP ::/)");
+    ASSERT_FALSE(disk.empty());
+    const Slot loop = FindSlot(disk, "LOOP       ");
+    const Slot target = FindSlot(disk, c.target);
+    ASSERT_NE(loop.at, 0u);
+    ASSERT_NE(target.cluster, 0);
+    ASSERT_TRUE(Poke(disk, loop.at + 26, {uint8_t(target.cluster), uint8_t(target.cluster >> 8)}));
+    SearchRun run;
+    StartOnPair(run.r.p, disk, "");
+    ops::FilesBackup(run.r.p);
+    // TOP, MID and LOOP are listed; what LOOP names was walked already.
+    EXPECT_EQ(run.r.p.fs.walk.FolderCount, 3) << c.what;
+    EXPECT_EQ(run.r.p.fs.walk.FileCount, 2) << c.what;
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0) << c.what;
+  }
+}
+
+TEST(FatDamage, TheChainComparisonEndsOnALoopAndOutsideTheFat) {
+  struct Case {
+    const char* what;
+    bool loop;  // the last cluster names the first; else a cluster beyond the FAT
+  };
+  for (const Case c : {Case{"a chain that loops", true}, Case{"a cluster beyond the FAT", false}}) {
+    const std::string disk = FatDisk("files-chain", kTwoCylinders, "-s 1", R"(
+      head -c 4000 /dev/zero | tr '\0' c > BIG.BIN; mcopy -i "$IMG" BIG.BIN ::/BIG.BIN)");
+    ASSERT_FALSE(disk.empty());
+    Program probe;
+    StartOnPair(probe, disk, "");
+    const Partition part = probe.partition(0);
+    const Slot big = FindSlot(disk, "BIG     BIN");
+    ASSERT_EQ(big.cluster, 2);
+    // 4,000 bytes in clusters of 512: clusters 2 to 9, the last one at entry 9.
+    const uint16_t value = c.loop ? 2 : 0xFFF0;
+    ASSERT_LT(part.SectorsPerFat * 256u, 0xFFF0u);
+    for (uint32_t copy = 0; copy < 2; ++copy)
+      ASSERT_TRUE(Poke(disk, (uint64_t(part.Fat1Sector) + copy * part.SectorsPerFat) * 512 + 2 * 9,
+                       {uint8_t(value), uint8_t(value >> 8)}));
+    SearchRun run;
+    StartOnPair(run.r.p, disk, "");
+    ops::FilesBackup(run.r.p);
+    EXPECT_EQ(run.r.p.fs.walk.FileCount, 1) << c.what;
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0) << c.what;
+  }
+}
+
+// A first partition the walks do not know checks nothing.
+TEST(FilesBackupTypes, AnotherFileSystemThanFat16OrNtfsChecksNothing) {
+  struct Case {
+    const char* what;
+    const char* mkfs;
+    const char* type;
+    uint32_t sectors;
+  };
+  const Case cases[] = {{"FAT12", "-F 12", "1", kTwoCylinders},
+                        {"FAT32", "-F 32 -s 1", "b", 5 * 16065 - 63}};
+  for (const Case& c : cases) {
+    const std::string dir = test::outputDir() + "/ops-images";
+    const std::string img = dir + "/files-type-" + c.type + "." + std::to_string(getpid()) + ".img";
+    const std::string sh =
+        "set -e; export MTOOLS_SKIP_CHECK=1; mkdir -p " + ShellQuote(dir) + "; W=$(mktemp -d); cd \"$W\"; truncate -s " +
+        std::to_string(uint64_t(c.sectors) * 512) + " part.img; mkfs.fat " + c.mkfs +
+        " -h 63 part.img >/dev/null 2>&1; echo x > A.TXT; mcopy -i part.img A.TXT ::/A.TXT; truncate -s " +
+        std::to_string(uint64_t(63 + c.sectors) * 512) + " " + ShellQuote(img) +
+        "; printf '%s\\n' o n p 1 63 " + std::to_string(62 + c.sectors) + " t " + c.type +
+        " w | fdisk -c=dos -u=sectors -H 255 -S 63 " + ShellQuote(img) +
+        " >/dev/null 2>&1; dd if=part.img of=" + ShellQuote(img) +
+        " bs=512 seek=63 conv=notrunc status=none; cd /; rm -rf \"$W\"; echo done";
+    ASSERT_NE(test::run("PATH=$PATH:/usr/sbin:/sbin bash -c " + ShellQuote(sh) + " 2>&1").find("done"),
+              std::string::npos)
+        << c.what;
+    test::BuiltImages().push_back(img);
+    SearchRun run;
+    StartOnPair(run.r.p, img, "");
+    ASSERT_GE(run.r.p.disk.PartitionCount, 1) << c.what;
+    ASSERT_FALSE(IsFat16(run.r.p.partition(0).FsType)) << c.what;
+    ops::FilesBackup(run.r.p);
+    ASSERT_EQ(run.host.messages.size(), 1u) << c.what;
+    EXPECT_EQ(run.host.messages[0].rfind("VexaCopy checked 0 directories and 0 files. There were no "
+                                         "changes since your last backup. ", 0),
+              0u)
+        << c.what << ": " << run.host.messages[0];
+    EXPECT_EQ(run.r.p.io.openHandles(), 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// NTFS made by mkntfs and libntfs-3g
+
+class NtfsPair : public ::testing::Test {
+ protected:
+  static constexpr int kRewrittenSize = 9000;
+  static constexpr int kNewSize = 4444;
+  static constexpr int kBigSize = 200000;
+  static void SetUpTestSuite() {
+    older_ = new ntfsimg::Image(ntfsimg::make("files-older", 20,
+                                              "D\t/docs\t946683000\n"
+                                              "F\t/docs/keep.txt\t3000\t946683000\n"
+                                              "F\t/docs/grow.txt\t2000\t946683000\n"
+                                              "F\t/docs/gone.txt\t1500\t946683000\n"
+                                              "F\t/docs/A rather long name.txt\t700\t946683000\n"
+                                              "F\t/read.txt\t100\t946683000\n"
+                                              "F\t/posix only.txt\t100\t946683000\t-\n"
+                                              "F\t/big.bin\t200000\t946683000\n"));
+    today_ = new ntfsimg::Image();
+    if (!older_->ok()) return;
+    // A file rewritten larger, one removed and one added in its place, the access time of
+    // another changed, a large one rewritten with the same size.
+    *today_ = ntfsimg::changedCopy(*older_, "files-today",
+                                   "W\t/docs/grow.txt\t" + std::to_string(kRewrittenSize) + "\t978307200\n"
+                                   "R\t/docs/gone.txt\n"
+                                   "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
+                                   "A\t/read.txt\t978307200\n"
+                                   "W\t/big.bin\t" + std::to_string(kBigSize) + "\t978307200\n");
+  }
+  static void TearDownTestSuite() {
+    ntfsimg::remove(*older_);
+    ntfsimg::remove(*today_);
+    delete older_;
+    delete today_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(older_->ok()) << older_->error;
+    ASSERT_TRUE(today_->ok()) << today_->error;
+  }
+  // ntfs-3g's count of the records in use that have a name in the DOS name space (or are
+  // extension records), split into folders and files: what the walk counts.
+  static std::pair<int, int> CountWithNtfsinfo(const ntfsimg::Image& img) {
+    int folders = 0, files = 0;
+    for (int r = 0; r < 200; ++r) {
+      if (r == 8) continue;  // the walk never reads the bad-cluster file
+      const std::string out =
+          test::run("ntfsinfo -i " + std::to_string(r) + " " + ShellQuote(img.part) + " 2>/dev/null");
+      const size_t flags = out.find("MFT Record Flags:");
+      if (flags == std::string::npos) continue;
+      const std::string line = out.substr(flags, out.find('\n', flags) - flags);
+      if (line.find("IN_USE") == std::string::npos) continue;
+      const bool dos = out.find("Namespace:\t\t DOS\n") != std::string::npos ||
+                       out.find("Namespace:\t\t Win32 & DOS\n") != std::string::npos;
+      if (!dos) continue;
+      if (line.find("DIRECTORY") != std::string::npos)
+        ++folders;
+      else
+        ++files;
+    }
+    return {folders, files};
+  }
+  static ntfsimg::Image* older_;
+  static ntfsimg::Image* today_;
+};
+ntfsimg::Image* NtfsPair::older_ = nullptr;
+ntfsimg::Image* NtfsPair::today_ = nullptr;
+
+TEST_F(NtfsPair, TheDiskAtRestHasNoChanges) {
+  for (const ntfsimg::Image* img : {older_, today_}) {
+    SearchRun run;
+    run.host.searchMs = 260;
+    StartOnPair(run.r.p, img->disk, "");
+    ASSERT_EQ(run.r.p.partition(0).FsType, kFsNtfs);
+    ops::FilesBackup(run.r.p);
+    // $Secure's two named streams, the MFT's data and bitmap: every attribute with runs is
+    // compared with its own on the other side.
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
+    for (const ChangeEntry& c : run.r.p.ops.files.ChangeList) ADD_FAILURE() << c.Name;
+    ASSERT_EQ(run.host.messages.size(), 1u);
+    EXPECT_NE(run.host.messages[0].find("There were no changes since your last backup. Elasped "
+                                        "time equals 0.3 seconds. "),
+              std::string::npos);
+  }
+}
+
+TEST_F(NtfsPair, TheOlderImageShowsTheChangedRecordsAndTheirBytes) {
+  SearchRun run;
+  StartOnPair(run.r.p, today_->disk, older_->disk);
+  ops::FilesBackup(run.r.p);
+  const FilesBackupState& f = run.r.p.ops.files;
+  std::map<std::string, uint16_t> flags;
+  std::map<std::string, double> sizes;
+  for (const ChangeEntry& c : f.ChangeList) {
+    flags[c.Name] = c.ChangeFlags;
+    sizes[c.Name] = c.Size;
+  }
+  // The rewritten files, the new one (in the record the removed one had) and their folder,
+  // whose index changed, differ in their last write; the file read changed its access time
+  // only, and adds no bytes; the folder has no data stream.
+  EXPECT_EQ(flags, (std::map<std::string, uint16_t>{
+                       {"docs", 3}, {"grow.txt", 3}, {"new.txt", 3}, {"read.txt", 1}, {"big.bin", 3}}));
+  EXPECT_EQ(sizes, (std::map<std::string, double>{
+                       {"docs", 0}, {"grow.txt", kRewrittenSize}, {"new.txt", kNewSize},
+                       {"read.txt", 0}, {"big.bin", kBigSize}}));
+  EXPECT_EQ(f.ChangeCount, 5);
+  EXPECT_EQ(f.BytesChanged, double(kRewrittenSize + kNewSize + kBigSize));
+  ASSERT_EQ(run.host.messages.size(), 1u);
+  EXPECT_NE(run.host.messages[0].find("Total data transfered equals 213,444 bytes. "),
+            std::string::npos);
+  EXPECT_EQ(run.r.p.io.openHandles(), 0u);
+}
+
+// The walk counts what ntfs-3g lists: records in use with a DOS-space name; the file with a
+// POSIX name only is not among them.
+TEST_F(NtfsPair, TheCountsAreTheRecordsWithADosName) {
+  SearchRun run;
+  StartOnPair(run.r.p, today_->disk, "");
+  ops::FilesBackup(run.r.p);
+  const auto [folders, files] = CountWithNtfsinfo(*today_);
+  EXPECT_EQ(run.r.p.fs.walk.FolderCount, folders);
+  EXPECT_EQ(run.r.p.fs.walk.FileCount, files);
+  bool posix = false;
+  for (int32_t k = 0; k < run.r.p.fs.walk.NtfsEntryCount; ++k)
+    posix |= run.r.p.ops.files.NtfsEntries[size_t(k)].LongName == "posix only.txt";
+  EXPECT_FALSE(posix);
+}
+
+// ---------------------------------------------------------------------------------------
+// NTFS built record by record
+
+// A file record: standard information (times), a file name in `space`, and further attributes.
+ntfsb::Buf FileRecord(const std::string& name, uint8_t space, uint64_t modified,
+                      const std::vector<ntfsb::Buf>& more = {}, uint32_t parent = 5) {
+  ntfsb::Record r;
+  ntfsb::Buf si(48, 0);
+  ntfsb::put64(si, 8, modified);
+  ntfsb::put64(si, 16, modified);
+  ntfsb::put64(si, 24, modified);
+  r.add(ntfsb::resident(0x10, si));
+  ntfsb::Buf fn(66 + 2 * name.size(), 0);
+  ntfsb::put64(fn, 0, parent);
+  fn[64] = uint8_t(name.size());
+  fn[65] = space;
+  for (size_t k = 0; k < name.size(); ++k) ntfsb::put16(fn, 66 + 2 * k, uint8_t(name[k]));
+  r.add(ntfsb::resident(0x30, fn));
+  for (const ntfsb::Buf& a : more) r.add(a);
+  return r.finish();
+}
+
+// A non-resident data attribute of `bytes` real size.
+ntfsb::Buf DataRuns(const std::vector<std::pair<int64_t, int64_t>>& runs, uint64_t bytes,
+                    const std::vector<uint16_t>& name = {}) {
+  ntfsb::Buf a = ntfsb::nonResident(0x80, ntfsb::encodeRuns(runs), name);
+  ntfsb::put64(a, 48, bytes);
+  return a;
+}
+
+// An MFT of `records` records (2 sectors each, from partition sector 64), whose own bitmap of
+// `bitmapBytes` bytes (at cluster 15000) marks `used`.
+struct BuiltMft {
+  static constexpr uint32_t kBitmapAt = 15000;
+  NtfsParts parts;
+  BuiltMft(int32_t records, size_t bitmapBytes, const std::set<int32_t>& used)
+      : parts(20000, 20000) {
+    ntfsb::Record r0;
+    r0.add(ntfsb::nonResident(0x80, ntfsb::encodeRuns({{2 * records, int64_t(NtfsParts::kMft)}})));
+    const int64_t bitmapSectors = int64_t((bitmapBytes + 511) / 512);
+    r0.add(ntfsb::nonResident(0xB0, ntfsb::encodeRuns({{bitmapSectors, kBitmapAt}})));
+    records0 = r0.finish();
+    parts.putRecord(0, records0);
+    ntfsb::Buf bits(size_t(bitmapSectors) * 512, 0);
+    for (int32_t r : used)
+      if (size_t(r / 8) < bits.size()) bits[size_t(r / 8)] |= uint8_t(1 << (r % 8));
+    parts.disk.put(NtfsParts::kStart + kBitmapAt, bits);
+  }
+  ntfsb::Buf records0;
+  // The partition-relative record number of a device byte position, -1 outside the MFT.
+  static int64_t RecordAt(uint64_t pos) {
+    const int64_t sector = int64_t(pos / 512) - NtfsParts::kStart - int64_t(NtfsParts::kMft);
+    return sector < 0 ? -1 : sector / 2;
+  }
+};
+
+TEST(NtfsBuilt, EveryRecordOfTheMftIsExaminedAndNoneBeyondItsBitmap) {
+  // 20 records: the last bitmap byte is half used, and record 18 is in it.
+  BuiltMft m(20, 512, {0, 5, 8, 9, 18});
+  m.parts.putRecord(5, FileRecord(".", 3, 100, {}, 5));
+  m.parts.putRecord(8, FileRecord("$BadClus", 3, 100));
+  m.parts.putRecord(9, FileRecord("NINE.TXT", 2, 100));
+  m.parts.putRecord(12, FileRecord("CLEAR.TXT", 2, 100));  // its bit is clear
+  m.parts.putRecord(18, FileRecord("LAST.TXT", 2, 100));
+  SearchRun run;
+  m.parts.use(run.r.p);
+  auto opener = std::make_unique<FailingOpener>(m.parts.disk.save(), std::set<uint64_t>{});
+  FailingOpener* reads = opener.get();
+  run.r.p.useOpener(std::move(opener));
+  ops::FilesBackup(run.r.p);
+  std::set<std::string> names;
+  for (int32_t k = 0; k < run.r.p.fs.walk.NtfsEntryCount; ++k)
+    names.insert(run.r.p.ops.files.NtfsEntries[size_t(k)].ShortName);
+  EXPECT_EQ(names, (std::set<std::string>{"$Root", "NINE.TXT", "LAST.TXT"}));
+  std::set<int64_t> read;
+  for (const auto& [pos, n] : reads->reads)
+    if (n == 1024 && BuiltMft::RecordAt(pos) >= 0) read.insert(BuiltMft::RecordAt(pos));
+  EXPECT_EQ(read.count(8), 0u);
+  EXPECT_EQ(read.count(12), 0u);
+  EXPECT_EQ(read.count(18), 1u);
+}
+
+TEST(NtfsBuilt, NoRecordPastTheBitmapReadIsRead) {
+  // 5,000 records, a bitmap of 512 bytes (4,096 records) all set.
+  std::set<int32_t> used;
+  for (int32_t r = 0; r < 4096; ++r) used.insert(r);
+  BuiltMft m(5000, 512, used);
+  m.parts.putRecord(4095, FileRecord("EDGE.TXT", 2, 100));
+  m.parts.putRecord(4096, FileRecord("PAST.TXT", 2, 100));
+  SearchRun run;
+  m.parts.use(run.r.p);
+  auto opener = std::make_unique<FailingOpener>(m.parts.disk.save(), std::set<uint64_t>{});
+  FailingOpener* reads = opener.get();
+  run.r.p.useOpener(std::move(opener));
+  ops::FilesBackup(run.r.p);
+  int64_t last = -1;
+  for (const auto& [pos, n] : reads->reads)
+    if (n == 1024) last = std::max(last, BuiltMft::RecordAt(pos));
+  EXPECT_EQ(last, 4095);
+  EXPECT_EQ(run.r.p.fs.walk.FileCount, 1);
+}
+
+// Records of several attributes with runs ($Secure's named streams, a file's named stream) at
+// rest: each is compared with its own.
+TEST(NtfsBuilt, EachAttributeWithRunsIsComparedWithItsOwn) {
+  BuiltMft m(24, 512, {0, 9, 17, 18});
+  m.parts.putRecord(9, FileRecord("$Secure", 3, 100,
+                                  {DataRuns({{4, 7000}}, 2048, ntfsb::u16("$SDS")),
+                                   ntfsb::nonResident(0xA0, ntfsb::encodeRuns({{2, 7100}}), ntfsb::u16("$SDH")),
+                                   ntfsb::nonResident(0xA0, ntfsb::encodeRuns({{3, 7200}}), ntfsb::u16("$SII"))}));
+  m.parts.putRecord(17, FileRecord("STREAMS.TXT", 2, 100,
+                                   {DataRuns({{5, 8000}}, 2500), DataRuns({{1, 8100}}, 300, ntfsb::u16("extra"))}));
+  // Record 18 stands for a file the older image has with other runs.
+  m.parts.putRecord(18, FileRecord("MOVED.TXT", 2, 100, {DataRuns({{5, 9000}}, 2222)}));
+  SearchRun run;
+  m.parts.use(run.r.p);
+  ops::FilesBackup(run.r.p);
+  EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
+
+  // The older image: the same disk but for the runs of record 18.
+  ntfsb::Disk older = m.parts.disk;
+  older.path.clear();
+  older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 18,
+            FileRecord("MOVED.TXT", 2, 100, {DataRuns({{5, 9500}}, 2222)}));
+  SearchRun pair;
+  m.parts.use(pair.r.p);
+  pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
+      std::vector<std::string>{older.save()}));
+  ops::FilesBackup(pair.r.p);
+  ASSERT_EQ(pair.r.p.ops.files.ChangeList.size(), 1u);
+  EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].Name, "MOVED.TXT");
+  EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].ChangeFlags, 2);
+  EXPECT_EQ(pair.r.p.ops.files.BytesChanged, 2222);
+}
+
+// A new entry starts from zeros; record 1 as the first entry has none before it. Record 0's
+// bit is clear: the map comes from it, but the walk keeps no entry for it.
+TEST(NtfsBuilt, ANewEntryTakesNothingFromTheRecordBeforeIt) {
+  BuiltMft m(24, 512, {1, 16, 17});
+  m.parts.putRecord(1, FileRecord("$MFTMirr", 3, 100, {DataRuns({{2, 300}}, 1024)}));
+  // A record with a long name only, and runs, then one with a DOS name and neither.
+  m.parts.putRecord(16, FileRecord("a long name only.txt", 1, 100, {DataRuns({{3, 9000}}, 1500)}));
+  m.parts.putRecord(17, FileRecord("PLAIN.TXT", 2, 100));
+  SearchRun run;
+  m.parts.use(run.r.p);
+  ops::FilesBackup(run.r.p);
+  const auto& e = run.r.p.ops.files.NtfsEntries;
+  ASSERT_EQ(run.r.p.fs.walk.NtfsEntryCount, 2);
+  EXPECT_EQ(e[0].ShortName, "$MFTMirr");
+  EXPECT_EQ(e[0].ChangeFlags, 0);
+  EXPECT_EQ(e[1].ShortName, "PLAIN.TXT");
+  EXPECT_TRUE(e[1].LongName.empty());
+  EXPECT_EQ(e[1].RunCount, 0);
+  EXPECT_EQ(e[1].GroupCount, 0);
+  EXPECT_EQ(e[1].DataSize, 0);
+  EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
+}
+
+}  // namespace
+}  // namespace vexa
