@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "forms/frmMessage.h"
+#include "forms/frmTourMess.h"
 #include "shell/harness.h"
 #include "tour/tour.h"
 
@@ -77,6 +79,9 @@ TEST(HandOff, OnItsPageTheControlMovesTheTourOn) {
     std::unique_ptr<test::MessageAnswers> answers;
     if (c.control == Control::Restore)
       answers = std::make_unique<test::MessageAnswers>(r, std::vector<std::string>{"Close", "Yes"});
+    // The files backup's report, closed.
+    if (c.control == Control::FilesBackup)
+      answers = std::make_unique<test::MessageAnswers>(r, std::vector<std::string>{"Close"});
     press(m, c.control);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -117,6 +122,77 @@ TEST(HandOff, OnItsPageTheControlMovesTheTourOn) {
         break;
     }
   }
+}
+
+// Files Backup on page 4: the message window says what runs while the search goes on, the
+// report comes up modally over it and is answered from the queue, and the tour goes on at
+// page 5 with the directory view back.
+TEST(HandOff, FilesBackupShowsItsMessageWindowThenTheReport) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  // The demo disk's C: as mtools lists it, below the root.
+  int folders = 0, files = 0;
+  for (const std::string& line : test::lines(test::run(
+           "MTOOLS_SKIP_CHECK=1 mdir -/ -a -i '" + test::fixture("demo.img") + "@@63S' ::/"))) {
+    if (line.size() < 14 || line[0] == ' ' || line.rfind("Directory for", 0) == 0) continue;
+    if (line.rfind(".  ", 0) == 0 || line.rfind(".. ", 0) == 0) continue;
+    if (line.find("<DIR>") != std::string::npos) {
+      ++folders;
+      continue;
+    }
+    // A file of no bytes has no first cluster: the FAT reader does not list it.
+    const size_t size = line.find_first_of("0123456789", 12);
+    if (size != std::string::npos && std::stoll(line.substr(size)) != 0) ++files;
+  }
+  ASSERT_GT(files, 0);
+  TourRun r;
+  r.startToPage1();
+  forms::frmMain& m = *r.w->main.peek();
+  r.p->TourPage = 4;
+  r.w->tour.peek()->Show();
+  const std::string shots = test::outputDir() + "/files-backup-";
+  bool seen = false;
+  QTimer reportUp;
+  reportUp.setInterval(5);
+  QObject::connect(&reportUp, &QTimer::timeout, &r.context, [&] {
+    forms::frmMessage* msg = r.w->message.peek();
+    if (seen || !msg || !msg->isModalShowing()) return;
+    seen = true;
+    forms::frmTourMess* tm = r.w->tourMess.peek();
+    ASSERT_NE(tm, nullptr);
+    EXPECT_TRUE(tm->isVisible());
+    EXPECT_EQ(tm->caption(), "Manual Backup Demonstration");
+    EXPECT_EQ(tm->topTw(), 2200);
+    EXPECT_EQ(tm->heightTw(), 825);
+    EXPECT_FALSE(tm->closeCommandEnabled());
+    EXPECT_FALSE(r.w->tour.loaded());
+    EXPECT_TRUE(m.closeCommandEnabled());  // back on before the report
+    EXPECT_EQ(r.w->shell.MessageMode, 0);
+    EXPECT_EQ(msg->Label1->caption().toStdString().rfind(
+                  "VexaCopy checked " + std::to_string(folders) + " directories and " +
+                      std::to_string(files) + " files. There were no changes since your last backup. "
+                      "Elasped time equals ",
+                  0),
+              0u)
+        << msg->Label1->caption().toStdString();
+    tm->grab().save(QString::fromStdString(shots + "message-window.png"));
+    msg->grab().save(QString::fromStdString(shots + "report.png"));
+    msg->requestClose();
+  });
+  reportUp.start();
+  QTest::mouseClick(m.Command7, Qt::LeftButton);
+  reportUp.stop();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(r.p->TourPage, 5);
+  EXPECT_FALSE(r.w->tourMess.loaded());
+  ASSERT_NE(r.w->tour.peek(), nullptr);
+  EXPECT_TRUE(r.w->tour.peek()->isVisible());
+  EXPECT_EQ(r.w->tour.peek()->caption(), "Automatically backing up partitions");
+  EXPECT_GT(r.p->Backups[0].LastBackup, 0);
+  // Maximized, so the root was loaded again: the pairs are the root's, shown under C:\.
+  EXPECT_TRUE(m.Label1->isVisible());
+  EXPECT_EQ(r.p->fs.dir.PathText, "C:\\");
+  r.w->main.peek()->grab().save(QString::fromStdString(shots + "main-after.png"));
 }
 
 TEST(HandOff, OnAnyOtherPageTheControlDoesNothing) {
