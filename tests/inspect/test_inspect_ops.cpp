@@ -183,6 +183,63 @@ TEST_F(DemoDisk, ADriveThatIsNotThereAndTheUsage) {
   EXPECT_EQ(Run("integrity c"), Run("integrity C:"));
 }
 
+// The files backup of C: prints the report and the counts; on the disk at rest nothing
+// changed, and the counts are what mtools lists below the root (files of no bytes have no
+// cluster, and no entry).
+TEST_F(DemoDisk, TheFilesBackupReportsTheTreeOfC) {
+  int status = -1;
+  const std::string out = Run("files-backup", &status);
+  EXPECT_EQ(status, 0) << out;
+  int folders = 0, files = 0;
+  for (const std::string& line : test::lines(test::run(
+           "MTOOLS_SKIP_CHECK=1 mdir -/ -a -i " + Q(test::fixture("demo.img") + "@@63S") + " ::/"))) {
+    if (line.size() < 14 || line[0] == ' ' || line.rfind("Directory for", 0) == 0) continue;
+    if (line.rfind(".  ", 0) == 0 || line.rfind(".. ", 0) == 0) continue;
+    if (line.find("<DIR>") != std::string::npos) {
+      ++folders;
+      continue;
+    }
+    const size_t size = line.find_first_of("0123456789", 12);
+    if (size != std::string::npos && std::stoll(line.substr(size)) != 0) ++files;
+  }
+  const auto l = test::lines(out);
+  ASSERT_EQ(l.size(), 2u) << out;
+  EXPECT_EQ(l[0].rfind("Report=\"VexaCopy checked " + std::to_string(folders) + " directories and " +
+                           std::to_string(files) + " files. There were no changes since your last backup. ",
+                       0),
+            0u)
+      << l[0];
+  const auto f = Numbers(l[1]);
+  EXPECT_EQ(f.at("FolderCount"), folders);
+  EXPECT_EQ(f.at("FileCount"), files);
+  EXPECT_EQ(f.at("ChangeCount"), 0);
+  EXPECT_EQ(f.at("BytesChanged"), 0);
+
+  // Today's disk lost a file of the root since the demo disk was backed up: one deletion,
+  // whose folder is the root, and no bytes.
+  const std::string today = test::outputDir() + "/demo-today-" + std::to_string(getpid()) + ".img";
+  test::run("cp " + Q(test::fixture("demo.img")) + " " + Q(today) +
+            " && MTOOLS_SKIP_CHECK=1 mdel -i " + Q(today + "@@63S") + " ::/CONFIG.SYS");
+  const std::string changed = test::run("VEXATOUR_DRIVES=" + Q(today) + " VEXATOUR_BACKUP_DRIVES=" +
+                                            Q(test::fixture("demo.img")) + " " + Q(inspect) +
+                                            " files-backup 2>&1",
+                                        &status);
+  std::remove(today.c_str());
+  EXPECT_EQ(status, 0) << changed;
+  const auto c = test::lines(changed);
+  ASSERT_EQ(c.size(), 3u) << changed;
+  EXPECT_NE(c[0].find("There was 1 file or directory that changed since your last backup. Total "
+                      "data transfered equals 0 bytes. "),
+            std::string::npos)
+      << c[0];
+  EXPECT_EQ(Numbers(c[1]).at("FileCount"), files - 1);
+  EXPECT_EQ(c[2], "Change Name=\"C:\\\\\" Kind=deletion Size=0");
+
+  EXPECT_NE(Run("", &status).find("files-backup"), std::string::npos);
+  EXPECT_EQ(Run("files-backup D:", &status).find("takes no arguments") != std::string::npos, true);
+  EXPECT_EQ(status, 2);
+}
+
 // A check that fails still ran: exit status 0, the result line says so.
 TEST_F(DemoDisk, AFailedCheckStillExitsZero) {
   const std::string cut = test::outputDir() + "/demo-cut-" + std::to_string(getpid()) + ".img";
