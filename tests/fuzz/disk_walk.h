@@ -17,6 +17,7 @@
 #include "fs/system_disks.h"
 #include "model/program.h"
 #include "ops/backup.h"
+#include "ops/files_backup.h"
 #include "ops/integrity.h"
 #include "platform/device.h"
 
@@ -130,6 +131,12 @@ inline void WalkOperations(Program& p) {
     if (!IsFat16(type) && type != kFsNtfs) continue;
     ops::CountBackup(p, i);
     ops::CheckBackupIntegrity(p, i);
+  }
+  // The files backup walks the first partition's whole tree (or MFT) on both sides, whatever
+  // its type.
+  if (count > 0) {
+    p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
+    ops::FilesBackup(p);
   }
 }
 

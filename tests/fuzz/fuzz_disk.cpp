@@ -1,7 +1,7 @@
 // The whole read path over a disk image: discovery, the partition tables, the boot sectors,
 // the capacity summary (the volume bitmap and the FAT count), the roots and first folders
 // of every partition on both sides, and the operations' reads (the backup's counting and the
-// integrity check) over every partition. The input is the disk itself; the seeds are small disks
+// integrity check over every partition, the files backup's walk of the first). The input is the disk itself; the seeds are small disks
 // made by the real tools (tests/fuzz/make-disk-seeds.sh), so that the cluster, record and
 // index-buffer sizes are the input's own, as the fuzzer mutates them.
 #include <cstddef>
