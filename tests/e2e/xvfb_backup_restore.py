@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The backup from tour page 1 to page 2 and the restore from page 3 to page 4, driven with
+"""The backup from tour page 1 to page 2, the restore from page 3 to page 4 and the files
+backup from page 4 to page 5, driven with
 real input on a virtual X display: the program runs on the demo disk under Xvfb, its windows
 are found by their captions with xdotool and pressed with real pointer clicks at the places
 the program's own layout gives its controls (the layout probe prints them). Without a window
@@ -29,7 +30,9 @@ PAGE_CAPTIONS = {
     2: TOUR_LOAD_CAPTION,
     3: "Restoring Disks and Partitions",
     4: "Maintaining a frequent Backup schedule",
+    5: "Automatically backing up partitions",
 }
+TOUR_MESSAGE_CAPTION = "Manual Backup Demonstration"
 
 
 class Failure(Exception):
@@ -245,7 +248,7 @@ def probe(session, path):
         fields = line.split()
         if len(fields) == 3:
             places[fields[0]] = (int(fields[1]), int(fields[2]))
-    for need in ("next0", "next2", "backup", "restore", "yes"):
+    for need in ("next0", "next2", "backup", "restore", "files", "yes"):
         if need not in places:
             raise Failure("the layout probe gave no place for " + need + ": " + r.stdout + r.stderr)
     log("places", places)
@@ -300,7 +303,23 @@ def run(args):
         s.wait_gone(page3, 30)
         page4 = s.page_window(4, 120, shots_of="restore")
         s.shot("page4")
-        log("the tour is at page 4 (window %d)" % page4)
+
+        # Files Backup: the message window comes up and stays while the search runs and its
+        # report is up; the report (no buttons) is closed by the close request.
+        s.click(main, places["files"], "Files Backup")
+        s.wait_gone(page4, 30)
+        report = s.wait_window(MESSAGE_CAPTION, 60)
+        if not s.windows(TOUR_MESSAGE_CAPTION):
+            raise Failure("no '%s' window under the report" % TOUR_MESSAGE_CAPTION)
+        s.shot("files-backup-report")
+        log("close request to the report")
+        send_close_request(s.display, report)
+        s.wait_gone(report, 20)
+        page5 = s.page_window(5, 60)
+        if s.windows(TOUR_MESSAGE_CAPTION):
+            raise Failure("the '%s' window is still up at page 5" % TOUR_MESSAGE_CAPTION)
+        s.shot("page5")
+        log("the tour is at page 5 (window %d)" % page5)
         if s.program.poll() is not None:
             raise Failure("the program ended")
         return 0

@@ -44,12 +44,13 @@ int main(int argc, char** argv) {
     print(page == 0 ? "next0" : "next2", t.Command1, &t);
   }
 
-  // Backup and Restore on the main window as it is shown: maximized.
+  // Backup, Restore and Files Backup on the main window as it is shown: maximized.
   vexa::forms::frmMain& m = w.main.get();
   vexa::shell::ApplyVersionLayout(w);
   m.setWindowStateV(vexa::kit::WindowState::Maximized);
   print("backup", m.Command1, &m);
   print("restore", m.Command2, &m);
+  print("files", m.Command7, &m);
 
   // Yes and No of the restore's confirmation, as its layout places them for its text.
   QTimer::singleShot(0, &m, [&w] {
