@@ -433,8 +433,13 @@ void LoadFatFolder(Program& p) {
     d.SystemFolderStart = 0;
     d.BackupFolderStart = 0;
   }
-  std::vector<bool> seen[2];
-  for (auto& v : seen) v.assign(size_t(std::max(fatEntries, 0)), false);
+  if (++f.ChainStamp == 0) {  // the stamps wrapped: start the tables afresh
+    for (auto& v : f.ChainPassed) v.clear();
+    f.ChainStamp = 1;
+  }
+  for (auto& v : f.ChainPassed)
+    if (v.size() != size_t(std::max(fatEntries, 0))) v.assign(size_t(std::max(fatEntries, 0)), 0);
+  const uint32_t stamp = f.ChainStamp;
   // Each side's chain has its own previous cluster, whose last slots may begin a long name.
   SlotsCarried carried;
 
@@ -443,15 +448,15 @@ void LoadFatFolder(Program& p) {
       int32_t& cluster = side == Side::System ? d.SystemFolderStart : d.BackupFolderStart;
       auto& buffer = p.disk.side[size_t(idx(side))].Buffer;
       const auto& fat = f.Fat[size_t(idx(side))];
-      auto& passed = seen[idx(side)];
+      auto& passed = f.ChainPassed[size_t(idx(side))];
       bool held = cluster >= 2 && cluster < fatEntries && size_t(cluster) < fat.size() &&
-                  !passed[size_t(cluster)];
+                  passed[size_t(cluster)] != stamp;
       if (!held) {
         cluster = 0;
         disk::SizeBuffer(buffer, clusterBytes);
         continue;
       }
-      passed[size_t(cluster)] = true;
+      passed[size_t(cluster)] = stamp;
       double sector = double(cluster - 2) * clusterSectors + double(part.DataSector);
       disk::ReadSectors(p, side, sector, clusterSectors);
       // A cluster that cannot be read counts as empty rather than repeating the last one.

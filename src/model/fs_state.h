@@ -100,6 +100,11 @@ struct FatState {
   std::array<int32_t, 2> FatPartition{-1, -1};
   int32_t FatEntryCount = 0;
   int32_t BackupOnlyState = 0;
+  // The clusters a folder load has passed on each side, stamped with the load's number: a
+  // walk of thousands of folders marks only the clusters of their chains, never clears the
+  // whole table.
+  std::array<std::vector<uint32_t>, 2> ChainPassed;
+  uint32_t ChainStamp = 0;
 };
 
 struct MftExtent {
