@@ -233,6 +233,19 @@ TEST_F(FatPair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
       << run.host.messages[0];
   EXPECT_EQ(run.r.p.Backups[0].LastBackup, started);
   EXPECT_EQ(run.r.p.io.openHandles(), 0u);
+
+  // The deleted file's pair now stands as a system pair whose system entry is its backup
+  // entry, found in OLD (the window is not maximized: the walked tree stays).
+  const DirModel& d = run.r.p.fs.dir;
+  const int32_t gone = test::FindPair(run.r.p, "GONE.TXT");
+  ASSERT_GE(gone, 0);
+  const EntryPair& pr = d.Pairs[size_t(gone)];
+  EXPECT_EQ(pr.PairFlags & (kPairSystem | kPairBackup), kPairSystem);
+  EXPECT_EQ(pr.SystemEntry, pr.BackupEntry);
+  const DirEntry& e = d.Entries[size_t(pr.SystemEntry)];
+  const EntryPair& old = d.Pairs[size_t(e.ParentPair)];
+  EXPECT_EQ(fs::TrimRight(old.Name), "OLD");
+  EXPECT_EQ(d.Entries[size_t(old.SystemEntry)].Start, e.ParentStart);
 }
 
 // Each folder's one-sided pairs are merged within the folder: the new file of the root is not
