@@ -1,9 +1,18 @@
 #include "tour/tour_message.h"
 
+#include <algorithm>
+
 #include "forms/frmTourMess.h"
 #include "shell/windows.h"
 
 namespace vexa::tour {
+
+namespace {
+constexpr int kFirstLineX = 4;
+// The design's widths of the text area and of the window (its client area), in twips.
+constexpr int kDesignTextWidthTw = 6495;
+constexpr int kDesignWindowWidthTw = 6615;
+}  // namespace
 
 void ShowTourMessage(shell::Windows& w) {
   forms::frmTourMess& f = w.tourMess.get();
@@ -13,14 +22,23 @@ void ShowTourMessage(shell::Windows& w) {
     f.setHeightTw(textArea + 525);
   };
   switch (w.shell.TourMessageState) {
-    case 0:
+    case 0: {
       setHeights(540);
-      f.Picture1->Print(4, 0,
-                        w.p.MajorVersion == 4
-                            ? "When the system time equals the time shown on the taskbar, VexaCopy will perform the"
-                            : "When the system time equals the time shown in the icon, VexaCopy will perform the");
-      f.Picture1->Print(4, 16, "scheduled backup.");
+      const QString first =
+          w.p.MajorVersion == 4
+              ? "When the system time equals the time shown on the taskbar, VexaCopy will perform the"
+              : "When the system time equals the time shown in the icon, VexaCopy will perform the";
+      // The design's text area ends a little short of this line's last letter: the area and
+      // the window grow by what the line needs.
+      const int needed = kFirstLineX + f.Picture1->TextWidth(first) -
+                         kit::px(kDesignTextWidthTw) + 2 * f.Picture1->borderWidth();
+      const int extra = std::max(0, needed) * kit::kTwipsPerPixel;
+      kit::setWidthTw(f.Picture1, kDesignTextWidthTw + extra);
+      f.setDesignWidthTw(kDesignWindowWidthTw + extra);
+      f.Picture1->Print(kFirstLineX, 0, first);
+      f.Picture1->Print(kFirstLineX, 16, "scheduled backup.");
       break;
+    }
     case 1:
       setHeights(300);
       f.Picture1->Print(4, 0, "The scheduled backup is now being performed.");
