@@ -1,6 +1,8 @@
 #include "tour/tour_message.h"
 
+#include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 
 #include "forms/frmTourMess.h"
 #include "shell/windows.h"
@@ -28,10 +30,15 @@ void ShowTourMessage(shell::Windows& w) {
           w.p.MajorVersion == 4
               ? "When the system time equals the time shown on the taskbar, VexaCopy will perform the"
               : "When the system time equals the time shown in the icon, VexaCopy will perform the";
-      // The design's text area ends a little short of this line's last letter: the area and
-      // the window grow by what the line needs.
-      const int needed = kFirstLineX + f.Picture1->TextWidth(first) -
-                         kit::px(kDesignTextWidthTw) + 2 * f.Picture1->borderWidth();
+      // The design's text area ends two pixels short of this line's last letter: the area
+      // and the window grow by what the line needs. It is measured as drawn and as the font's
+      // outlines give it, since renderers hint the letters to different widths.
+      QFont outlines = f.Picture1->fontV();
+      outlines.setHintingPreference(QFont::PreferNoHinting);
+      const int lineWidth = std::max(f.Picture1->TextWidth(first),
+                                     int(std::ceil(QFontMetricsF(outlines).horizontalAdvance(first))));
+      const int needed = kFirstLineX + lineWidth - kit::px(kDesignTextWidthTw) +
+                         2 * f.Picture1->borderWidth();
       const int extra = std::max(0, needed) * kit::kTwipsPerPixel;
       kit::setWidthTw(f.Picture1, kDesignTextWidthTw + extra);
       f.setDesignWidthTw(kDesignWindowWidthTw + extra);
