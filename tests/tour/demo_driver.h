@@ -75,6 +75,8 @@ class DemoDriver {
       nextBackup = p.State.NextBackup;
       enableChecked = m.AUTOMATIC_ENABLE->checked();
       waiting_ = mess;
+      EXPECT_TRUE(saveShot(mess, "automatic-demo-waiting"));
+      EXPECT_TRUE(saveShot(&m, "automatic-demo-compact"));
       mess->requestClose();
       waitingSurvivedClose = r_.w->tourMess.loaded();
       if (instead) {
@@ -95,6 +97,7 @@ class DemoDriver {
       finalTop = mess->topTw();
       finalState = r_.w->shell.TourMessageState;
       finalCloseEnabled = mess->closeCommandEnabled();
+      EXPECT_TRUE(saveShot(mess, "automatic-demo-final"));
       mess->requestClose();
     }
   }

@@ -125,6 +125,22 @@ TEST(ScheduleClock, AMinimizedWindowShowsTheNextBackupOnce) {
   EXPECT_EQ(m.caption(), "another");  // restoring does not change it back
 }
 
+// A missed minute moves the schedule on, and the minimized window's caption follows it at once.
+TEST(ScheduleClock, AfterAMissedMinuteTheCaptionShowsTheNextPeriod) {
+  ScheduleRun r(at(1997, 7, 14, 10, 0, 0));
+  forms::frmMain& m = mainWindow(r);
+  armHourly(r, scheduledAt(1997, 7, 14, 10, 5));
+  m.setWindowStateV(kit::WindowState::Minimized);
+  schedule::ScheduleTick(r.w());
+  EXPECT_EQ(m.caption(), "VexaCopy -  10:05 am");
+  r.clock->set(at(1997, 7, 14, 10, 7, 0));  // no tick got through for two minutes
+  schedule::ScheduleTick(r.w());
+  EXPECT_EQ(r.p().Backups[0].LastBackup, 0);
+  EXPECT_EQ(m.caption(), "VexaCopy -  11:05 am");
+  EXPECT_TRUE(r.p().schedule.TaskbarCaptionShown);
+  EXPECT_EQ(r.p().ScheduleWatch, kWatchArmed);
+}
+
 TEST(ScheduleClock, AnIdleWatchOnlyKeepsTheClockAndTypingIsOverwritten) {
   const double due = scheduledAt(1997, 7, 14, 10, 5);
   ScheduleRun r(at(1997, 7, 14, 10, 5, 10));

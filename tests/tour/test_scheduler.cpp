@@ -220,6 +220,7 @@ TEST(SchedulerList, ThreePartitionsFitWithoutAScrollBar) {
   EXPECT_EQ(kit::heightTw(f.Selectbox), 3 * 210 + 60);
   EXPECT_EQ(kit::topTw(f.Command2), 3 * 210 + 2670);
   expectList(r, f, 3);
+  EXPECT_TRUE(test::saveShot(&f, "scheduler-three-partitions"));
   f.Selectbox->setFocus();
   for (int i = 0; i < 5; ++i) QTest::keyClick(f.Selectbox, Qt::Key_Down);
   EXPECT_EQ(r.p().State.ScheduleListRow, 2);  // stops at the last partition
