@@ -6,7 +6,7 @@
 namespace vexa::ops {
 
 void FilesBackup(Program& p) {
-  if (p.ScheduleWatch != 2 || !HasPartition(p, 0)) return;
+  if (p.ScheduleWatch != kWatchRunning || !HasPartition(p, 0)) return;
   BackupStateOf(p, 0).LastBackup = p.Now();
 }
 

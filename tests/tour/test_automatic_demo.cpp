@@ -124,6 +124,9 @@ TEST(AutomaticBackupDemo, FromPageSixToPageSevenByTheSystemsVersion) {
     EXPECT_EQ(m.windowStateV(), kit::WindowState::Normal);
     EXPECT_EQ(m.caption(), "VexaCopy Backup and Restore Strategy");
     EXPECT_TRUE(m.Picture1->isVisibleTo(&m));
+    // Page 7 loaded the first partition's root into the panes again.
+    EXPECT_EQ(p.State.SelectedPartition, 0);
+    EXPECT_GT(p.fs.dir.PairCount, 0);
     // The scheduled backup recorded its time; the schedule is an hour on and stays armed.
     EXPECT_DOUBLE_EQ(p.Backups[0].LastBackup, scheduledAt(1997, 7, 14, 10, 38) + 0.5 / 86400);
     EXPECT_NEAR(p.State.NextBackup, scheduledAt(1997, 7, 14, 10, 38) + H, 1e-9);

@@ -149,7 +149,7 @@ TEST(Scheduler, AMonthlyDayAlreadyPastIsAMonthOn) {
     SCOPED_TRACE(c.name);
     ScheduleRun r(c.now);
     r.p().State.ScheduleFlags = kMonthly;
-    r.p().State.NextBackup = c.now + 20;  // its hour and minute: 14:05 below
+    // A schedule three weeks on at 14:05: the hour and minute the chosen day takes.
     const platform::DateParts d = platform::SplitDate(c.now + 20);
     r.p().State.NextBackup = scheduledAt(d.year, d.month, d.day, 14, 5);
     forms::frmAuto& f = openDialog(r);
