@@ -9,7 +9,9 @@
 #include "forms/frmStartup.h"
 #include "forms/frmTour.h"
 #include "forms/frmTourMess.h"
+#include "schedule/clock.h"
 #include "schedule/options.h"
+#include "schedule/scheduler.h"
 #include "shell/main_window.h"
 #include "shell/message.h"
 #include "shell/startup.h"
@@ -30,11 +32,13 @@ void Wire(shell::Windows& w) {
     views::ConnectPanes(p, f);
     views::ConnectSelectionList(p, f);
     tour::ConnectHandOffs(w, f);
+    schedule::ConnectScheduleClock(w, f);
   });
   w.tour.onLoad([&w](forms::frmTour& f) { tour::ConnectTour(w, f); });
   w.tourMess.onLoad([&w](forms::frmTourMess& f) { tour::ConnectTourMessage(w, f); });
   w.message.onLoad([&w](forms::frmMessage& f) { shell::ConnectMessage(w, f); });
   w.options.onLoad([&p](forms::frmOptions& f) { schedule::ConnectOptions(p, f); });
+  w.automatic.onLoad([&w](forms::frmAuto& f) { schedule::ConnectScheduler(w, f); });
   w.boot.onLoad([](forms::frmBoot& f) { tour::ConnectBoot(f); });
   w.integrity.onLoad([&p](forms::frmInt& f) { views::ConnectIntegrityDialog(p, f); });
   w.startup.onLoad([&w](forms::frmStartup& f) { shell::ConnectSplash(w, f); });

@@ -122,6 +122,11 @@ void Form::setWidthTw(int v) {
   designW_ = false;
   applyGeometry();
 }
+void Form::setDesignWidthTw(int v) {
+  width_ = v;
+  designW_ = true;
+  applyGeometry();
+}
 void Form::setHeightTw(int v) {
   height_ = v;
   designH_ = false;

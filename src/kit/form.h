@@ -54,6 +54,8 @@ class Form : public QWidget {
   void setLeftTw(int v);
   void setTopTw(int v);
   void setWidthTw(int v);
+  // The width as a design gives it: the client area's.
+  void setDesignWidthTw(int v);
   void setHeightTw(int v);
   int leftTw() const { return left_; }
   int topTw() const { return top_; }

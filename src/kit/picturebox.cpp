@@ -1,6 +1,7 @@
 #include "kit/picturebox.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -106,6 +107,11 @@ void PictureBox::Print(int x, int y, const QString& text) {
   }
 }
 
+int PictureBox::TextWidth(const QString& text) const {
+  const QImage& img = picture();
+  return QFontMetrics(font_, const_cast<QImage*>(&img)).horizontalAdvance(text);
+}
+
 void PictureBox::PaintPicture(const PictureBox& src, int x, int y) {
   const_cast<PictureBox&>(src).ensureSize();
   PaintImage(src.picture(), x, y);
@@ -176,6 +182,11 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
   const QPoint a = toArea(e->position());
   emit MouseDown(a.x(), a.y());
   emit DblClick();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* e) {
+  emit KeyDown(e->key());
+  QWidget::keyPressEvent(e);
 }
 
 }  // namespace vexa::kit

@@ -30,6 +30,8 @@ class PictureBox : public QWidget {
   void Cls();
   // Prints text with its top left at pixel (x, y), in the box's font and fore colour.
   void Print(int x, int y, const QString& text);
+  // The width in pixels that Print gives `text`.
+  int TextWidth(const QString& text) const;
   // Paints src's kept drawing with its top left at pixel (x, y).
   void PaintPicture(const PictureBox& src, int x, int y);
   void PaintImage(const QImage& img, int x, int y);
@@ -48,6 +50,8 @@ class PictureBox : public QWidget {
   void MouseDown(int x, int y);
   void Click();
   void DblClick();
+  // A key pressed while the box has the focus (Qt key code).
+  void KeyDown(int key);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -56,6 +60,7 @@ class PictureBox : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void ensureSize();

@@ -12,6 +12,7 @@
 #include "model/disk_state.h"
 #include "model/fs_state.h"
 #include "model/ops_state.h"
+#include "model/schedule_state.h"
 #include "model/shell_state.h"
 #include "model/views.h"
 #include "platform/dates.h"
@@ -78,7 +79,8 @@ struct Program {
   int32_t PlatformId = 2;
   int16_t TourPage = 0;
   bool DialogReady = false;
-  uint8_t ScheduleWatch = 1;
+  uint8_t ScheduleWatch = 1;  // kWatch*
+  ScheduleState schedule;
 
   // The shell's and the tour's run values (paths, colour tables, the message dialog's mode).
   ShellState shell;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "shell/harness.h"
+#include "tour/demo_driver.h"
 
 namespace vexa {
 namespace {
@@ -71,7 +72,16 @@ TEST(EndToEnd, TheWholeTourThenExit) {
   page(5);
   m.AUTOMATIC_SELECT->trigger();
   page(6);
-  pressNext(r);  // the automatic backup demonstration
+  {
+    // The demonstration waits for the due minute: the clock is moved past it, not waited for.
+    auto clock = std::make_unique<ManualClock>(r.p->Now(), r.p->GetTickCount());
+    ManualClock& c = *clock;
+    r.p->useClock(std::move(clock));
+    test::DemoDriver demo(r, c);
+    pressNext(r);  // the automatic backup demonstration
+    EXPECT_TRUE(demo.waited);
+    EXPECT_TRUE(demo.finalShown);
+  }
   page(7);
   pressNext(r);
   page(8);

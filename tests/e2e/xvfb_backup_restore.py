@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""The backup from tour page 1 to page 2, the restore from page 3 to page 4 and the files
-backup from page 4 to page 5, driven with
-real input on a virtual X display: the program runs on the demo disk under Xvfb, its windows
+"""The backup from tour page 1 to page 2, the restore from page 3 to page 4, the files backup
+to page 5, the scheduler dialog from the Automatic menu to page 6 and the automatic backup
+demonstration to page 7, driven with real input on a virtual X display: the program runs on the demo disk under Xvfb, its windows
 are found by their captions with xdotool and pressed with real pointer clicks at the places
 the program's own layout gives its controls (the layout probe prints them). Without a window
 manager there is no title bar: a message without buttons is closed as a window manager's
 close button would close it, by the WM_DELETE_WINDOW request.
 
 Each step waits a bounded time and leaves a screenshot (from Xvfb's frame buffer) in the
-output folder. Exit status 0 on success, 77 when a tool is missing (skipped), 1 on failure.
+output folder. The demonstration waits for the real due minute (under a minute and a half):
+the only wait of the tests for a real minute. Exit status 0 on success, 77 when a tool is
+missing (skipped), 1 on failure.
 
   xvfb_backup_restore.py --program vexatour --probe layout_probe --disk demo.img --out DIR
 """
@@ -25,12 +27,17 @@ import zlib
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
 MESSAGE_CAPTION = "Important message"
+SCHEDULER_CAPTION = "Automatic backup"
+DEMO_CAPTION = "Automatic Backup Demonstration"
+SCHEDULED_CAPTION = "Scheduled Backup"
 PAGE_CAPTIONS = {
     1: "Initial Verify and Backup",
     2: TOUR_LOAD_CAPTION,
     3: "Restoring Disks and Partitions",
     4: "Maintaining a frequent Backup schedule",
     5: "Automatically backing up partitions",
+    6: "Automatically backing up partitions",
+    7: "Understanding the Directory Panes",
 }
 TOUR_MESSAGE_CAPTION = "Manual Backup Demonstration"
 
@@ -185,6 +192,9 @@ class Session:
         found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % caption)
         return [int(w) for w in found.split()] if found else []
 
+    def caption_of(self, window):
+        return self.xdotool("getwindowname", str(window))
+
     def wait_window(self, caption, seconds=30, other_than=()):
         deadline = time.time() + seconds
         while time.time() < deadline:
@@ -218,18 +228,18 @@ class Session:
         time.sleep(0.1)
         self.xdotool("click", "1")
 
-    def page_window(self, page, seconds=60, shots_of=None):
+    def page_window(self, page, seconds=60, shots_of=None, other_than=()):
         """The tour window at `page`; meanwhile, with `shots_of`, a screenshot every 0.25 s
         (at most eight) of the operation that runs until it comes."""
         deadline = time.time() + seconds
         taken = 0
         while shots_of and taken < 8 and time.time() < deadline:
-            if self.windows(PAGE_CAPTIONS[page]):
+            if [w for w in self.windows(PAGE_CAPTIONS[page]) if w not in other_than]:
                 break
             taken += 1
             self.shot("%s-%d" % (shots_of, taken))
             time.sleep(0.25)
-        return self.wait_window(PAGE_CAPTIONS[page], max(1, deadline - time.time()))
+        return self.wait_window(PAGE_CAPTIONS[page], max(1, deadline - time.time()), other_than)
 
     def stop(self):
         if self.program and self.program.poll() is None:
@@ -248,7 +258,8 @@ def probe(session, path):
         fields = line.split()
         if len(fields) == 3:
             places[fields[0]] = (int(fields[1]), int(fields[2]))
-    for need in ("next0", "next2", "backup", "restore", "files", "yes"):
+    for need in ("next0", "next2", "next6", "backup", "restore", "yes", "files_backup",
+                 "automatic_menu", "automatic_select", "set"):
         if need not in places:
             raise Failure("the layout probe gave no place for " + need + ": " + r.stdout + r.stderr)
     log("places", places)
@@ -306,7 +317,7 @@ def run(args):
 
         # Files Backup: the message window comes up and stays while the search runs and its
         # report is up; the report (no buttons) is closed by the close request.
-        s.click(main, places["files"], "Files Backup")
+        s.click(main, places["files_backup"], "Files Backup")
         s.wait_gone(page4, 30)
         report = s.wait_window(MESSAGE_CAPTION, 60)
         if not s.windows(TOUR_MESSAGE_CAPTION):
@@ -320,6 +331,41 @@ def run(args):
             raise Failure("the '%s' window is still up at page 5" % TOUR_MESSAGE_CAPTION)
         s.shot("page5")
         log("the tour is at page 5 (window %d)" % page5)
+        s.click(main, places["automatic_menu"], "Automatic")
+        time.sleep(0.5)
+        s.shot("automatic-menu")
+        s.click(main, places["automatic_select"], "Select")
+        scheduler = s.wait_window(SCHEDULER_CAPTION, 20)
+        s.shot("scheduler")
+        s.click(scheduler, places["set"], "Set")
+        s.wait_gone(scheduler, 20)
+        page6 = s.page_window(6, 30, other_than=(page5,))
+        s.shot("page6")
+        s.click(page6, places["next6"], "Next")
+        waiting = s.wait_window(DEMO_CAPTION, 20)
+        s.shot("demo-waiting")
+        # The first tick puts the next backup's time up as the minimized main window's caption.
+        deadline = time.time() + 10
+        while not s.caption_of(main).startswith("VexaCopy - ") and time.time() < deadline:
+            time.sleep(0.2)
+        caption = s.caption_of(main)
+        if not caption.startswith("VexaCopy - ") or not caption.endswith("m"):
+            raise Failure("the minimized main window's caption is '%s'" % caption)
+        log("minimized caption:", caption)
+        # The real due minute: the scheduled backup, then the final message in a new window.
+        final = s.wait_window(DEMO_CAPTION, 90, other_than=(waiting,))
+        if s.caption_of(main) != SCHEDULED_CAPTION:
+            raise Failure("the main window's caption after the scheduled backup is '%s'" % s.caption_of(main))
+        s.shot("demo-final")
+        log("close request to the final message")
+        send_close_request(s.display, final)
+        s.wait_gone(final, 20)
+        page7 = s.page_window(7, 30)
+        time.sleep(0.5)
+        s.shot("page7")
+        if s.caption_of(main) != MAIN_CAPTION:
+            raise Failure("the main window's caption on page 7 is '%s'" % s.caption_of(main))
+        log("the tour is at page 7 (window %d)" % page7)
         if s.program.poll() is not None:
             raise Failure("the program ended")
         return 0

@@ -284,3 +284,16 @@ TEST(Form, FormsShownTogetherActivateOnceEach) {
 }
 
 }  // namespace
+
+// A width given as a design gives it is the client area's; setWidthTw's is the outer one.
+TEST(Form, ADesignWidthIsTheClientAreas) {
+  Form f;
+  f.setDesignBoundsTw(0, 0, 4500, 900);
+  const int designClient = f.width();
+  f.setHeightTw(1200);
+  f.setDesignWidthTw(4500 + 30);
+  EXPECT_EQ(f.width(), designClient + 2);
+  EXPECT_EQ(f.widthTw(), 4530);
+  f.setWidthTw(4530);
+  EXPECT_LT(f.width(), designClient + 2);  // the frame counts in the outer width
+}

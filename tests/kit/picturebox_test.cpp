@@ -203,3 +203,37 @@ TEST(PictureBox, RefreshRepaintsWhatWasDrawnSinceTheLastOne) {
   EXPECT_EQ(shown.copy(2, 2, 196, 96), b.box->picture());
   EXPECT_EQ(shown.pixelColor(2 + 30, 2 + 4), QColor(Qt::blue));
 }
+
+namespace {
+
+TEST(PictureBox, TextWidthIsTheWidthPrintGives) {
+  QWidget parent;
+  auto* box = new PictureBox(&parent);
+  box->setBorder(false);
+  box->resize(400, 20);
+  box->setBackColor(Qt::white);
+  const QString text = "When the system time equals";
+  box->Print(0, 0, text);
+  const QRect ink = inkBox(box->picture(), Qt::white);
+  ASSERT_FALSE(ink.isEmpty());
+  // The ink ends within the advance, at most a pixel of bearing short of it.
+  EXPECT_LE(ink.right() + 1, box->TextWidth(text));
+  EXPECT_GE(ink.right() + 2, box->TextWidth(text));
+  EXPECT_GT(box->TextWidth(text + " the"), box->TextWidth(text));
+}
+
+TEST(PictureBox, KeysPressedWhileItHasTheFocusAreReported) {
+  QWidget window;
+  auto* box = new PictureBox(&window);
+  box->setFocusPolicy(Qt::ClickFocus);
+  QSignalSpy keys(box, &PictureBox::KeyDown);
+  window.show();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Down);
+  QTest::keyClick(box, Qt::Key_Home);
+  ASSERT_EQ(keys.count(), 2);
+  EXPECT_EQ(keys[0][0].toInt(), int(Qt::Key_Down));
+  EXPECT_EQ(keys[1][0].toInt(), int(Qt::Key_Home));
+}
+
+}  // namespace

@@ -6,10 +6,13 @@
 //
 // Run under the same platform, fonts and style as the program it drives.
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/wiring.h"
+#include "forms/frmAuto.h"
 #include "forms/frmMain.h"
 #include "forms/frmMessage.h"
 #include "forms/frmTour.h"
@@ -36,12 +39,12 @@ int main(int argc, char** argv) {
   vexa::shell::Windows w(p);
   vexa::app::Wire(w);
 
-  // Next on the welcome page and on page 2.
-  for (int page : {0, 2}) {
+  // Next on the welcome page and on pages 2 and 6.
+  for (int page : {0, 2, 6}) {
     p.TourPage = int16_t(page);
     vexa::tour::ShowTourPage(w);
     vexa::forms::frmTour& t = w.tour.get();
-    print(page == 0 ? "next0" : "next2", t.Command1, &t);
+    print(page == 0 ? "next0" : page == 2 ? "next2" : "next6", t.Command1, &t);
   }
 
   // Backup, Restore and Files Backup on the main window as it is shown: maximized.
@@ -50,7 +53,23 @@ int main(int argc, char** argv) {
   m.setWindowStateV(vexa::kit::WindowState::Maximized);
   print("backup", m.Command1, &m);
   print("restore", m.Command2, &m);
-  print("files", m.Command7, &m);
+  print("files_backup", m.Command7, &m);
+
+  // The Automatic menu's title in the menu bar, and its Select entry in the menu that drops
+  // down below the title (the menu is a window of its own, placed from the title's corner).
+  QMenuBar* bar = m.menuBar();
+  const QRect title = bar->actionGeometry(m.AUTOMATIC_MENU->action());
+  const QPoint titleCentre = bar->mapTo(&m, title.center());
+  std::printf("automatic_menu %d %d\n", titleCentre.x(), titleCentre.y());
+  QMenu* menu = m.AUTOMATIC_MENU->action()->menu();
+  menu->ensurePolished();
+  const QPoint menuCorner = bar->mapTo(&m, QPoint(title.left(), title.bottom() + 1));
+  const QPoint select = menuCorner + menu->actionGeometry(m.AUTOMATIC_SELECT->action()).center();
+  std::printf("automatic_select %d %d\n", select.x(), select.y());
+
+  // Set on the scheduler dialog.
+  vexa::forms::frmAuto& a = w.automatic.get();
+  print("set", a.Command1, &a);
 
   // Yes and No of the restore's confirmation, as its layout places them for its text.
   QTimer::singleShot(0, &m, [&w] {

@@ -1,0 +1,371 @@
+#include "schedule/scheduler.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+
+#include "forms/frmAuto.h"
+#include "forms/design.h"
+#include "forms/frmMain.h"
+#include "forms/pictures.h"
+#include "model/program.h"
+#include "ops/schedule_times.h"
+#include "shell/windows.h"
+#include "views/status_text.h"
+#include "views/text.h"
+
+namespace vexa::schedule {
+
+namespace {
+
+constexpr int kRowPx = 14;
+
+uint16_t frequencyOf(const Program& p) { return p.State.ScheduleFlags & kFrequencyMask; }
+
+void setFrequency(Program& p, uint16_t frequency) {
+  p.State.ScheduleFlags = uint16_t((p.State.ScheduleFlags & 0xFFF0) | frequency);
+}
+
+int partitionCount(const Program& p) {
+  return std::clamp<int>(p.disk.PartitionCount, 0, int(p.disk.VolumeList.size()));
+}
+
+// The next backup for the set frequency from the three spins, a period on when it is not
+// later than now.
+double recomputed(Program& p, forms::frmAuto& f) {
+  return ops::NextTime(frequencyOf(p), p.Now(), f.Scroll2->value(), f.Scroll3->value(),
+                       f.Scroll4->value(), p.schedule.DaysInMonth);
+}
+
+bool isFrequency(uint16_t f) { return f == kMonthly || f == kWeekly || f == kDaily || f == kHourly; }
+
+void minuteStep(shell::Windows& w, forms::frmAuto& f) {
+  Program& p = w.p;
+  if (!p.DialogReady) return;
+  int v = f.Scroll4->value();
+  // Past either end the spin wraps round; the wrap runs this step again, and this run goes on
+  // with the wrapped value to the same result.
+  if (v == -1) {
+    f.Scroll4->setValueV(59);
+    v = 59;
+  } else if (v == 60) {
+    f.Scroll4->setValueV(0);
+    v = 0;
+  }
+  f.Text4->setTextValue(views::ProgramText(ops::MinuteText(v)));
+  if (isFrequency(frequencyOf(p))) p.State.NextBackup = recomputed(p, f);
+  ShowNextBackupText(w, f);
+}
+
+void hourStep(shell::Windows& w, forms::frmAuto& f) {
+  Program& p = w.p;
+  if (!p.DialogReady) return;
+  int v = f.Scroll3->value();
+  if (v == -1) {
+    f.Scroll3->setValueV(23);
+    v = 23;
+  } else if (v == 24) {
+    f.Scroll3->setValueV(0);
+    v = 0;
+  }
+  f.Text3->setTextValue(views::ProgramText(ops::HourText(v)));
+  // An hourly schedule takes the present hour: the hour spin does not move it.
+  const uint16_t freq = frequencyOf(p);
+  if (freq == kMonthly || freq == kWeekly || freq == kDaily) p.State.NextBackup = recomputed(p, f);
+  ShowNextBackupText(w, f);
+}
+
+void dayStep(shell::Windows& w, forms::frmAuto& f) {
+  Program& p = w.p;
+  if (!p.DialogReady) return;
+  int v = f.Scroll2->value();
+  const double now = p.Now();
+  if (frequencyOf(p) == kMonthly) {
+    const int days = p.schedule.DaysInMonth;
+    if (v == 0) {
+      f.Scroll2->setValueV(days);
+      v = days;
+    } else if (v == days + 1) {
+      f.Scroll2->setValueV(1);
+      v = 1;
+    }
+    f.Text2->setTextValue(views::ProgramText(ops::DayText(v)));
+    double next = ops::CandidateTime(kMonthly, now, v, f.Scroll3->value(), f.Scroll4->value());
+    if (next < now) next += days;
+    p.State.NextBackup = next;
+  } else {
+    if (v == 0) {
+      f.Scroll2->setValueV(7);
+      v = 7;
+    } else if (v == 8) {
+      f.Scroll2->setValueV(1);
+      v = 1;
+    }
+    f.Text2->setTextValue(views::ProgramText(ops::WeekdayText(v)));
+    double next = ops::CandidateTime(kWeekly, now, v, f.Scroll3->value(), f.Scroll4->value());
+    if (!(next > now)) next += 7;
+    p.State.NextBackup = next;
+  }
+  ShowNextBackupText(w, f);
+}
+
+void optionStep(shell::Windows& w, forms::frmAuto& f, uint16_t frequency) {
+  Program& p = w.p;
+  if (!p.DialogReady) return;
+  setFrequency(p, frequency);
+  // To the second: the steps that ShowSchedule starts build the time from the spins.
+  const platform::DateParts n = platform::SplitDate(p.Now());
+  p.State.NextBackup = platform::DateSerial(n.year, n.month, n.day) +
+                       platform::TimeSerial(n.hour, n.minute, n.second);
+  ShowSchedule(w, f);
+}
+
+void setEnabledCaption(forms::frmAuto& f, bool on) { f.Check1->setCaption(on ? "Enabled" : "Disabled"); }
+void setFilesCaption(forms::frmAuto& f, bool on) { f.Check2->setCaption(on ? "Files" : "Full"); }
+
+void enabledStep(shell::Windows& w, forms::frmAuto& f) {
+  Program& p = w.p;
+  if (!p.DialogReady) return;
+  p.State.ScheduleFlags ^= kScheduleEnabled;
+  const bool on = p.State.ScheduleFlags & kScheduleEnabled;
+  if (forms::frmMain* m = w.main.peek()) m->AUTOMATIC_ENABLE->setChecked(on);
+  setEnabledCaption(f, on);
+}
+
+void filesStep(shell::Windows& w, forms::frmAuto& f) {
+  Program& p = w.p;
+  if (!p.DialogReady) return;
+  p.State.ScheduleFlags ^= kScheduleFiles;
+  const bool on = p.State.ScheduleFlags & kScheduleFiles;
+  if (forms::frmMain* m = w.main.peek()) m->AUTOMATIC_FILES->setChecked(on);
+  setFilesCaption(f, on);
+}
+
+// The partition at visible row `row`, or -1 for a row that holds none.
+int partitionAtRow(shell::Windows& w, forms::frmAuto& f, int row) {
+  if (row < 0 || row >= ScheduleListRows(w)) return -1;
+  const int pi = row + f.Selectscroll->value();
+  return pi < partitionCount(w.p) ? pi : -1;
+}
+
+// A click or double-click on a row: it becomes the selected row.
+int chooseRow(shell::Windows& w, forms::frmAuto& f) {
+  const int row = w.p.view.LastMouseY / kRowPx;
+  const int pi = partitionAtRow(w, f, row);
+  if (pi < 0) return -1;
+  w.p.State.ScheduleListRow = int16_t(row);
+  return pi;
+}
+
+void listKey(shell::Windows& w, forms::frmAuto& f, int key) {
+  ProgramState& s = w.p.State;
+  kit::VScrollBar* sb = f.Selectscroll;
+  const int rows = ScheduleListRows(w);
+  switch (key) {
+    case Qt::Key_Home:
+      sb->setValueV(0);
+      s.ScheduleListRow = 0;
+      break;
+    case Qt::Key_End:
+      sb->setValueV(sb->max());
+      s.ScheduleListRow = 0;
+      break;
+    case Qt::Key_Down:
+      if (s.ScheduleListRow > 3) {
+        if (sb->value() < sb->max()) sb->setValueV(sb->value() + 1);
+      } else if (s.ScheduleListRow + 1 < rows) {
+        // With every partition in view, Down stops at the last one.
+        ++s.ScheduleListRow;
+      }
+      break;
+    case Qt::Key_Up:
+      if (s.ScheduleListRow > 0)
+        --s.ScheduleListRow;
+      else if (sb->value() > 0)
+        sb->setValueV(sb->value() - 1);
+      break;
+    default:
+      break;
+  }
+  DrawScheduleList(w, f);
+}
+
+// The list's size for n partitions: all of them up to five, else five and the scroll bar.
+void sizeList(shell::Windows& w, forms::frmAuto& f) {
+  const int n = partitionCount(w.p);
+  if (n < 6) {
+    f.Selectscroll->setMax(0);
+    f.Selectscroll->setValueV(0);
+    f.Selectscroll->hide();
+    kit::setHeightTw(f.Selectbox, n * 210 + 60);
+    kit::setTopTw(f.Command2, n * 210 + 2670);
+    f.setHeightTw(n * 210 + 3435);
+  } else {
+    // A value above the new maximum comes down to it.
+    f.Selectscroll->setMin(0);
+    f.Selectscroll->setMax(n - 5);
+    f.Selectscroll->show();
+  }
+}
+
+}  // namespace
+
+int ScheduleListRows(shell::Windows& w) { return std::min(partitionCount(w.p), 5); }
+
+void ShowNextBackupText(shell::Windows& w, forms::frmAuto& f) {
+  f.Text1->setTextValue(views::ProgramText(ops::NextBackupText(w.p.State.NextBackup, w.p.dateNames)));
+}
+
+void ShowSchedule(shell::Windows& w, forms::frmAuto& f) {
+  Program& p = w.p;
+  // Each line reads NextBackup afresh: the steps of the lines before may have moved it.
+  auto next = [&p] { return platform::SplitDate(p.State.NextBackup); };
+  const std::initializer_list<QWidget*> dayAndHour = {f.Label2, f.Label3, f.Text2,
+                                                      f.Text3,  f.Scroll2, f.Scroll3};
+  for (QWidget* c : dayAndHour) c->hide();
+  f.Scroll3->setValueV(next().hour);
+  const uint16_t freq = frequencyOf(p);
+  if (freq == kMonthly) {
+    f.Option1->setValue(true);
+    f.Label2->setCaption(" Day");
+    const int day = next().day;
+    f.Text2->setTextValue(views::ProgramText(ops::DayText(day)));
+    f.Scroll2->setValueV(day);
+    for (QWidget* c : dayAndHour) c->show();
+  } else {
+    f.Option1->setValue(false);
+  }
+  if (freq == kWeekly) {
+    f.Option2->setValue(true);
+    f.Label2->setCaption(" Weekday");
+    const int weekday = next().weekday;
+    f.Scroll2->setValueV(weekday);
+    f.Text2->setTextValue(views::ProgramText(ops::WeekdayText(weekday)));
+    for (QWidget* c : dayAndHour) c->show();
+  } else {
+    f.Option2->setValue(false);
+  }
+  if (freq == kDaily) {
+    f.Option3->setValue(true);
+    for (QWidget* c : {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Text3),
+                       static_cast<QWidget*>(f.Scroll3)})
+      c->show();
+  } else {
+    f.Option3->setValue(false);
+  }
+  f.Option4->setValue(freq == kHourly);
+  if (f.Option1->value() || f.Option2->value() || f.Option3->value())
+    f.Text3->setTextValue(views::ProgramText(ops::HourText(next().hour)));
+  const int minute = next().minute;
+  f.Text4->setTextValue(views::ProgramText(ops::MinuteText(minute)));
+  f.Scroll4->setValueV(minute);
+  p.schedule.DaysInMonth = int16_t(ops::DaysInMonthOf(p.Now()));
+}
+
+void DrawScheduleList(shell::Windows& w, forms::frmAuto& f) {
+  Program& p = w.p;
+  f.Selectbox->Cls();
+  f.Indexbox->Cls();
+  // The main window's logo; the same heart when the dialog is up on its own.
+  forms::frmMain* m = w.main.peek();
+  const QImage logo = m ? m->Kalvori->picture() : forms::pictures::heart(kit::vbColor(forms::design::kWhite));
+  const int rows = ScheduleListRows(w);
+  for (int r = 0; r < rows; ++r) {
+    const int pi = r + f.Selectscroll->value();
+    if (pi >= partitionCount(p)) break;
+    const uint16_t marks = size_t(pi) < p.Backups.size() ? p.Backups[size_t(pi)].Marks : 0;
+    // Left of the bar, so it shows on the selected row too.
+    if (marks & kMarkAutomatic) f.Selectbox->PaintImage(logo, 2, kRowPx * r);
+    const QString drive = QString(QChar(DriveLetter(pi))) + ":\\";
+    const QString status = views::ProgramText(views::PartitionStatusText(p, pi));
+    if (r == p.State.ScheduleListRow) {
+      f.Indexbox->Print(4, 0, drive);
+      f.Indexbox->Print(28, 0, status);
+    } else {
+      f.Selectbox->Print(24, kRowPx * r, drive);
+      f.Selectbox->Print(48, kRowPx * r, status);
+    }
+  }
+  kit::setTopTw(f.Indexbox, kRowPx * p.State.ScheduleListRow * kit::kTwipsPerPixel);
+  f.Selectbox->Refresh();
+  f.Indexbox->Refresh();
+}
+
+void ConnectScheduler(shell::Windows& w, forms::frmAuto& f) {
+  Program& p = w.p;
+  auto* form = &f;
+
+  QObject::connect(f.Scroll4, &kit::VScrollBar::Change, &f, [&w, form] { minuteStep(w, *form); });
+  QObject::connect(f.Scroll3, &kit::VScrollBar::Change, &f, [&w, form] { hourStep(w, *form); });
+  QObject::connect(f.Scroll2, &kit::VScrollBar::Change, &f, [&w, form] { dayStep(w, *form); });
+  const std::pair<kit::OptionButton*, uint16_t> options[] = {
+      {f.Option1, kMonthly}, {f.Option2, kWeekly}, {f.Option3, kDaily}, {f.Option4, kHourly}};
+  for (const auto& o : options) {
+    const uint16_t frequency = o.second;
+    QObject::connect(o.first, &kit::OptionButton::Click, &f,
+                     [&w, form, frequency] { optionStep(w, *form, frequency); });
+  }
+  QObject::connect(f.Check1, &kit::CheckBox::Click, &f, [&w, form] { enabledStep(w, *form); });
+  QObject::connect(f.Check2, &kit::CheckBox::Click, &f, [&w, form] { filesStep(w, *form); });
+
+  // The list: the pointer's place, clicks, double-clicks and keys.
+  f.Selectbox->setFocusPolicy(Qt::ClickFocus);
+  QObject::connect(f.Selectbox, &kit::PictureBox::MouseMove, &f, [&p](int x, int y) {
+    p.view.LastMouseX = x;
+    p.view.LastMouseY = y;
+  });
+  QObject::connect(f.Selectbox, &kit::PictureBox::MouseDown, &f, [&p](int x, int y) {
+    p.view.LastMouseX = x;
+    p.view.LastMouseY = y;
+  });
+  QObject::connect(f.Selectbox, &kit::PictureBox::Click, &f, [&w, form] {
+    if (chooseRow(w, *form) >= 0) DrawScheduleList(w, *form);
+  });
+  QObject::connect(f.Selectbox, &kit::PictureBox::DblClick, &f, [&w, form] {
+    const int pi = chooseRow(w, *form);
+    if (pi < 0) return;
+    if (w.p.disk.VolumeList[size_t(pi)].PartitionFlags & kPartitionMarkable) {
+      if (size_t(pi) >= w.p.Backups.size()) w.p.Backups.resize(size_t(pi) + 1);
+      w.p.Backups[size_t(pi)].Marks ^= kMarkAutomatic;
+    }
+    DrawScheduleList(w, *form);
+  });
+  QObject::connect(f.Indexbox, &kit::PictureBox::DblClick, &f, [&w, form] { DrawScheduleList(w, *form); });
+  QObject::connect(f.Selectbox, &kit::PictureBox::KeyDown, &f,
+                   [&w, form](int key) { listKey(w, *form, key); });
+  QObject::connect(f.Selectscroll, &kit::VScrollBar::Scroll, &f, [&w, form] { DrawScheduleList(w, *form); });
+  QObject::connect(f.Selectscroll, &kit::VScrollBar::Change, &f, [&w, form] {
+    if (w.p.DialogReady) DrawScheduleList(w, *form);
+  });
+
+  // Set keeps the time for the minimized main window; every way of closing keeps the list's
+  // scroll position.
+  QObject::connect(f.Command1, &kit::Button::Click, &f, [&p, form] {
+    p.schedule.MinimizedCaption = ops::MinimizedCaptionOf(p.State.NextBackup, p.dateNames);
+    form->Unload();
+  });
+  QObject::connect(f.Command2, &kit::Button::Click, &f, [form] { form->Unload(); });
+  QObject::connect(&f, &kit::Form::Unloading, &f,
+                   [&p, form] { p.State.ScheduleListTop = int16_t(form->Selectscroll->value()); });
+
+  // The load, in its order.
+  p.DialogReady = false;
+  p.ScheduleWatch = kWatchIdle;
+  const bool enabled = p.State.ScheduleFlags & kScheduleEnabled;
+  f.Check1->setValue(enabled ? 1 : 0);
+  setEnabledCaption(f, enabled);
+  const bool files = p.State.ScheduleFlags & kScheduleFiles;
+  f.Check2->setValue(files ? 1 : 0);
+  setFilesCaption(f, files);
+  if (p.State.NextBackup == 0) {
+    p.State.NextBackup = p.Now();
+    setFrequency(p, kDaily);
+  }
+  ShowSchedule(w, f);
+  f.Selectscroll->setValueV(p.State.ScheduleListTop);
+  sizeList(w, f);
+  ShowNextBackupText(w, f);
+  DrawScheduleList(w, f);
+  p.DialogReady = true;
+}
+
+}  // namespace vexa::schedule

@@ -1,0 +1,67 @@
+// What the scheduler, clock and demonstration tests share: a program on a clock the test
+// moves, with a volume list made to measure, and a picture box drawn as a list should be.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "forms/pictures.h"
+#include "kit/kit.h"
+#include "model/clock.h"
+#include "ops/schedule_times.h"
+#include "platform/dates.h"
+#include "shell/harness.h"
+
+namespace vexa::test {
+
+// A time of day by the decimal hour and minute, as the schedule stores it.
+inline double scheduledAt(int y, int mo, int d, int h, int mi) {
+  return platform::DateSerial(y, mo, d) + h * ops::kHourDays + mi * ops::kMinuteDays;
+}
+inline double at(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+  return platform::DateSerial(y, mo, d) + platform::TimeSerial(h, mi, s) + ms / 86400000.0;
+}
+
+// The tour's windows without a disk, on a ManualClock, with `partitions` volume-list entries:
+// each has a backup and may be marked unless `fat12` names it (type byte 1).
+struct ScheduleRun {
+  explicit ScheduleRun(double now, int partitions = 1, int fat12 = -1) : run(kNoDrives) {
+    auto c = std::make_unique<ManualClock>(now, 1000);
+    clock = c.get();
+    run.p->useClock(std::move(c));
+    Program& p = *run.p;
+    p.disk.VolumeList.assign(size_t(std::max(1, partitions)), Partition{});
+    p.disk.PartitionCount = int16_t(partitions);
+    p.Backups.assign(p.disk.VolumeList.size(), PartitionBackupState{});
+    for (int i = 0; i < partitions; ++i) {
+      Partition& part = p.disk.VolumeList[size_t(i)];
+      part.DriveNumber = 1;
+      part.PartitionFlags = kPartitionMarkable | kPartitionHasBackup;
+      part.FsType = i == fat12 ? kFsFat12 : kFsFat16;
+    }
+  }
+  Program& p() { return *run.p; }
+  shell::Windows& w() { return *run.w; }
+  TourRun run;
+  ManualClock* clock = nullptr;
+};
+
+// A picture box of the same size, border, font and colours as `like`, with `draw` done on it.
+template <class Draw>
+QImage drawnLike(const kit::PictureBox& like, Draw draw) {
+  QWidget parent;
+  auto* box = new kit::PictureBox(&parent);
+  box->setBorder(like.border());
+  box->resize(like.size());
+  box->setFontV(like.fontV());
+  box->setBackColor(like.backColor());
+  box->setForeColor(like.foreColor());
+  box->Cls();
+  draw(*box);
+  return box->picture();
+}
+
+}  // namespace vexa::test
