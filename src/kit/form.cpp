@@ -1,5 +1,6 @@
 #include "kit/form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -7,6 +8,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <algorithm>
+
+#include "kit/desktop_hints.h"
 
 namespace vexa::kit {
 
@@ -253,6 +256,17 @@ void Form::ShowModal() {
   const bool wasVisible = isVisible();
   if (wasVisible) hide();  // modality applies when the window is shown
   setWindowModality(Qt::ApplicationModal);
+  // The owner the window manager keeps the dialog above: the form that was active, else
+  // another of the program's windows that is up.
+  modalOwner_ = lastActiveForm().data();
+  if (!modalOwner_ || !modalOwner_->isVisible() || modalOwner_ == this) {
+    modalOwner_ = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t != this && t->isVisible() && qobject_cast<Form*>(t)) {
+        modalOwner_ = t;
+        break;
+      }
+  }
   QEventLoop loop;
   modalLoop_ = &loop;
   QPointer<Form> self(this);
@@ -260,6 +274,7 @@ void Form::ShowModal() {
   if (self && isVisible() && !unloaded_) loop.exec(QEventLoop::DialogExec);
   if (!self) return;
   modalLoop_ = nullptr;
+  modalOwner_ = nullptr;
   setWindowModality(Qt::NonModal);
   if (deleteAfterModal_) deleteLater();
 }
@@ -303,6 +318,12 @@ void Form::closeEvent(QCloseEvent* e) {
 }
 
 bool Form::event(QEvent* e) {
+  // Sent after the native window is made and before it is mapped: the moment the window
+  // manager's hints must be in place.
+  if (e->type() == QEvent::Show && isWindow())
+    ApplyDesktopHints(this,
+                      HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_}),
+                      modalLoop_ ? modalOwner_.data() : nullptr);
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
     // in order; each was already announced by its Show.

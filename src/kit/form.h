@@ -150,6 +150,7 @@ class Form : public QWidget {
   bool closingByUnload_ = false;
   WindowState state_ = WindowState::Normal;
   QEventLoop* modalLoop_ = nullptr;
+  QPointer<QWidget> modalOwner_;  // the window a modal showing belongs to
 };
 
 // Creates the form on first use and forgets it when it unloads, so a form shown again starts
