@@ -56,6 +56,12 @@ DesktopHints HintsFor(const DecorationDesign& d) {
 
 namespace {
 
+xcb_connection_t* connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
   xcb_intern_atom_reply_t* r =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
@@ -66,11 +72,9 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
 
 }  // namespace
 
-void ApplyDesktopHints(QWidget* window, const DesktopHints& h, QWidget* owner) {
-  if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return;
+void ApplyDesktopHints(QWidget* window, const DesktopHints& h) {
+  xcb_connection_t* c = connection();
+  if (!c || !window) return;
   const xcb_window_t w = xcb_window_t(window->winId());
 
   const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
@@ -103,12 +107,16 @@ void ApplyDesktopHints(QWidget* window, const DesktopHints& h, QWidget* owner) {
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, stateAtom, XCB_ATOM_ATOM, 32,
                       uint32_t(states.size()), states.data());
 
-  // A dialog belongs to its owner: the window manager keeps it above the owner.
-  if (owner && owner != window && owner->testAttribute(Qt::WA_WState_Created)) {
-    const xcb_window_t o = xcb_window_t(owner->winId());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
-                        32, 1, &o);
-  }
+  xcb_flush(c);
+}
+
+void SetWindowOwner(QWidget* window, QWidget* owner) {
+  xcb_connection_t* c = connection();
+  if (!c || !window || !owner || owner == window || !owner->testAttribute(Qt::WA_WState_Created))
+    return;
+  const xcb_window_t o = xcb_window_t(owner->winId());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
+                      XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &o);
   xcb_flush(c);
 }
 

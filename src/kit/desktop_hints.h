@@ -45,8 +45,11 @@ DesktopHints HintsFor(const DecorationDesign& d);
 
 // Writes the hints on the form's native window (X11 only; elsewhere nothing happens). Called
 // while the window is created but not yet mapped, since window managers read most of these
-// only when they take a window on. `owner`: the window a modal dialog belongs to (its
-// WM_TRANSIENT_FOR), or null.
-void ApplyDesktopHints(QWidget* window, const DesktopHints& h, QWidget* owner);
+// only when they take a window on.
+void ApplyDesktopHints(QWidget* window, const DesktopHints& h);
+// Makes a shown window belong to `owner` (WM_TRANSIENT_FOR): the window manager keeps it
+// above its owner. Written after the window is mapped, since Qt clears it when mapping a
+// window of the normal kind.
+void SetWindowOwner(QWidget* window, QWidget* owner);
 
 }  // namespace vexa::kit

@@ -244,6 +244,7 @@ void Form::Show() {
       show();
       break;
   }
+  if (modalLoop_) SetWindowOwner(this, modalOwner_);
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
   activateWindow();
   if (lastActiveForm() != this) activationEcho_ = true;
@@ -321,9 +322,7 @@ bool Form::event(QEvent* e) {
   // Sent after the native window is made and before it is mapped: the moment the window
   // manager's hints must be in place.
   if (e->type() == QEvent::Show && isWindow())
-    ApplyDesktopHints(this,
-                      HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_}),
-                      modalLoop_ ? modalOwner_.data() : nullptr);
+    ApplyDesktopHints(this, HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_}));
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
     // in order; each was already announced by its Show.

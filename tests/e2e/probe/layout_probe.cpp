@@ -6,6 +6,8 @@
 //
 // Run under the same platform, fonts and style as the program it drives.
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <cstdio>
 
@@ -50,6 +52,19 @@ int main(int argc, char** argv) {
   m.setWindowStateV(vexa::kit::WindowState::Maximized);
   print("backup", m.Command1, &m);
   print("restore", m.Command2, &m);
+  // The menu bar: its height (the main window's controls sit below it), the titles of the
+  // Automatic and Integrity menus, and the Select entry where its menu opens under its title.
+  std::printf("menubar 0 %d\n", m.menuBar()->height());
+  const QRect automatic = m.menuBar()->actionGeometry(m.AUTOMATIC_MENU->action());
+  const QRect integrity = m.menuBar()->actionGeometry(m.INTEGRITY_MENU->action());
+  std::printf("menu_automatic %d %d\n", automatic.center().x(), automatic.center().y());
+  std::printf("menu_integrity %d %d\n", integrity.center().x(), integrity.center().y());
+  QMenu* am = m.AUTOMATIC_MENU->menu();
+  am->ensurePolished();
+  am->adjustSize();
+  const QRect select = am->actionGeometry(m.AUTOMATIC_SELECT->action());
+  std::printf("automatic_select %d %d\n", automatic.left() + select.center().x(),
+              automatic.bottom() + 1 + select.center().y());
 
   // Yes and No of the restore's confirmation, as its layout places them for its text.
   QTimer::singleShot(0, &m, [&w] {
