@@ -171,8 +171,14 @@ std::string CommandList() {
 }
 
 void PrintUsage(std::ostream& err) {
-  err << "usage: vexatour-inspect <command> [argument]   (vexatour-inspect --help for more)\n"
-      << "commands: " << CommandList() << "\n";
+  // One line: the commands, and where the rest is said.
+  std::string line;
+  for (const Command& c : kCommands) {
+    line += line.empty() ? "" : " | ";
+    line += c.name;
+    if (*c.args) line += std::string(" ") + c.args;
+  }
+  err << "usage: vexatour-inspect " << line << "   (--help for more)\n";
 }
 
 void PrintHelp(std::ostream& out) {

@@ -49,8 +49,8 @@ TEST(InspectorCommandLine, EveryMessageNamesTheInspector) {
     ASSERT_FALSE(err.empty()) << c.args;
     for (const std::string& line : vexa::test::lines(err)) {
       EXPECT_EQ(line.find("vexatour:"), std::string::npos) << line;
-      EXPECT_TRUE(line.rfind("vexatour-inspect:", 0) == 0 || line.rfind("usage:", 0) == 0 ||
-                  line.rfind("commands:", 0) == 0)
+      EXPECT_TRUE(line.rfind("vexatour-inspect:", 0) == 0 ||
+                  line.rfind("usage: vexatour-inspect ", 0) == 0)
           << c.args << ": " << line;
     }
   }
