@@ -22,8 +22,8 @@ DesktopHints HintsFor(const DecorationDesign& d) {
     const bool sizable = d.border == BorderStyle::Sizable;
     h.motifFunctions = kFuncMove;
     h.motifDecorations = kDecorBorder | kDecorTitle;
+    if (sizable || d.maximized) h.motifFunctions |= kFuncResize;
     if (sizable) {
-      h.motifFunctions |= kFuncResize;
       h.motifDecorations |= kDecorResizeH;
     }
     if (d.controlBox) {
@@ -118,6 +118,23 @@ void SetWindowOwner(QWidget* window, QWidget* owner) {
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
                       XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &o);
   xcb_flush(c);
+}
+
+bool WindowManagerRuns() {
+  xcb_connection_t* c = connection();
+  if (!c) return false;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return false;
+  bool found = false;
+  if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+          c,
+          xcb_get_property(c, 0, screen->root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW,
+                           0, 1),
+          nullptr)) {
+    found = r->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(r) == 4;
+    free(r);
+  }
+  return found;
 }
 
 }  // namespace vexa::kit

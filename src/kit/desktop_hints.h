@@ -22,6 +22,9 @@ struct DecorationDesign {
   bool minButton = true;
   bool maxButton = true;
   bool showInTaskbar = true;
+  // Shown maximized: the window manager must be let resize it to fit the work area (a fixed
+  // border's size hints keep the user from resizing it once it is restored).
+  bool maximized = false;
 };
 
 // Motif's _MOTIF_WM_HINTS bits (flags, functions, decorations).
@@ -51,5 +54,8 @@ void ApplyDesktopHints(QWidget* window, const DesktopHints& h);
 // above its owner. Written after the window is mapped, since Qt clears it when mapping a
 // window of the normal kind.
 void SetWindowOwner(QWidget* window, QWidget* owner);
+// Whether an EWMH window manager runs on the display (it places, sizes and maximizes the
+// windows; without one the program must do it itself).
+bool WindowManagerRuns();
 
 }  // namespace vexa::kit

@@ -191,8 +191,11 @@ void Form::setWindowStateV(WindowState s) {
       setMinimumSize(0, 0);
       setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-      // Without a window manager nobody enlarges the window: give it the work area.
-      if (isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) break;
+      // Without a window manager nobody enlarges the window: give it the work area. With
+      // one, the window manager fits the window and its frame into the work area.
+      if ((isVisible() || WindowManagerRuns()) &&
+          QGuiApplication::platformName() != QLatin1String("offscreen"))
+        break;
       if (QScreen* sc = screen()) {
         applying_ = true;
         setGeometry(sc->availableGeometry());
@@ -322,7 +325,8 @@ bool Form::event(QEvent* e) {
   // Sent after the native window is made and before it is mapped: the moment the window
   // manager's hints must be in place.
   if (e->type() == QEvent::Show && isWindow())
-    ApplyDesktopHints(this, HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_}));
+    ApplyDesktopHints(this, HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_,
+                                      state_ == WindowState::Maximized}));
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
     // in order; each was already announced by its Show.

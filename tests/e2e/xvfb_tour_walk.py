@@ -249,18 +249,30 @@ class Walk:
             s.wait_gone(final, 20)
         page7 = self.page(7, 150)
 
-        # The directory panes: open the first folder of the system pane, then a click on the
-        # tour window brings the root back.
+        # The directory panes: open a folder of the system pane by its folder symbol (left of
+        # the row's bar), then a click on the tour window brings the root back. The pointer is
+        # moved off the pane before its pixels are compared.
         pane = (px(120), px(1800) + self.mb, px(4620), px(4050))
-        root = s.pixels(self.main, pane)
-        folder = (px(120) + 2 + 40, px(1800) + self.mb + 2 + 7)
-        s.double_click(self.main, folder, "the first folder of the system pane")
-        if not s.wait_until(lambda: s.pixels(self.main, pane) != root, 10):
+
+        def pane_pixels():
+            s.xdotool("mousemove", "--sync", "1015", "760")
+            return s.pixels(self.main, pane)
+
+        before = pane_pixels()
+        folder = (px(120) + 2 + 8, px(1800) + self.mb + 2 + 14 + 7)  # row 1: GAMES
+        # A click chooses the row first; that root, with the row chosen, is what comes back.
+        s.click(self.main, folder, "the pane's second row")
+        if not s.wait_until(lambda: pane_pixels() != before, 10):
+            raise Failure("a click on the pane's second row did not choose it")
+        time.sleep(0.5)
+        root = pane_pixels()
+        s.double_click(self.main, folder, "the folder symbol of the pane's second row")
+        if not s.wait_until(lambda: pane_pixels() != root, 10):
             raise Failure("the folder did not open in the pane")
         self.above_main(page7, "the tour window")
         s.shot("page7-folder")
         s.click(page7, (200, 40), "the tour window")
-        if not s.wait_until(lambda: s.pixels(self.main, pane) == root, 10):
+        if not s.wait_until(lambda: pane_pixels() == root, 10):
             raise Failure("a click on the tour window did not bring the root back")
         s.shot("page7-root")
         s.click(page7, tour_next(7), "Next")

@@ -42,6 +42,10 @@ const Case kCases[] = {
     {"no control box, buttons on", {BorderStyle::FixedSingle, false, true, true, true}, kFuncMove,
      kDecorBorder | kDecorTitle, "_NET_WM_WINDOW_TYPE_SPLASH", false},
     {"no border", {BorderStyle::None, true, true, true, true}, kFuncMove, 0, nullptr, false},
+    // Maximized, a fixed border lets the window manager size it to the work area.
+    {"main window maximized", {BorderStyle::FixedSingle, true, true, true, true, true},
+     kFuncMove | kFuncResize | kFuncMinimize | kFuncMaximize | kFuncClose,
+     kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimize | kDecorMaximize, nullptr, false},
 };
 
 TEST(DesktopHints, FromTheDesign) {
