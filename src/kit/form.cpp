@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "kit/desktop_hints.h"
+#include "kit/own_frame.h"
 
 namespace vexa::kit {
 
@@ -105,12 +106,16 @@ int Form::menuBarHeight(int forWidth) const {
   const int mb = menuBar_->heightForWidth(forWidth);
   return mb > 0 ? mb : menuBar_->sizeHint().height();
 }
+int Form::ownLeft() const { return ownFrame_ ? ownFrame_->frame() : 0; }
+int Form::ownTop() const { return ownFrame_ ? ownFrame_->frame() + ownFrame_->caption() : 0; }
 int Form::expectedWidthPx() const {
-  return std::max(1, designW_ ? px(width_) : px(width_) - 2 * frameWidth());
+  const int own = 2 * ownLeft();
+  return std::max(1, (designW_ ? px(width_) : px(width_) - 2 * frameWidth()) + own);
 }
 int Form::expectedHeightPx() const {
-  if (designH_) return std::max(1, px(height_) + menuBarHeight(std::max(1, width())));
-  return std::max(1, px(height_) - 2 * frameWidth() - captionHeight());
+  const int own = ownTop() + ownLeft();
+  if (designH_) return std::max(1, px(height_) + menuBarHeight(std::max(1, width())) + own);
+  return std::max(1, px(height_) - 2 * frameWidth() - captionHeight() + own);
 }
 void Form::setLeftTw(int v) {
   left_ = v;
@@ -149,9 +154,22 @@ void Form::applyGeometry() {
 }
 
 void Form::layoutClient() {
-  const int mb = menuBarHeight(width());
-  if (menuBar_) menuBar_->setGeometry(0, 0, width(), mb);
-  client_->setGeometry(0, mb, width(), std::max(0, height() - mb));
+  const int ox = ownLeft(), oy = ownTop();
+  const int w = std::max(0, width() - 2 * ox);
+  const int mb = menuBarHeight(w);
+  if (ownFrame_) {
+    ownFrame_->setGeometry(rect());
+    ownFrame_->lower();
+  }
+  if (menuBar_) menuBar_->setGeometry(ox, oy, w, mb);
+  client_->setGeometry(ox, oy + mb, w, std::max(0, height() - mb - oy - ox));
+}
+
+void Form::useOwnFrameIfNeeded() {
+  if (ownFrame_ || controlBox_ || border_ == BorderStyle::None || !WindowManagerRuns()) return;
+  ownFrame_ = new OwnFrame(this, frameWidth(), captionHeight());
+  ownFrame_->show();
+  applyGeometry();
 }
 
 void Form::applyFlags() {
@@ -324,6 +342,7 @@ void Form::closeEvent(QCloseEvent* e) {
 bool Form::event(QEvent* e) {
   // Sent after the native window is made and before it is mapped: the moment the window
   // manager's hints must be in place.
+  if (e->type() == QEvent::Show && isWindow()) useOwnFrameIfNeeded();
   if (e->type() == QEvent::Show && isWindow())
     ApplyDesktopHints(this, HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_,
                                       state_ == WindowState::Maximized}));
@@ -346,17 +365,19 @@ void Form::resizeEvent(QResizeEvent* e) {
   // A size given by the user or the window manager becomes the form's size.
   const int fw = frameWidth();
   if (width() != expectedWidthPx()) {
-    width_ = (width() + 2 * fw) * kTwipsPerPixel;
+    width_ = (width() - 2 * ownLeft() + 2 * fw) * kTwipsPerPixel;
     designW_ = false;
   }
   if (height() != expectedHeightPx()) {
-    height_ = (height() + 2 * fw + captionHeight()) * kTwipsPerPixel;
+    height_ = (height() - ownTop() - ownLeft() + 2 * fw + captionHeight()) * kTwipsPerPixel;
     designH_ = false;
   }
 }
 
 void Form::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (ownFrame_ && (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::ActivationChange))
+    ownFrame_->update();
   if (e->type() != QEvent::WindowStateChange) return;
   const Qt::WindowStates s = windowState();
   if (s & Qt::WindowMinimized)

@@ -67,6 +67,9 @@ LAYOUTS = {
 }
 PAGE_LAYOUT = {0: "large", 11: "large", 10: "summary", 7: "wide", 8: "narrow"}
 FRAME, CAPTION = 4, 19  # the classic frame and caption that the outer design size includes
+# The tour window draws its own frame and caption (the window manager gives it none): its
+# controls lie that far inside the window.
+TOUR_INSET = (FRAME, FRAME + CAPTION)
 
 
 def px(twips):
@@ -78,14 +81,18 @@ def centre(left, top, width, height, below=0):
     return (px(left + width // 2), px(top + height // 2) + below)
 
 
+def inset(at):
+    return (at[0] + TOUR_INSET[0], at[1] + TOUR_INSET[1])
+
+
 def tour_next(page):
     top, left, _, _ = LAYOUTS[PAGE_LAYOUT.get(page, "side")]
-    return centre(left, top, 975, 315)
+    return inset(centre(left, top, 975, 315))
 
 
 def tour_exit(page):
     _, _, top, _ = LAYOUTS[PAGE_LAYOUT.get(page, "side")]
-    return centre(60, top, 975, 315)
+    return inset(centre(60, top, 975, 315))
 
 
 # What each kind of window must (not) allow, from its design.
@@ -290,7 +297,7 @@ class Walk:
         page10 = self.page(10, 30)
         s.click(page10, tour_next(10), "Next")
         # Page 11 keeps the caption; the window takes the large layout.
-        h11 = px(LAYOUTS["large"][3]) - 2 * FRAME - CAPTION
+        h11 = px(LAYOUTS["large"][3])  # the outer height: the window is drawn with its frame
         if not s.wait_until(lambda: s.size(page10)[1] == h11, 10):
             raise Failure("page 11 did not come (window height %d, not %d)" % (s.size(page10)[1], h11))
         time.sleep(0.3)
