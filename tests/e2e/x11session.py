@@ -134,25 +134,35 @@ class Session:
         return e
 
     def start_display(self):
+        """Xvfb on a display it picks itself (-displayfd): drivers running side by side never
+        share one."""
         os.makedirs(self.fbdir, exist_ok=True)
-        for n in range(91, 200):
-            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
-                continue
-            self.display = ":%d" % n
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", self.display, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                 "-fbdir", self.fbdir], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.time() + 10
-            while time.time() < deadline:
-                if self.xvfb.poll() is not None:
-                    break
-                if subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    log("Xvfb on", self.display)
-                    return
-                time.sleep(0.1)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-fbdir", self.fbdir], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.time() + 15
+        while time.time() < deadline and not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip().isdigit():
             self.stop_display()
-        raise Failure("no free display for Xvfb")
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number.strip().decode()
+        while time.time() < deadline:
+            if subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                log("Xvfb on", self.display)
+                return
+            time.sleep(0.1)
+        self.stop_display()
+        raise Failure("Xvfb on %s does not answer" % self.display)
 
     def stop_display(self):
         if self.xvfb and self.xvfb.poll() is None:
