@@ -221,7 +221,7 @@ class Session:
         return test()
 
     def wait_caption_matching(self, pattern, seconds):
-        """A window whose caption matches the regular expression (xdotool's own syntax)."""
+        """A window whose caption matches the extended regular expression (xdotool's)."""
         return self.wait_until(lambda: bool(self.xdotool("search", "--name", pattern)), seconds)
 
     def size(self, window):

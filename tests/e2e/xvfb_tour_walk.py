@@ -211,9 +211,14 @@ class Walk:
         self.click_main(centre(6180, 1020, 1515, 315, self.mb), "Files Backup")
         s.wait_gone(page4, 30)
         if "files-report" not in self.skip:
-            manual = s.wait_window(MANUAL_DEMO_CAPTION, 30)
-            self.check_decorations("tour-message", manual, MANUAL_DEMO_CAPTION)
-            s.shot("files-backup")
+            # The message is up while the files backup runs, which may be quicker than a look.
+            deadline = time.time() + 30
+            while time.time() < deadline and not s.windows(MESSAGE_CAPTION):
+                manual = s.windows(MANUAL_DEMO_CAPTION)
+                if manual and "tour-message" not in self.seen:
+                    self.check_decorations("tour-message", manual[-1], MANUAL_DEMO_CAPTION)
+                    s.shot("files-backup")
+                time.sleep(0.05)
             report = s.wait_with_shots(MESSAGE_CAPTION, 120, "files-backup")
             self.check_decorations("message", report, MESSAGE_CAPTION)
             s.shot("files-report")
@@ -246,7 +251,7 @@ class Walk:
             s.shot("automatic-waiting")
             if "HIDDEN" not in s.decorations(self.main)["state"]:
                 raise Failure("the main window is not minimized during the demonstration")
-            if not s.wait_caption_matching(r"^VexaCopy - +\d{1,2}:\d\d [ap]m$", 10):
+            if not s.wait_caption_matching(r"^VexaCopy - +[0-9]{1,2}:[0-9]{2} [ap]m$", 10):
                 raise Failure("the main window's minimized caption shows no backup time")
             self.refused_close(waiting, "the demonstration's waiting message")
             s.wait_gone(waiting, 90)
