@@ -392,6 +392,8 @@ def run(args):
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         os.chmod(runtime, 0o700)
         env["XDG_RUNTIME_DIR"] = runtime
+        # The splash stays up long enough to be looked at.
+        env["VEXATOUR_SPLASH_MS"] = "1500"
         if args.nt_major:
             env["VEXATOUR_NT_MAJOR"] = args.nt_major
         trace = os.path.join(args.out, "opens.strace")
