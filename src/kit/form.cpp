@@ -329,7 +329,9 @@ void Form::Unload() {
 }
 
 void Form::requestClose() {
-  if (!closeEnabled_ || unloaded_) return;
+  // Without a control box there is no Close command at all: a window manager that offers
+  // one anyway is not obeyed.
+  if (!controlBox_ || !closeEnabled_ || unloaded_) return;
   Unload();
 }
 
