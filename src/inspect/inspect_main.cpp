@@ -16,6 +16,7 @@
 #include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
 #include "inspect/read_ahead.h"
+#include "platform/device.h"
 #include "model/program.h"
 #include "ops/backup.h"
 #include "ops/files_backup.h"
@@ -138,9 +139,70 @@ void ReportFailures(const RecordingOpener& rec, std::ostream& err) {
   }
 }
 
+// Every command, once: the usage, the help and the check of a command's name come from here,
+// so that a new command is one line.
+struct Command {
+  const char* name;
+  const char* args;
+  const char* what;
+};
+constexpr Command kCommands[] = {
+    {"drives", "", "the physical drives: geometry, size, identities"},
+    {"partitions", "", "the partition tables' entries as read, before lettering"},
+    {"volumes", "", "the lettered volume list, with the capacity counts"},
+    {"dir", "<path>", "the pairs of a directory of both sides (dir 'C:\\WINNT')"},
+    {"backup", "[X:]", "the counts of a partition backup of drive X: (C: by default)"},
+    {"integrity", "[X:]", "the integrity check of drive X:'s backup side"},
+    {"files-backup", "", "the files backup of the first partition: the report and each change"},
+};
+
+bool KnownCommand(const std::string& cmd) {
+  for (const Command& c : kCommands)
+    if (cmd == c.name) return true;
+  return false;
+}
+
+std::string CommandList() {
+  std::string list;
+  for (const Command& c : kCommands) {
+    if (!list.empty()) list += ", ";
+    list += c.name;
+    if (*c.args) list += std::string(" ") + c.args;
+  }
+  return list;
+}
+
 void PrintUsage(std::ostream& err) {
-  err << "usage: vexatour-inspect drives | partitions | volumes | dir <path> | backup [X:] |"
-         " integrity [X:] | files-backup\n";
+  // One line: the commands, and where the rest is said.
+  std::string line;
+  for (const Command& c : kCommands) {
+    line += line.empty() ? "" : " | ";
+    line += c.name;
+    if (*c.args) line += std::string(" ") + c.args;
+  }
+  err << "usage: vexatour-inspect " << line << "   (--help for more)\n";
+}
+
+void PrintHelp(std::ostream& out) {
+  out << "usage: vexatour-inspect <command> [argument]\n"
+         "       vexatour-inspect --help | --version\n\n"
+         "Reads the disks the tour reads, read only, and prints what it finds as plain text,\n"
+         "one line per record.\n\ncommands:\n";
+  for (const Command& c : kCommands) {
+    std::string head = std::string(c.name) + (*c.args ? std::string(" ") + c.args : "");
+    out << "  " << head << std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') << c.what
+        << "\n";
+  }
+  out << "\nsettings (environment):\n"
+         "  VEXATOUR_DRIVES         colon-separated files or block devices for drives 0, 1, ...\n"
+         "                          (without it: the machine's whole-disk block devices)\n"
+         "  VEXATOUR_VOLUMES        C=path,D=path: files or devices for drive letters\n"
+         "  VEXATOUR_BACKUP_DRIVES  images read as the backup side of drives 0, 1, ...\n"
+         "  VEXATOUR_NT_MAJOR       the system's major version (4 by default; 5 for the other\n"
+         "                          layout)\n"
+         "  VEXATOUR_PLATFORM_ID    the platform id (2 by default)\n"
+         "  TZ                      the time zone of NTFS file times\n\n"
+         "Exit status: 0 done, 2 a wrong command line or no such drive.\n";
 }
 
 // The partition the operations' commands work on: C: unless the argument names another.
@@ -330,11 +392,16 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
     return 2;
   }
   const std::string& cmd = args[0];
-  if (cmd != "drives" && cmd != "partitions" && cmd != "volumes" && cmd != "dir" &&
-      cmd != "backup" && cmd != "integrity" && cmd != "files-backup") {
-    err << "vexatour-inspect: unknown command " << Quote(cmd)
-        << " (drives, partitions, volumes, dir <path>, backup [X:], integrity [X:],"
-           " files-backup)\n";
+  if (cmd == "--help" || cmd == "-h") {
+    PrintHelp(out);
+    return 0;
+  }
+  if (cmd == "--version") {
+    out << "vexatour-inspect " << VEXATOUR_VERSION << "\n";
+    return 0;
+  }
+  if (!KnownCommand(cmd)) {
+    err << "vexatour-inspect: unknown command " << Quote(cmd) << " (" << CommandList() << ")\n";
     return 2;
   }
 
@@ -390,6 +457,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 }
 
 int Main(int argc, char** argv) {
+  platform::SetProgramName("vexatour-inspect");
   std::vector<std::string> args(argv + 1, argv + argc);
   // The process ends with the command: its model of a large folder (tens of thousands of
   // strings and map nodes) is left to the system to take back, which is quicker than taking

@@ -140,6 +140,16 @@ Button::Button(QWidget* parent) : QPushButton(parent) {
   connect(this, &QPushButton::clicked, this, &Button::Click);
 }
 
+void Button::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier &&
+      isEnabled()) {
+    e->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(e);
+}
+
 Frame::Frame(QWidget* parent) : QGroupBox(parent) {}
 
 // ---------------------------------------------------------------------------------------

@@ -82,11 +82,19 @@ class Button : public QPushButton {
   Q_OBJECT
  public:
   explicit Button(QWidget* parent);
-  void setCaption(const QString& t) { setText(t); }
+  // The caption is also the name assistive technology reads.
+  void setCaption(const QString& t) {
+    setText(t);
+    setAccessibleName(t);
+  }
   QString caption() const { return text(); }
   void setDefaultButton(bool on) { setDefault(on); }
  signals:
   void Click();
+
+ protected:
+  // Enter presses the focused button, as on the classic desktop (Qt leaves it to dialogs).
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 class Frame : public QGroupBox {

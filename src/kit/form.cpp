@@ -1,5 +1,6 @@
 #include "kit/form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -7,6 +8,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <algorithm>
+
+#include "kit/desktop_hints.h"
+#include "kit/own_frame.h"
 
 namespace vexa::kit {
 
@@ -102,12 +106,16 @@ int Form::menuBarHeight(int forWidth) const {
   const int mb = menuBar_->heightForWidth(forWidth);
   return mb > 0 ? mb : menuBar_->sizeHint().height();
 }
+int Form::ownLeft() const { return ownFrame_ ? ownFrame_->frame() : 0; }
+int Form::ownTop() const { return ownFrame_ ? ownFrame_->frame() + ownFrame_->caption() : 0; }
 int Form::expectedWidthPx() const {
-  return std::max(1, designW_ ? px(width_) : px(width_) - 2 * frameWidth());
+  const int own = 2 * ownLeft();
+  return std::max(1, (designW_ ? px(width_) : px(width_) - 2 * frameWidth()) + own);
 }
 int Form::expectedHeightPx() const {
-  if (designH_) return std::max(1, px(height_) + menuBarHeight(std::max(1, width())));
-  return std::max(1, px(height_) - 2 * frameWidth() - captionHeight());
+  const int own = ownTop() + ownLeft();
+  if (designH_) return std::max(1, px(height_) + menuBarHeight(std::max(1, width())) + own);
+  return std::max(1, px(height_) - 2 * frameWidth() - captionHeight() + own);
 }
 void Form::setLeftTw(int v) {
   left_ = v;
@@ -151,9 +159,22 @@ void Form::applyGeometry() {
 }
 
 void Form::layoutClient() {
-  const int mb = menuBarHeight(width());
-  if (menuBar_) menuBar_->setGeometry(0, 0, width(), mb);
-  client_->setGeometry(0, mb, width(), std::max(0, height() - mb));
+  const int ox = ownLeft(), oy = ownTop();
+  const int w = std::max(0, width() - 2 * ox);
+  const int mb = menuBarHeight(w);
+  if (ownFrame_) {
+    ownFrame_->setGeometry(rect());
+    ownFrame_->lower();
+  }
+  if (menuBar_) menuBar_->setGeometry(ox, oy, w, mb);
+  client_->setGeometry(ox, oy + mb, w, std::max(0, height() - mb - oy - ox));
+}
+
+void Form::useOwnFrameIfNeeded() {
+  if (ownFrame_ || controlBox_ || border_ == BorderStyle::None || !WindowManagerRuns()) return;
+  ownFrame_ = new OwnFrame(this, frameWidth(), captionHeight());
+  ownFrame_->show();
+  applyGeometry();
 }
 
 void Form::applyFlags() {
@@ -193,8 +214,11 @@ void Form::setWindowStateV(WindowState s) {
       setMinimumSize(0, 0);
       setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-      // Without a window manager nobody enlarges the window: give it the work area.
-      if (isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) break;
+      // Without a window manager nobody enlarges the window: give it the work area. With
+      // one, the window manager fits the window and its frame into the work area.
+      if ((isVisible() || WindowManagerRuns()) &&
+          QGuiApplication::platformName() != QLatin1String("offscreen"))
+        break;
       if (QScreen* sc = screen()) {
         applying_ = true;
         setGeometry(sc->availableGeometry());
@@ -246,6 +270,7 @@ void Form::Show() {
       show();
       break;
   }
+  if (modalLoop_) SetWindowOwner(this, modalOwner_);
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
   activateWindow();
   if (lastActiveForm() != this) activationEcho_ = true;
@@ -258,6 +283,17 @@ void Form::ShowModal() {
   const bool wasVisible = isVisible();
   if (wasVisible) hide();  // modality applies when the window is shown
   setWindowModality(Qt::ApplicationModal);
+  // The owner the window manager keeps the dialog above: the form that was active, else
+  // another of the program's windows that is up.
+  modalOwner_ = lastActiveForm().data();
+  if (!modalOwner_ || !modalOwner_->isVisible() || modalOwner_ == this) {
+    modalOwner_ = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t != this && t->isVisible() && qobject_cast<Form*>(t)) {
+        modalOwner_ = t;
+        break;
+      }
+  }
   QEventLoop loop;
   modalLoop_ = &loop;
   QPointer<Form> self(this);
@@ -265,6 +301,7 @@ void Form::ShowModal() {
   if (self && isVisible() && !unloaded_) loop.exec(QEventLoop::DialogExec);
   if (!self) return;
   modalLoop_ = nullptr;
+  modalOwner_ = nullptr;
   setWindowModality(Qt::NonModal);
   if (deleteAfterModal_) deleteLater();
 }
@@ -297,7 +334,9 @@ void Form::Unload() {
 }
 
 void Form::requestClose() {
-  if (!closeEnabled_ || unloaded_) return;
+  // Without a control box there is no Close command at all: a window manager that offers
+  // one anyway is not obeyed.
+  if (!controlBox_ || !closeEnabled_ || unloaded_) return;
   Unload();
 }
 
@@ -308,6 +347,12 @@ void Form::closeEvent(QCloseEvent* e) {
 }
 
 bool Form::event(QEvent* e) {
+  // Sent after the native window is made and before it is mapped: the moment the window
+  // manager's hints must be in place.
+  if (e->type() == QEvent::Show && isWindow()) useOwnFrameIfNeeded();
+  if (e->type() == QEvent::Show && isWindow())
+    ApplyDesktopHints(this, HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_,
+                                      state_ == WindowState::Maximized}));
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
     // in order; each was already announced by its Show.
@@ -327,17 +372,19 @@ void Form::resizeEvent(QResizeEvent* e) {
   // A size given by the user or the window manager becomes the form's size.
   const int fw = frameWidth();
   if (width() != expectedWidthPx()) {
-    width_ = (width() + 2 * fw) * kTwipsPerPixel;
+    width_ = (width() - 2 * ownLeft() + 2 * fw) * kTwipsPerPixel;
     designW_ = false;
   }
   if (height() != expectedHeightPx()) {
-    height_ = (height() + 2 * fw + captionHeight()) * kTwipsPerPixel;
+    height_ = (height() - ownTop() - ownLeft() + 2 * fw + captionHeight()) * kTwipsPerPixel;
     designH_ = false;
   }
 }
 
 void Form::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (ownFrame_ && (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::ActivationChange))
+    ownFrame_->update();
   if (e->type() != QEvent::WindowStateChange) return;
   const Qt::WindowStates s = windowState();
   if (s & Qt::WindowMinimized)

@@ -18,6 +18,7 @@ class QMenuBar;
 namespace vexa::kit {
 
 class MenuEntry;
+class OwnFrame;
 
 enum class BorderStyle { None, FixedSingle, Sizable, FixedDialog };
 enum class WindowState { Normal, Minimized, Maximized };
@@ -152,6 +153,13 @@ class Form : public QWidget {
   bool closingByUnload_ = false;
   WindowState state_ = WindowState::Normal;
   QEventLoop* modalLoop_ = nullptr;
+  QPointer<QWidget> modalOwner_;  // the window a modal showing belongs to
+  // Set when the form draws its own frame and caption (no window manager title for it): the
+  // window is then the design's outer size and the client area lies inside the frame.
+  OwnFrame* ownFrame_ = nullptr;
+  void useOwnFrameIfNeeded();
+  int ownLeft() const;  // the client area's offset inside the window
+  int ownTop() const;
 };
 
 // Creates the form on first use and forgets it when it unloads, so a form shown again starts

@@ -26,10 +26,18 @@ QSize PictureBox::areaSize() const {
   return QSize(std::max(0, width() - 2 * b), std::max(0, height() - 2 * b));
 }
 
+qreal PictureBox::ratio() const {
+  const qreal r = devicePixelRatioF();
+  return r > 0 ? r : 1.0;
+}
+
 void PictureBox::ensureSize() {
-  const QSize s = areaSize();
-  if (image_.size() == s && !image_.isNull()) return;
-  QImage next(s.isEmpty() ? QSize(1, 1) : s, QImage::Format_RGB32);
+  const QSize s = areaSize().isEmpty() ? QSize(1, 1) : areaSize();
+  const qreal r = ratio();
+  const QSize device(qRound(s.width() * r), qRound(s.height() * r));
+  if (!image_.isNull() && image_.size() == device && image_.devicePixelRatio() == r) return;
+  QImage next(device, QImage::Format_RGB32);
+  next.setDevicePixelRatio(r);
   next.fill(backColor());
   if (!image_.isNull()) {
     QPainter p(&next);
@@ -86,12 +94,16 @@ void PictureBox::changed(const QRect& area) {
 
 void PictureBox::Cls() {
   ensureSize();
+  if (!printed_.empty()) {
+    printed_.clear();
+    updateAccessibleText();
+  }
   image_.fill(backColor());
   if (!design_.isNull()) {
     QPainter p(&image_);
     p.drawImage(0, 0, design_);
   }
-  changed(image_.rect());
+  changed(QRect(QPoint(0, 0), areaSize()));
 }
 
 void PictureBox::Print(int x, int y, const QString& text) {
@@ -105,6 +117,30 @@ void PictureBox::Print(int x, int y, const QString& text) {
     // The text's box with its bearings on either side.
     changed(QRect(x - fm.height(), y, fm.horizontalAdvance(text) + 2 * fm.height(), fm.height()));
   }
+  printed_.push_back({y, x, text});
+  updateAccessibleText();
+}
+
+QStringList PictureBox::printedLines() const {
+  std::vector<Printed> sorted = printed_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Printed& a, const Printed& b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+  });
+  QStringList lines;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const QString t = sorted[i].text.trimmed();
+    if (i > 0 && sorted[i].y == sorted[i - 1].y && !lines.isEmpty())
+      lines.back() += QLatin1Char(' ') + t;
+    else
+      lines.push_back(t);
+  }
+  return lines;
+}
+
+void PictureBox::updateAccessibleText() {
+  const QStringList lines = printedLines();
+  setAccessibleName(lines.isEmpty() ? QString() : lines.front());
+  setAccessibleDescription(lines.join(QLatin1Char('\n')));
 }
 
 int PictureBox::TextWidth(const QString& text) const {
@@ -123,7 +159,7 @@ void PictureBox::PaintImage(const QImage& img, int x, int y) {
     QPainter p(&image_);
     p.drawImage(x, y, img);
   }
-  changed(QRect(QPoint(x, y), img.size()));
+  changed(QRect(QPoint(x, y), img.deviceIndependentSize().toSize()));
 }
 
 void PictureBox::setPicture(const QImage& img) {
@@ -148,7 +184,7 @@ void PictureBox::paintEvent(QPaintEvent* e) {
   ensureSize();
   QPainter p(this);
   const int b = borderWidth();
-  if (b > 0 && !QRect(b, b, image_.width(), image_.height()).contains(e->rect()))
+  if (b > 0 && !QRect(QPoint(b, b), areaSize()).contains(e->rect()))
     qDrawWinPanel(&p, rect(), palette(), true);
   p.setClipRegion(e->region());
   p.drawImage(b, b, image_);

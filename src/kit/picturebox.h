@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <vector>
 
 namespace vexa::kit {
 
@@ -44,6 +46,10 @@ class PictureBox : public QWidget {
   QSize areaSize() const;
   // Width of the border around the drawing area, in pixels (0 without border).
   int borderWidth() const { return border_ ? 2 : 0; }
+  // The lines of text printed since the last Cls, top to bottom (pieces printed on the same
+  // row joined by a blank): what assistive technology reads as the box's name (the first
+  // line) and description (all of them), since the drawing itself says nothing to it.
+  QStringList printedLines() const;
 
  signals:
   void MouseMove(int x, int y);
@@ -64,6 +70,10 @@ class PictureBox : public QWidget {
 
  private:
   void ensureSize();
+  // The kept drawing is devicePixelRatio times the drawing area, so that on a high-resolution
+  // screen text and pictures are drawn at the screen's resolution and not enlarged.
+  qreal ratio() const;
+  void updateAccessibleText();
   // Marks `area` of the drawing (its own coordinates) for the next refresh.
   void changed(const QRect& area);
   QPoint toArea(const QPointF& widgetPos) const;
@@ -75,6 +85,11 @@ class PictureBox : public QWidget {
   bool border_ = true;
   bool afterDblClick_ = false;
   QRect dirty_;  // drawn since the last Refresh, in the widget's coordinates
+  struct Printed {
+    int y, x;
+    QString text;
+  };
+  std::vector<Printed> printed_;
 };
 
 }  // namespace vexa::kit

@@ -20,6 +20,14 @@
 namespace vexa::platform {
 
 namespace {
+const char* programName = "vexatour";
+}
+
+const char* ProgramName() { return programName; }
+void SetProgramName(const char* name) { programName = name; }
+
+
+namespace {
 
 constexpr const char* kDrivePrefix = "\\\\.\\PhysicalDrive";
 constexpr const char* kBackupPrefix = "\\\\.\\BackupDrive";
@@ -219,17 +227,18 @@ std::unique_ptr<Device> DriveMap::open(const std::string& name, std::string* why
   if (!dev && physicalDriveNumber(name) == 0 && !reported_) {
     reported_ = true;
     if (path.empty())
-      std::fprintf(stderr, "vexatour: no drive to read: %s\n",
+      std::fprintf(stderr, "%s: no drive to read: %s\n", ProgramName(),
                    fromSetting_ ? "VEXATOUR_DRIVES names no file for drive 0"
                                 : "no whole-disk block device found (set VEXATOUR_DRIVES)");
     else
-      std::fprintf(stderr, "vexatour: cannot open %s for reading: %s\n", path.c_str(),
+      std::fprintf(stderr, "%s: cannot open %s for reading: %s\n", ProgramName(), path.c_str(),
                    reason.c_str());
   }
   // A backup image that was named but cannot be read is said once: its side then reads
   // nothing, and the panes show every entry as the system side's alone.
   if (!dev && !path.empty() && backupDriveNumber(name) >= 0 && reportedBackups_.insert(name).second)
-    std::fprintf(stderr, "vexatour: cannot open backup image %s for reading: %s\n", path.c_str(),
+    std::fprintf(stderr, "%s: cannot open backup image %s for reading: %s\n", ProgramName(),
+                 path.c_str(),
                  reason.c_str());
   if (!dev && why) *why = path.empty() ? reason : path + ": " + reason;
   return dev;

@@ -18,6 +18,12 @@
 
 namespace vexa::platform {
 
+// The name the device layer's messages begin with: the program that prints them ("vexatour"
+// unless the program says otherwise, as the inspector does).
+const char* ProgramName();
+void SetProgramName(const char* name);
+
+
 // The drive-geometry query's 24 bytes, decoded.
 struct Geometry {
   int64_t cylinders = 0;

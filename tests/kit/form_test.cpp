@@ -128,6 +128,19 @@ TEST(Form, ModalShowOutlivesAChangeOfWindowFlags) {
   EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
+TEST(Form, WithoutAControlBoxCloseRequestsAreIgnored) {
+  auto* f = new Form;
+  f->setControlBox(false);
+  f->Show();
+  EXPECT_FALSE(f->close());  // as the window manager's close would arrive
+  f->requestClose();
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(f->unloaded());
+  f->Unload();  // the program itself still can
+  EXPECT_TRUE(f->unloaded());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(Form, CloseRequestsAreIgnoredWhileTheCloseCommandIsGreyed) {
   auto* f = new Form;
   QPointer<Form> guard(f);

@@ -55,17 +55,19 @@ int main(int argc, char** argv) {
   print("restore", m.Command2, &m);
   print("files_backup", m.Command7, &m);
 
-  // The Automatic menu's title in the menu bar, and its Select entry in the menu that drops
-  // down below the title (the menu is a window of its own, placed from the title's corner).
-  QMenuBar* bar = m.menuBar();
-  const QRect title = bar->actionGeometry(m.AUTOMATIC_MENU->action());
-  const QPoint titleCentre = bar->mapTo(&m, title.center());
-  std::printf("automatic_menu %d %d\n", titleCentre.x(), titleCentre.y());
-  QMenu* menu = m.AUTOMATIC_MENU->action()->menu();
-  menu->ensurePolished();
-  const QPoint menuCorner = bar->mapTo(&m, QPoint(title.left(), title.bottom() + 1));
-  const QPoint select = menuCorner + menu->actionGeometry(m.AUTOMATIC_SELECT->action()).center();
-  std::printf("automatic_select %d %d\n", select.x(), select.y());
+  // The menu bar: its height (the main window's controls sit below it), the titles of the
+  // Automatic and Integrity menus, and the Select entry where its menu opens under its title.
+  std::printf("menubar 0 %d\n", m.menuBar()->height());
+  const QRect automatic = m.menuBar()->actionGeometry(m.AUTOMATIC_MENU->action());
+  const QRect integrity = m.menuBar()->actionGeometry(m.INTEGRITY_MENU->action());
+  std::printf("menu_automatic %d %d\n", automatic.center().x(), automatic.center().y());
+  std::printf("menu_integrity %d %d\n", integrity.center().x(), integrity.center().y());
+  QMenu* am = m.AUTOMATIC_MENU->menu();
+  am->ensurePolished();
+  am->adjustSize();
+  const QRect select = am->actionGeometry(m.AUTOMATIC_SELECT->action());
+  std::printf("automatic_select %d %d\n", automatic.left() + select.center().x(),
+              automatic.bottom() + 1 + select.center().y());
 
   // Set on the scheduler dialog.
   vexa::forms::frmAuto& a = w.automatic.get();

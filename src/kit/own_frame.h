@@ -1,0 +1,26 @@
+// The classic frame and caption a form draws itself where the window manager draws none: a
+// window without a control box gets no title bar from a window manager that cannot leave the
+// close button off one (it is shown without decorations instead), so the form shows its
+// caption, without buttons, as the design does.
+#pragma once
+
+#include <QWidget>
+
+namespace vexa::kit {
+
+class OwnFrame : public QWidget {
+  Q_OBJECT
+ public:
+  OwnFrame(QWidget* form, int frame, int caption);
+  int frame() const { return frame_; }
+  int caption() const { return caption_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  int frame_, caption_;
+};
+
+}  // namespace vexa::kit
