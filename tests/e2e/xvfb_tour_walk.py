@@ -123,7 +123,9 @@ class Walk:
         self.seen = set()
         self.out = out
 
-    def check_decorations(self, kind, window, caption):
+    def check_decorations(self, kind, window, caption, owners=()):
+        """`owners`: the windows besides the main window that may own it (the window it was
+        opened over)."""
         d = self.s.decorations(window)
         if kind not in self.seen:
             self.seen.add(kind)
@@ -137,8 +139,9 @@ class Walk:
         missing = e.get("state", set()) - set(d["state"])
         if missing:
             raise Failure("%s '%s' lacks the state %s: %s" % (kind, caption, missing, d))
-        if e.get("owned") and self.main and d["transient_for"] and int(d["transient_for"], 16) != self.main:
-            raise Failure("%s '%s' belongs to 0x%s, not to the main window" % (kind, caption, d["transient_for"]))
+        if (e.get("owned") and self.main and d["transient_for"]
+                and int(d["transient_for"], 16) not in (self.main, *owners)):
+            raise Failure("%s '%s' belongs to %s, not to the main window" % (kind, caption, d["transient_for"]))
         if e.get("owned") and self.main and not d["transient_for"]:
             raise Failure("%s '%s' belongs to no window" % (kind, caption))
         return d
@@ -220,7 +223,9 @@ class Walk:
                     s.shot("files-backup")
                 time.sleep(0.05)
             report = s.wait_with_shots(MESSAGE_CAPTION, 120, "files-backup")
-            self.check_decorations("message", report, MESSAGE_CAPTION)
+            # The report comes up over the files backup's message window, which owns it.
+            self.check_decorations("message", report, MESSAGE_CAPTION,
+                                   owners=tuple(s.windows(MANUAL_DEMO_CAPTION)))
             s.shot("files-report")
             s.wm_close(report)
             s.wait_gone(report, 20)
