@@ -75,6 +75,14 @@ class Line {
     s_ += Num(v);
     return *this;
   }
+  // A field whose value is a word.
+  Line& w(const char* name, const std::string& word) {
+    s_ += ' ';
+    s_ += name;
+    s_ += '=';
+    s_ += word;
+    return *this;
+  }
   const std::string& str() const { return s_; }
 
  private:
@@ -321,11 +329,17 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
     // The tables alone, as read before any volume is matched to them.
     disk::DiscoverDrives(p);
     disk::ReadPartitionTables(p);
-    for (int n = 0; n < p.disk.PartitionCount; ++n)
-      out << PartitionFields("raw " + std::to_string(n), p.disk.RawPartitions[size_t(n)])
-                 .f("LetterTaken", p.disk.RawPartitions[size_t(n)].LetterTaken)
+    // After the fields every line has: which table gave the entry, and its start as that table
+    // gives it (from the boot record's sector, or the device sector of a GUID entry).
+    for (int n = 0; n < p.disk.PartitionCount; ++n) {
+      const Partition& e = p.disk.RawPartitions[size_t(n)];
+      out << PartitionFields("raw " + std::to_string(n), e)
+                 .f("LetterTaken", e.LetterTaken)
+                 .w("Table", e.TableKind == kTableGpt ? "GPT" : "MBR")
+                 .f("TableStart", e.TableStart)
                  .str()
           << "\n";
+    }
   } else {
     fs::LoadSystemDisks(p);
     int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;

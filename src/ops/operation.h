@@ -39,6 +39,7 @@ void ReleaseVector(std::vector<T>& v) {
 // The FAT copies are let go; a folder load reads them again (they are no root load's now).
 inline void ReleaseFatCopies(Program& p) {
   for (auto& f : p.fs.fat.Fat) ReleaseVector(f);
+  for (auto& f : p.fs.fat.Fat32) ReleaseVector(f);
   p.fs.fat.FatPartition = {-1, -1};
 }
 
