@@ -69,7 +69,7 @@ bool EntriesOf(const ArrayPlace& a, const std::vector<uint8_t>& entries, double 
   if (entries.size() < a.bytes()) return false;
   if (Crc32(entries.data(), size_t(a.bytes())) != a.crc) return false;
   out.clear();
-  for (uint32_t i = 0; i < a.count; ++i) {
+  for (uint32_t i = 0; i < a.count && out.size() < kMaxGptPartitions; ++i) {
     const size_t at = size_t(i) * a.entryBytes;
     if (!IsUsed(entries.data() + at)) continue;
     const platform::Bytes e(entries.data() + at, a.entryBytes);

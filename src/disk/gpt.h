@@ -18,6 +18,10 @@ namespace vexa::disk {
 // array claimed larger than this (a billion entries, say) is damage, not a table.
 constexpr uint64_t kMaxGptArrayBytes = uint64_t(4) << 20;
 
+// The most partitions taken from one table: the 128 entries of the arrays the tools write.
+// (More would pass what the volume list can count, and no letters are left for them.)
+constexpr size_t kMaxGptPartitions = 128;
+
 // One used entry, in table order.
 struct GptPartition {
   uint64_t FirstSector = 0;
@@ -36,7 +40,7 @@ bool IsProtectiveMbr(const platform::Bytes& mbr);
 // the primary header, or from the backup header at the last sector when the primary fails its
 // checks. False when neither header holds. Entries that are reversed, that reach past the
 // disk's end or past what a 32-bit sector number reaches, or that overlap an entry taken
-// before them, are left out.
+// before them, are left out; the first kMaxGptPartitions of the others are taken.
 bool ReadGptPartitions(Program& p, double sectors, std::vector<GptPartition>& out);
 
 // The partitions of a header and its entry array (as bytes), for the tests: the same checks.

@@ -218,11 +218,14 @@ void ReadFat32Copy(Program& p, Side side, const Partition& part, size_t copyEntr
   sectors = std::min<uint64_t>(sectors, uint64_t(INT32_MAX) / disk::kSectorBytes);
   const size_t entries = size_t(std::min<uint64_t>(copyEntries, sectors * entriesPerSector));
   if (entries == 0) return;
-  std::vector<uint8_t> raw(size_t(sectors) * disk::kSectorBytes, 0);
-  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(sectors), raw.data(),
-                        raw.size());
+  // The sectors go straight into the copy's storage (whole sectors, cut to the entries
+  // afterwards); each entry is then put in the machine's order in place.
+  fat.assign(size_t(sectors * entriesPerSector), 0);
+  uint8_t* into = reinterpret_cast<uint8_t*>(fat.data());
+  const size_t intoSize = fat.size() * fat32::kEntryBytes;
+  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(sectors), into, intoSize);
   fat.resize(entries);
-  const Bytes b(raw);
+  const Bytes b(into, intoSize);
   for (size_t i = 0; i < entries; ++i) fat[i] = b.u32(i * fat32::kEntryBytes);
 }
 

@@ -165,6 +165,42 @@ TEST_F(GptDisk, OnlyALoneProtectiveEntryLeadsToTheTable) {
   EXPECT_EQ(p->disk.RawPartitions[0].TableKind, kTableMbr);
 }
 
+// A table of 200 used entries, one sector each: the first 128 are taken. The header and the
+// array are built here, sealed with the CRC the check value above pins down.
+TEST(GptPartitionsOf, TakesTheFirstHundredAndTwentyEightEntries) {
+  const uint32_t count = 200;
+  std::vector<uint8_t> entries(size_t(count) * 128, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* e = entries.data() + size_t(i) * 128;
+    e[0] = 1;  // a type GUID that is not all zero
+    const uint64_t first = 10000 + i, last = first;
+    std::memcpy(e + 32, &first, 8);
+    std::memcpy(e + 40, &last, 8);
+  }
+  std::vector<uint8_t> h(512, 0);
+  std::memcpy(h.data(), "EFI PART", 8);
+  const uint32_t size = 92, entryBytes = 128;
+  const uint64_t self = 1, array = 2;
+  const uint32_t arrayCrc = disk::Crc32(entries.data(), entries.size());
+  std::memcpy(h.data() + 12, &size, 4);
+  std::memcpy(h.data() + 24, &self, 8);
+  std::memcpy(h.data() + 72, &array, 8);
+  std::memcpy(h.data() + 80, &count, 4);
+  std::memcpy(h.data() + 84, &entryBytes, 4);
+  std::memcpy(h.data() + 88, &arrayCrc, 4);
+  const uint32_t crc = disk::Crc32(h.data(), size);
+  std::memcpy(h.data() + 16, &crc, 4);
+  std::vector<disk::GptPartition> out;
+  ASSERT_TRUE(disk::GptPartitionsOf(platform::Bytes(h), 1, entries, 20000, out));
+  ASSERT_EQ(out.size(), disk::kMaxGptPartitions);
+  EXPECT_EQ(out.back().FirstSector, 10000u + 127);
+  EXPECT_EQ(out.back().EntrySector, 2u + 127 * 128 / 512);
+  // The same table, its header claiming to lie at another sector, or sealed wrongly.
+  EXPECT_FALSE(disk::GptPartitionsOf(platform::Bytes(h), 2, entries, 20000, out));
+  h[16] ^= 1;
+  EXPECT_FALSE(disk::GptPartitionsOf(platform::Bytes(h), 1, entries, 20000, out));
+}
+
 TEST(Crc32, CheckValueAndEmpty) {
   const std::string nine = "123456789";
   EXPECT_EQ(disk::Crc32(reinterpret_cast<const uint8_t*>(nine.data()), nine.size()), 0xCBF43926u);
