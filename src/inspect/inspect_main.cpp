@@ -146,11 +146,9 @@ void ReportFailures(const RecordingOpener& rec, std::ostream& err) {
 }
 
 void PrintUsage(std::ostream& err) {
+  // One line, with the layouts read: MBR disks (cylinder or 1 MiB aligned) and GPT disks.
   err << "usage: vexatour-inspect drives | partitions | volumes | dir <path> | backup [X:] |"
-         " integrity [X:]\n"
-         "  reads MBR disks (cylinder or 1 MiB aligned, with an extended partition) and GPT\n"
-         "  disks; FAT16, FAT32 and NTFS volumes (FAT12 and other file systems are listed, not"
-         " read)\n";
+         " integrity [X:]   (reads MBR and GPT disks; FAT16, FAT32 and NTFS volumes)\n";
 }
 
 // The partition the operations' commands work on: C: unless the argument names another.
