@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -225,8 +226,11 @@ void ReadFat32Copy(Program& p, Side side, const Partition& part, size_t copyEntr
   const size_t intoSize = fat.size() * fat32::kEntryBytes;
   disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(sectors), into, intoSize);
   fat.resize(entries);
-  const Bytes b(into, intoSize);
-  for (size_t i = 0; i < entries; ++i) fat[i] = b.u32(i * fat32::kEntryBytes);
+  // On a little-endian machine the entries are already in its order.
+  if constexpr (std::endian::native != std::endian::little) {
+    const Bytes b(into, intoSize);
+    for (size_t i = 0; i < entries; ++i) fat[i] = b.u32(i * fat32::kEntryBytes);
+  }
 }
 
 uint32_t Fat32Next(uint32_t entry) {
@@ -478,7 +482,12 @@ void ReadOwnFats(Program& p, const Partition& part) {
   if (IsFat32(part.FsType)) {
     const size_t entries = Fat32CopyEntries(part);
     ReadFat32Copy(p, Side::System, part, entries);
-    if (HasBackup(p))
+    // A backup side that shares the system side's handle reads the same bytes: the copy is
+    // taken over rather than read a second time (a FAT32 FAT runs to megabytes).
+    const bool shared = p.disk.BackupHandle() != -1 && p.disk.BackupHandle() == p.disk.SystemHandle();
+    if (HasBackup(p) && shared)
+      f.Fat32[size_t(idx(Side::Backup))] = f.Fat32[size_t(idx(Side::System))];
+    else if (HasBackup(p))
       ReadFat32Copy(p, Side::Backup, part, entries);
     else
       f.Fat32[size_t(idx(Side::Backup))].assign(f.Fat32[size_t(idx(Side::System))].size(), 0);
