@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `vexatour-inspect dir` against mtools' mdir on the same FAT16 folder of 5,000 files
 # (once with 8.3 names, once with long names, which the inspector prints padded to 256
-# characters on both sides) and on the root of 512 entries, and prints the ratios.
+# characters on both sides) and on the root of 512 entries, and prints the ratios. Then the
+# same on a FAT32 volume of a disk laid out by sfdisk's defaults (1 MiB alignment): a folder
+# of the long names and a root of 512 entries, both cluster chains.
 #
 # Each run is a whole process from its start (the inspector also reads the partition table,
 # loads the root on the way and reads the folder twice: system and backup side). The image
@@ -40,14 +42,22 @@ mcopy -s -m -i disk.img@@63S src/BIG src/LONG root/* ::/
 export VEXATOUR_DRIVES=$PWD/disk.img
 cat disk.img >/dev/null
 
-# compare <label> <inspector path> <mdir folder>
+# FAT32 with 512-byte clusters at sector 2048 of a disk sfdisk laid out.
+truncate -s 72M disk32.img
+echo ',64MiB,c' | sfdisk -q disk32.img >/dev/null
+mkfs.fat -F 32 -s 1 -h 2048 --invariant -i 0BE4C432 --offset 2048 disk32.img $((64 * 1024)) \
+  >/dev/null 2>&1
+mcopy -s -m -i disk32.img@@2048S src/LONG root/* ::/
+cat disk32.img >/dev/null
+
+# compare <label> <inspector path> <mdir folder> [disk] [offset]
 compare() {
-  local label=$1 ours theirs
-  ours=$("$INSPECT" dir "$2" | grep -c '^PairFlags=')
-  theirs=$(mdir -a -i disk.img@@63S "::$3" | grep -cE '^[^ .].{11} +(<DIR>|[0-9]+) ' || true)
+  local label=$1 ours theirs disk=${4:-disk.img} at=${5:-63S}
+  ours=$(VEXATOUR_DRIVES=$PWD/$disk "$INSPECT" dir "$2" | grep -c '^PairFlags=')
+  theirs=$(mdir -a -i "$disk@@$at" "::$3" | grep -cE '^[^ .].{11} +(<DIR>|[0-9]+) ' || true)
   echo "$label: entries: inspector $ours, mdir $theirs"
-  hyperfine -N --warmup 5 --runs 40 --export-json times.json \
-    "$INSPECT dir $2" "mdir -a -i disk.img@@63S ::$3" >/dev/null 2>&1
+  VEXATOUR_DRIVES=$PWD/$disk hyperfine -N --warmup 5 --runs 40 --export-json times.json \
+    "$INSPECT dir $2" "mdir -a -i $disk@@$at ::$3" >/dev/null 2>&1
   python3 - <<'PY'
 import json
 r = json.load(open("times.json"))["results"]
@@ -61,3 +71,5 @@ PY
 compare "folder of $FILES, 8.3 names" 'C:\BIG' /BIG
 compare "folder of $FILES, long names" 'C:\LONG' /LONG
 compare "root of 512" 'C:\' /
+compare "FAT32 folder of $FILES, long names" 'C:\LONG' /LONG disk32.img 2048S
+compare "FAT32 root of 512" 'C:\' / disk32.img 2048S

@@ -79,8 +79,11 @@ void DiscoverDrives(Program& p) {
         mbr.u8(mbr::kSignature + 1) == mbr::kSignatureSecond &&
         drive.MediaType != platform::kMediaRemovable && s != 0) {
       drive.DriveKind = 0;
-      // The first partition's boot sector: the first sector of the second track.
-      platform::Bytes boot = ReadOneSector(p, double(drive.SectorsPerTrack));
+      // The first partition's boot sector: where its entry's start field puts it, or, for an
+      // entry without one, the first sector of the second track.
+      const uint32_t start = mbr.u32(EntryField(0, mbr_entry::kFirstSector));
+      platform::Bytes boot =
+          ReadOneSector(p, start != 0 ? double(start) : double(drive.SectorsPerTrack));
       if (IsFat16(type))
         drive.SystemIdentity = boot.u32(fat16_boot::kSerial);
       else if (type == kFsNtfs)

@@ -33,7 +33,32 @@ constexpr uint8_t kSectorMask = 0x3F;
 constexpr uint8_t kTypeExtended = 0x05;
 constexpr uint8_t kTypeExtendedLba = 0x0F;
 constexpr uint8_t kTypeExtendedLinux = 0x85;
+// The one entry of a disk partitioned by a GUID table: it covers the disk so that a reader of
+// the master boot record alone leaves the disk alone.
+constexpr uint8_t kTypeGptProtective = 0xEE;
 }  // namespace mbr_entry
+
+// The GUID partition table's header: at sector 1, and its backup at the disk's last sector.
+namespace gpt_header {
+constexpr size_t kSignature = 0;  // 8 bytes "EFI PART"
+constexpr size_t kHeaderBytes = 12;    // u32: the bytes the header's CRC covers
+constexpr size_t kHeaderCrc = 16;      // u32: CRC-32 of the header, this field taken as 0
+constexpr size_t kMyLba = 24;          // u64: the sector of this header
+constexpr size_t kEntriesLba = 72;     // u64: the first sector of the entry array
+constexpr size_t kEntryCount = 80;     // u32
+constexpr size_t kEntryBytes = 84;     // u32: 128 times a power of two
+constexpr size_t kEntriesCrc = 88;     // u32: CRC-32 of the whole entry array
+constexpr uint32_t kMinHeaderBytes = 92;
+}  // namespace gpt_header
+
+// One entry of the GUID table's entry array.
+namespace gpt_entry {
+constexpr size_t kTypeGuid = 0;  // 16 bytes; all zero: the entry is not used
+constexpr size_t kGuidBytes = 16;
+constexpr size_t kFirstLba = 32;  // u64
+constexpr size_t kLastLba = 40;   // u64, inclusive
+constexpr uint32_t kMinBytes = 128;
+}  // namespace gpt_entry
 
 // The offset in a table sector of a field of entry `entry` (0 for the first).
 constexpr size_t EntryField(size_t entry, size_t field) {
@@ -59,6 +84,7 @@ constexpr size_t kClusterSectors = 13;  // u8: sectors per cluster
 
 // The FAT16 boot sector (sectors per cluster: boot_sector::kClusterSectors).
 namespace fat16_boot {
+constexpr size_t kFsName = 54;           // 8 bytes: "FAT16   " or "FAT12   ", blank-padded
 constexpr size_t kReservedSectors = 14;  // u16: the boot sector and those behind it
 constexpr size_t kFatCount = 16;         // u8
 constexpr size_t kRootEntries = 17;      // u16: slots of kRootSlotBytes in the root directory
@@ -67,14 +93,20 @@ constexpr size_t kSerial = 39;           // u32
 constexpr uint32_t kRootSlotBytes = 32;
 }  // namespace fat16_boot
 
-// The FAT32 boot sector: only its serial is read.
+// The FAT32 boot sector. Reserved sectors and the FAT count are where FAT16 has them
+// (fat16_boot::kReservedSectors, fat16_boot::kFatCount); its 16-bit sectors per FAT
+// (fat16_boot::kSectorsPerFat) is 0, and the root directory is a cluster chain.
 namespace fat32_boot {
-constexpr size_t kSerial = 67;  // u32
+constexpr size_t kSectorsPerFat = 36;  // u32
+constexpr size_t kRootCluster = 44;    // u32
+constexpr size_t kSerial = 67;         // u32
+constexpr size_t kFsName = 82;         // 8 bytes: "FAT32   "
 }  // namespace fat32_boot
 
 // The NTFS boot sector. Cluster numbers and counts are in clusters of
 // boot_sector::kClusterSectors.
 namespace ntfs_boot {
+constexpr size_t kOemName = 3;            // 8 bytes: "NTFS    "
 constexpr size_t kTotalSectors = 40;      // u64
 constexpr size_t kMftCluster = 48;        // u64
 constexpr size_t kMftMirrorCluster = 56;  // u64

@@ -1,9 +1,11 @@
 #include "disk/partitions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "disk/gpt.h"
 #include "disk/layout.h"
 #include "disk/sector_io.h"
 #include "model/program.h"
@@ -37,6 +39,18 @@ bool LinksOn(const platform::Bytes& table) {
 bool IsTableSector(const platform::Bytes& sector) {
   return sector.u8(mbr::kSignature) == mbr::kSignatureFirst &&
          sector.u8(mbr::kSignature + 1) == mbr::kSignatureSecond;
+}
+
+// The start field of a table sector's entry `entry`.
+uint32_t StartField(const platform::Bytes& table, size_t entry) {
+  return table.u32(EntryField(entry, mbr_entry::kFirstSector));
+}
+
+// Whether 8 bytes at `at` of a boot sector spell `name`.
+bool NameAt(const platform::Bytes& boot, size_t at, const char* name) {
+  for (size_t i = 0; i < 8; ++i)
+    if (boot.u8(at + i) != uint8_t(name[i])) return false;
+  return true;
 }
 
 // The FATs in front of the root directory. A FAT16 volume without a FAT is no volume's
@@ -75,17 +89,50 @@ Partition TableEntry(const platform::Bytes& sector) {
   return e;
 }
 
-bool HasKnownSerial(uint16_t t) { return IsFat16(t) || t == kFsNtfs || t == kFsFat32; }
+bool IsFat32Boot(const platform::Bytes& boot) {
+  return boot.u16(fat16_boot::kSectorsPerFat) == 0 && boot.u32(fat32_boot::kSectorsPerFat) != 0;
+}
+
+bool HasKnownSerial(uint16_t t) { return IsFat16(t) || t == kFsNtfs || IsFat32(t); }
 
 uint32_t SerialForType(uint16_t t, const platform::Bytes& boot) {
   if (IsFat16(t)) return boot.u32(fat16_boot::kSerial);
   if (t == kFsNtfs) return boot.u32(ntfs_boot::kSerial);  // the low half of the 64-bit serial
   if (t == kFsFat32) return boot.u32(fat32_boot::kSerial);
+  // Type 0x0C was read as no volume's: its serial is taken only where the boot sector is a
+  // FAT32 one.
+  if (t == kFsFat32Lba) return IsFat32Boot(boot) ? boot.u32(fat32_boot::kSerial) : 0;
   return 0;
 }
 
+uint16_t FsTypeOfBootSector(const platform::Bytes& boot) {
+  if (!IsTableSector(boot)) return kFsGpt;  // the boot signature is the table's
+  if (NameAt(boot, ntfs_boot::kOemName, "NTFS    ")) return kFsNtfs;
+  if (NameAt(boot, fat32_boot::kFsName, "FAT32   ") && IsFat32Boot(boot)) return kFsFat32Lba;
+  if (NameAt(boot, fat16_boot::kFsName, "FAT16   ")) return kFsFat16;
+  if (NameAt(boot, fat16_boot::kFsName, "FAT12   ")) return kFsFat12;
+  return kFsGpt;
+}
+
+uint32_t PartitionStartSector(const Partition& e) {
+  if (e.TableKind == kTableGpt) return Sat32(e.TableStart);
+  if (e.TableStart != 0) return Sat32(uint64_t(e.TableSector) + e.TableStart);
+  return Sat32(uint64_t(e.TableSector) + e.SectorsPerTrack);
+}
+
+uint32_t Fat32ClusterCount(const Partition& e) {
+  if (e.ClusterSectors == 0) return 0;
+  if (e.Fat1Sector < e.StartSector || e.DataSector == uint32_t(kMax32)) return 0;
+  const int64_t data = int64_t(e.SectorCount) - (int64_t(e.DataSector) - int64_t(e.StartSector));
+  if (data <= 0) return 0;
+  // No more clusters than the FAT has entries for (the first two stand for none).
+  const uint64_t entries = uint64_t(e.SectorsPerFat) * (kSectorBytes / 4);
+  const uint64_t held = entries > 2 ? entries - 2 : 0;
+  return uint32_t(std::min<uint64_t>(uint64_t(data) / e.ClusterSectors, held));
+}
+
 void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
-  e.StartSector = Sat32(uint64_t(e.TableSector) + e.SectorsPerTrack);
+  e.StartSector = PartitionStartSector(e);
   e.Fat1Sector = Sat32(uint64_t(e.StartSector) + 1);
   e.ClusterSectors = boot.u8(boot_sector::kClusterSectors);
   e.VolumeSerial = SerialForType(e.FsType, boot);
@@ -105,6 +152,22 @@ void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
     e.RootDirSectors = uint32_t(
         (uint64_t(rootEntries) * fat16_boot::kRootSlotBytes + kSectorBytes - 1) / kSectorBytes);
     e.DataSector = Sat32(uint64_t(e.RootDirSector) + e.RootDirSectors);
+  } else if (IsFat32(e.FsType) && IsFat32Boot(boot)) {
+    // The FATs behind the reserved sectors, the data area behind them; the root directory is
+    // a chain of clusters like any folder, so it has no sectors of its own.
+    e.FatCount = boot.u8(fat16_boot::kFatCount);
+    e.SectorsPerFat = boot.u32(fat32_boot::kSectorsPerFat);
+    e.Fat1Sector = Sat32(uint64_t(e.StartSector) + LayoutReservedSectors(boot));
+    e.Fat2Sector = LayoutFatCount(e) > 1 ? Sat32(uint64_t(e.Fat1Sector) + e.SectorsPerFat)
+                                         : e.Fat1Sector;
+    e.DataSector = Sat32(uint64_t(e.Fat1Sector) + uint64_t(LayoutFatCount(e)) * e.SectorsPerFat);
+    e.RootDirSectors = 0;
+    e.RootCluster = boot.u32(fat32_boot::kRootCluster) & 0x0FFFFFFFu;
+    e.ClusterCount = Fat32ClusterCount(e);
+    e.RootDirSector =
+        e.RootCluster >= 2 && uint64_t(e.RootCluster) < uint64_t(e.ClusterCount) + 2
+            ? Sat32(uint64_t(e.DataSector) + uint64_t(e.RootCluster - 2) * e.ClusterSectors)
+            : 0;
   } else if (e.FsType == kFsNtfs) {
     // A partition described by a 32-bit table entry cannot hold more than 2^32 - 1 sectors;
     // a larger count in the boot sector is not this partition's, so the table's stays.
@@ -138,28 +201,67 @@ void ReadPartitionTables(Program& p) {
   d.RawPartitions.clear();
   SizeBuffer(d.SystemBuffer(), kSectorBytes);
 
-  // Primary partitions: the first entry of each system disk's master boot record.
+  // Primary partitions: the first entry of each system disk's master boot record, or every
+  // partition of its GUID table.
   std::vector<bool> more;  // whether each primary entry's table links to an extended chain
+  std::vector<uint32_t> extendedStart;  // the link entry's start field: the extended partition
   for (int n = 0; n < d.DriveCount && size_t(n) < d.PhysicalDrives.size(); ++n) {
-    if (d.PhysicalDrives[size_t(n)].DriveKind != 0) continue;
+    const PhysicalDrive& drive = d.PhysicalDrives[size_t(n)];
+    if (drive.DriveKind != 0) continue;
     if (OpenPhysicalDrive(p, n) == -1) continue;  // a drive that does not open adds nothing
     platform::Bytes mbr = ReadOneSector(p, 0);
+    const bool protective = IsProtectiveMbr(mbr);
+    std::vector<GptPartition> gpt;
+    if (protective && ReadGptPartitions(p, DeviceSectors(p, Side::System), gpt)) {
+      // The geometry is the drive's: a GUID entry has no cylinders, heads or sectors.
+      const uint16_t heads = uint16_t(std::max<int16_t>(drive.TracksPerCylinder, 0));
+      const uint16_t spt = uint16_t(std::max<int16_t>(drive.SectorsPerTrack, 0));
+      for (const GptPartition& g : gpt) {
+        Partition e;
+        e.TableKind = kTableGpt;
+        e.TableStart = g.FirstSector;
+        e.TableSector = g.EntrySector;
+        e.SectorCount = uint32_t(g.LastSector - g.FirstSector + 1);
+        e.Heads = heads;
+        e.SectorsPerTrack = spt;
+        e.Cylinders = PartitionCylinders(e.SectorCount, heads, spt);
+        e.DriveNumber = uint16_t(n + 1);
+        // The entry's type GUID names a use, not a file system: the boot sector says which.
+        e.FsType = FsTypeOfBootSector(ReadOneSector(p, double(g.FirstSector)));
+        d.RawPartitions.push_back(e);
+        more.push_back(false);
+        extendedStart.push_back(0);
+      }
+      CloseDrive(p);
+      continue;
+    }
+    // (A protective record whose GUID table fails its checks is read as a table of its own:
+    // one partition of type 0xEE, which nothing reads.)
+    mbr = ReadOneSector(p, 0);
     Partition e = TableEntry(mbr);
     e.DriveNumber = uint16_t(n + 1);
     e.TableSector = 0;
+    e.TableStart = StartField(mbr, 0);
     d.RawPartitions.push_back(e);
     more.push_back(LinksOn(mbr));
+    extendedStart.push_back(StartField(mbr, mbr::kLinkEntry));
     CloseDrive(p);
   }
   const size_t primaries = d.RawPartitions.size();
 
-  // Logical drives: a chain of extended boot records, each one track before its drive.
+  // Logical drives: a chain of extended boot records. Each record's first entry gives its
+  // drive's start from the record, its link entry the next record's from the extended
+  // partition's start. A start field of 0 gives no place (a partition cannot start on its own
+  // table): the record is then looked for where the cylinder layout puts it, right behind the
+  // drive before it, one track before the next drive.
   for (size_t i = 0; i < primaries; ++i) {
     if (!more[i]) continue;
     const Partition primary = d.RawPartitions[i];
     if (OpenPhysicalDrive(p, primary.DriveNumber - 1) == -1) continue;
     // Carried in 64 bits: a record beyond 4 GiB keeps its true sector number.
-    uint64_t e = uint64_t(primary.SectorCount) + primary.SectorsPerTrack;
+    const uint64_t packed = uint64_t(primary.SectorCount) + primary.SectorsPerTrack;
+    const uint64_t extended = extendedStart[i] != 0 ? extendedStart[i] : packed;
+    uint64_t e = extended;
     for (int k = 0; k < kMaxChain; ++k) {
       // A table sector must fit the 32-bit TableSector; a chain that leads further is
       // damaged, and ends here.
@@ -171,8 +273,10 @@ void ReadPartitionTables(Program& p) {
       Partition entry = TableEntry(ebr);
       entry.DriveNumber = primary.DriveNumber;
       entry.TableSector = uint32_t(e);
+      entry.TableStart = StartField(ebr, 0);
       d.RawPartitions.push_back(entry);
-      e += uint64_t(entry.SectorCount) + primary.SectorsPerTrack;
+      const uint32_t link = StartField(ebr, mbr::kLinkEntry);
+      e = link != 0 ? extended + link : e + uint64_t(entry.SectorCount) + primary.SectorsPerTrack;
       if (!LinksOn(ebr)) break;
     }
     CloseDrive(p);
@@ -182,7 +286,7 @@ void ReadPartitionTables(Program& p) {
 
   // Boot sectors.
   for (Partition& e : d.RawPartitions) {
-    e.StartSector = Sat32(uint64_t(e.TableSector) + e.SectorsPerTrack);
+    e.StartSector = PartitionStartSector(e);
     e.Fat1Sector = Sat32(uint64_t(e.StartSector) + 1);
     if (OpenPhysicalDrive(p, e.DriveNumber - 1) == -1) continue;
     platform::Bytes boot = ReadOneSector(p, double(e.StartSector));

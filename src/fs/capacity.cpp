@@ -13,7 +13,7 @@ namespace vexa::fs {
 
 namespace {
 
-bool Counted(const Partition& part) { return IsFat16(part.FsType) || part.FsType == kFsNtfs; }
+bool Counted(const Partition& part) { return IsReadFat(part.FsType) || part.FsType == kFsNtfs; }
 
 // Whole megabytes (millions of bytes) of a number of clusters.
 int64_t Megabytes(uint32_t clusters, uint16_t clusterSectors) {
@@ -21,6 +21,14 @@ int64_t Megabytes(uint32_t clusters, uint16_t clusterSectors) {
 }
 
 uint32_t CountFatClusters(Program& p, const Partition& part) {
+  if (IsFat32(part.FsType)) {
+    ReadFat32Copy(p, Side::System, part, Fat32CopyEntries(part));
+    auto& copy = p.fs.fat.Fat32[size_t(idx(Side::System))];
+    const uint32_t used = CountUsedFat32Clusters(copy, part.ClusterCount);
+    // A FAT32 copy may run to megabytes: it is not kept for a load that reads its own.
+    std::vector<uint32_t>().swap(copy);
+    return used;
+  }
   const size_t entries = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
   ReadFatCopy(p, Side::System, part, entries);
   return CountUsedFatClusters(p.fs.fat.Fat[size_t(idx(Side::System))], part.ClusterCount);
@@ -55,7 +63,7 @@ void SummarizeCapacity(Program& p) {
     capacity += Megabytes(part.ClusterCount, part.ClusterSectors);
     used += Megabytes(part.UsedClusters, part.ClusterSectors);
   }
-  // Without a FAT16 or NTFS partition (no drive could be read, say) there is nothing to
+  // Without a FAT or NTFS partition (no drive could be read, say) there is nothing to
   // state: Legend1 keeps its caption.
   if (counted == 0) return;
   // With no capacity to speak of, nothing is in use either: 0%.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -195,6 +196,62 @@ void ReadFatCopy(Program& p, Side side, const Partition& part, size_t copyEntrie
   for (size_t i = 0; i < n; ++i) fat[i] = b.u16(i * fat16::kEntryBytes);
 }
 
+size_t Fat32CopyEntries(const Partition& part) {
+  const uint64_t held = uint64_t(part.SectorsPerFat) * (disk::kSectorBytes / fat32::kEntryBytes);
+  return size_t(std::min<uint64_t>(held, uint64_t(part.ClusterCount) + 2));
+}
+
+void ReadFat32Copy(Program& p, Side side, const Partition& part, size_t copyEntries) {
+  auto& fat = p.fs.fat.Fat32[size_t(idx(side))];
+  p.fs.fat.FatPartition[size_t(idx(side))] = -1;
+  fat.clear();
+  p.disk.LastResult = 0;
+  p.disk.BytesRead = 0;
+  // Only the sectors that hold the copy's entries, and only those on the device: a FAT that
+  // claims more than the device holds (2^28 entries on a small image) is cut at its end, so
+  // that no copy is ever larger than the device.
+  const double device = disk::DeviceSectors(p, side);
+  const uint64_t entriesPerSector = disk::kSectorBytes / fat32::kEntryBytes;
+  uint64_t sectors = (uint64_t(copyEntries) + entriesPerSector - 1) / entriesPerSector;
+  sectors = std::min<uint64_t>(sectors, part.SectorsPerFat);
+  if (double(part.Fat1Sector) >= device) return;
+  sectors = std::min<uint64_t>(sectors, uint64_t(device - double(part.Fat1Sector)));
+  sectors = std::min<uint64_t>(sectors, uint64_t(INT32_MAX) / disk::kSectorBytes);
+  const size_t entries = size_t(std::min<uint64_t>(copyEntries, sectors * entriesPerSector));
+  if (entries == 0) return;
+  // The sectors go straight into the copy's storage (whole sectors, cut to the entries
+  // afterwards); each entry is then put in the machine's order in place.
+  fat.assign(size_t(sectors * entriesPerSector), 0);
+  uint8_t* into = reinterpret_cast<uint8_t*>(fat.data());
+  const size_t intoSize = fat.size() * fat32::kEntryBytes;
+  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(sectors), into, intoSize);
+  fat.resize(entries);
+  // On a little-endian machine the entries are already in its order.
+  if constexpr (std::endian::native != std::endian::little) {
+    const Bytes b(into, intoSize);
+    for (size_t i = 0; i < entries; ++i) fat[i] = b.u32(i * fat32::kEntryBytes);
+  }
+}
+
+uint32_t Fat32Next(uint32_t entry) {
+  const uint32_t next = entry & fat32::kMask;
+  return next > fat32::kLastInUse ? 0 : next;
+}
+
+bool Fat32InUse(uint32_t entry) {
+  const uint32_t e = entry & fat32::kMask;
+  return e != fat32::kFree && e != fat32::kBad;
+}
+
+uint32_t CountUsedFat32Clusters(const std::vector<uint32_t>& fat, uint32_t clusterCount) {
+  constexpr uint64_t kFirst = 2;
+  const uint64_t end = std::min<uint64_t>(fat.size(), uint64_t(clusterCount) + kFirst);
+  uint32_t used = 0;
+  for (uint64_t c = kFirst; c < end; ++c)
+    if (Fat32InUse(fat[size_t(c)])) ++used;
+  return used;
+}
+
 uint32_t CountUsedFatClusters(const std::vector<uint16_t>& fat, uint32_t clusterCount) {
   // The first cluster of the data area is 2: entries 0 and 1 hold the media byte and flags.
   constexpr uint64_t kFirst = 2;
@@ -205,11 +262,17 @@ uint32_t CountUsedFatClusters(const std::vector<uint16_t>& fat, uint32_t cluster
   return used;
 }
 
-bool FatSlotUsable(const Bytes& dir, size_t off) {
+int32_t SlotStartCluster(const Bytes& dir, size_t off, bool wide) {
+  uint32_t start = dir.u16(off + fat_slot::kStartCluster);
+  if (wide) start |= uint32_t(dir.u16(off + fat_slot::kStartClusterHigh)) << 16;
+  return int32_t(start & fat32::kMask);
+}
+
+bool FatSlotUsable(const Bytes& dir, size_t off, bool wide) {
   if (!dir.has(off, kSlotBytes)) return false;
   uint8_t c0 = dir.u8(off + fat_slot::kName);
   if (c0 == fat_slot::kFree || c0 == fat_slot::kDeleted) return false;
-  if (dir.u16(off + fat_slot::kStartCluster) == 0) return false;
+  if (SlotStartCluster(dir, off, wide) == 0) return false;
   if (dir.u8(off + fat_slot::kAttributes) & fat_slot::kAttrVolume) return false;
   // "." and "..".
   const uint8_t c1 = dir.u8(off + fat_slot::kName + 1);
@@ -272,7 +335,7 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
   }
   e.DateText = FatDateText(dir.u16(off + fat_slot::kDate));
   e.TimeText = FatTimeText(dir.u16(off + fat_slot::kTime));
-  e.Start = dir.u16(off + fat_slot::kStartCluster);
+  e.Start = SlotStartCluster(dir, off, p.fs.fat.Wide);
   e.Size = double(dir.u32(off + fat_slot::kSize));
   e.ParentStart = d.CurrentParent;
   if (side == Side::Backup) e.ParentPair = p.fs.walk.WalkIndex;
@@ -292,6 +355,7 @@ void ParseFatSlots(Program& p, const SlotsCarried& before) {
   const Bytes sysBefore(before[size_t(idx(Side::System))]);
   const Bytes bakBefore(before[size_t(idx(Side::Backup))]);
   const bool hasBackup = HasBackup(p);
+  const bool wide = p.fs.fat.Wide;
   Bytes sys = SideBytes(p, Side::System);
   Bytes bak = SideBytes(p, Side::Backup);
   int64_t slots = int64_t(p.disk.SectorsPerCluster) * int64_t(disk::kSectorBytes / kSlotBytes);
@@ -300,7 +364,7 @@ void ParseFatSlots(Program& p, const SlotsCarried& before) {
 
   for (int32_t s = 0; s < slots; ++s) {
     size_t off = size_t(s) * kSlotBytes;
-    if (FatSlotUsable(sys, off)) {
+    if (FatSlotUsable(sys, off, wide)) {
       int32_t i = d.PairCount;
       EntryPair& pr = TakePair(d, i);
       MakeShortName(p, Side::System, s, pr);
@@ -319,7 +383,7 @@ void ParseFatSlots(Program& p, const SlotsCarried& before) {
         continue;
       }
     }
-    if (hasBackup && FatSlotUsable(bak, off)) {
+    if (hasBackup && FatSlotUsable(bak, off, wide)) {
       int32_t i = d.PairCount;
       EntryPair& pr = TakePair(d, i);
       MakeShortName(p, Side::Backup, s, pr);
@@ -379,8 +443,13 @@ void MergeOneSidedPairs(Program& p) {
 
 void LoadFatRoot(Program& p) {
   Partition& part = p.currentPartition();
+  if (IsFat32(part.FsType)) {
+    LoadFat32Root(p);
+    return;
+  }
   const bool hasBackup = HasBackup(p);
   FatState& f = p.fs.fat;
+  f.Wide = false;
   f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
   ReadFat(p, Side::System, part, true);
   ReadFat(p, Side::Backup, part, hasBackup);
@@ -404,29 +473,48 @@ void LoadFatRoot(Program& p) {
   MergeOneSidedPairs(p);
 }
 
-void LoadFatFolder(Program& p) {
-  Partition& part = p.currentPartition();
-  DirModel& d = p.fs.dir;
+namespace {
+
+// Reads both sides' FAT copies of the partition shown (the backup's only with the backup
+// flag) and marks them as its own.
+void ReadOwnFats(Program& p, const Partition& part) {
   FatState& f = p.fs.fat;
-  // The copies the root load left may have been released by an operation since, or be
-  // another partition's: the chains are then followed in copies read for this one.
-  const int32_t mine = d.CurrentPartition;
-  if (f.FatPartition[0] != mine || f.FatPartition[1] != mine) {
+  if (IsFat32(part.FsType)) {
+    const size_t entries = Fat32CopyEntries(part);
+    ReadFat32Copy(p, Side::System, part, entries);
+    // A backup side that shares the system side's handle reads the same bytes: the copy is
+    // taken over rather than read a second time (a FAT32 FAT runs to megabytes).
+    const bool shared = p.disk.BackupHandle() != -1 && p.disk.BackupHandle() == p.disk.SystemHandle();
+    if (HasBackup(p) && shared)
+      f.Fat32[size_t(idx(Side::Backup))] = f.Fat32[size_t(idx(Side::System))];
+    else if (HasBackup(p))
+      ReadFat32Copy(p, Side::Backup, part, entries);
+    else
+      f.Fat32[size_t(idx(Side::Backup))].assign(f.Fat32[size_t(idx(Side::System))].size(), 0);
+    f.FatEntryCount = int32_t(f.Fat32[size_t(idx(Side::System))].size());
+  } else {
     f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
     ReadFat(p, Side::System, part, true);
     ReadFat(p, Side::Backup, part, HasBackup(p));
-    f.FatPartition = {mine, mine};
   }
+  f.FatPartition = {p.fs.dir.CurrentPartition, p.fs.dir.CurrentPartition};
+}
+
+// Follows the chains of SystemFolderStart and BackupFolderStart in step, a cluster of each
+// side at a time, and parses each pair of clusters. A chain ends at an end mark or a bad
+// cluster, at a cluster that the FAT does not hold (0, 1 or beyond its last entry), or where
+// it comes back to a cluster it has already passed: a chain can then never be longer than
+// the FAT.
+void WalkFolderChains(Program& p, const Partition& part) {
+  DirModel& d = p.fs.dir;
+  FatState& f = p.fs.fat;
+  const bool wide = IsFat32(part.FsType);
   const int32_t clusterSectors = part.ClusterSectors;
   const size_t clusterBytes = size_t(clusterSectors) * disk::kSectorBytes;
   p.disk.SectorsPerCluster = clusterSectors;
   disk::SizeBuffer(p.disk.SystemBuffer(), clusterBytes);
   disk::SizeBuffer(p.disk.BackupBuffer(), clusterBytes);
-  d.CurrentParent = d.SystemFolderStart;
 
-  // A chain ends at an end marker, at a cluster that the FAT does not hold (0, 1 or beyond
-  // its last entry), or where it comes back to a cluster it has already passed: a chain can
-  // then never be longer than the FAT.
   const int32_t fatEntries = f.FatEntryCount;
   // Clusters of no sectors hold no slots: nothing to follow.
   if (clusterSectors == 0) {
@@ -447,9 +535,9 @@ void LoadFatFolder(Program& p) {
     for (Side side : {Side::System, Side::Backup}) {
       int32_t& cluster = side == Side::System ? d.SystemFolderStart : d.BackupFolderStart;
       auto& buffer = p.disk.side[size_t(idx(side))].Buffer;
-      const auto& fat = f.Fat[size_t(idx(side))];
+      const size_t copySize = wide ? f.Fat32[size_t(idx(side))].size() : f.Fat[size_t(idx(side))].size();
       auto& passed = f.ChainPassed[size_t(idx(side))];
-      bool held = cluster >= 2 && cluster < fatEntries && size_t(cluster) < fat.size() &&
+      bool held = cluster >= 2 && cluster < fatEntries && size_t(cluster) < copySize &&
                   passed[size_t(cluster)] != stamp;
       if (!held) {
         cluster = 0;
@@ -461,13 +549,50 @@ void LoadFatFolder(Program& p) {
       disk::ReadSectors(p, side, sector, clusterSectors);
       // A cluster that cannot be read counts as empty rather than repeating the last one.
       if (p.disk.LastResult == 0) disk::SizeBuffer(buffer, clusterBytes);
-      uint16_t next = fat[size_t(cluster)];
-      cluster = next > fat16::kLastInUse ? 0 : int32_t(next);
+      if (wide) {
+        cluster = int32_t(Fat32Next(f.Fat32[size_t(idx(side))][size_t(cluster)]));
+      } else {
+        uint16_t next = f.Fat[size_t(idx(side))][size_t(cluster)];
+        cluster = next > fat16::kLastInUse ? 0 : int32_t(next);
+      }
     }
     ParseFatSlots(p, carried);
     if (d.SystemFolderStart == 0 && d.BackupFolderStart == 0) break;
     for (Side side : {Side::System, Side::Backup}) CarrySlots(p, side, carried);
   }
+}
+
+}  // namespace
+
+void LoadFat32Root(Program& p) {
+  Partition& part = p.currentPartition();
+  DirModel& d = p.fs.dir;
+  FatState& f = p.fs.fat;
+  f.Wide = true;
+  ReadOwnFats(p, part);
+  // The root is a cluster chain like any folder's, read on the backup side only where the
+  // partition has a backup; its entries have no parent folder.
+  d.SystemFolderStart = int32_t(part.RootCluster);
+  d.BackupFolderStart = HasBackup(p) ? int32_t(part.RootCluster) : 0;
+  d.CurrentParent = 0;
+  f.BackupOnlyState = 0;
+  WalkFolderChains(p, part);
+  d.SystemFolderStart = 0;
+  d.BackupFolderStart = 0;
+  MergeOneSidedPairs(p);
+}
+
+void LoadFatFolder(Program& p) {
+  Partition& part = p.currentPartition();
+  DirModel& d = p.fs.dir;
+  FatState& f = p.fs.fat;
+  f.Wide = IsFat32(part.FsType);
+  // The copies the root load left may have been released by an operation since, or be
+  // another partition's: the chains are then followed in copies read for this one.
+  const int32_t mine = d.CurrentPartition;
+  if (f.FatPartition[0] != mine || f.FatPartition[1] != mine) ReadOwnFats(p, part);
+  d.CurrentParent = d.SystemFolderStart;
+  WalkFolderChains(p, part);
   MergeOneSidedPairs(p);
 }
 

@@ -21,6 +21,7 @@ constexpr size_t kAttributesHigh = 12;  // u8: its bit 0 is taken as a ninth att
 constexpr size_t kAccessDate = 18;      // u16 date word
 constexpr size_t kTime = 22;            // u16 time word
 constexpr size_t kDate = 24;            // u16 date word
+constexpr size_t kStartClusterHigh = 20;  // u16: FAT32 only, the high half of the first cluster
 constexpr size_t kStartCluster = 26;    // u16
 constexpr size_t kSize = 28;            // u32
 
@@ -53,5 +54,14 @@ constexpr uint16_t kBad = 0xFFF7;        // a bad cluster
 constexpr uint16_t kLastInUse = 0xFFF6;  // entries above it end a chain (kBad, then the end marks)
 constexpr size_t kEntryBytes = 2;
 }  // namespace fat16
+
+// FAT32 entries: 28 bits of cluster number, the top four bits reserved and not read.
+namespace fat32 {
+constexpr uint32_t kMask = 0x0FFFFFFF;
+constexpr uint32_t kFree = 0;
+constexpr uint32_t kBad = 0x0FFFFFF7;
+constexpr uint32_t kLastInUse = 0x0FFFFFF6;  // entries above it end a chain (kBad, the end marks)
+constexpr size_t kEntryBytes = 4;
+}  // namespace fat32
 
 }  // namespace vexa::fs

@@ -18,8 +18,11 @@ struct EntryPair;
 
 namespace vexa::fs {
 
-// True when the slot at byte offset `off` names a file or folder that the reader lists.
-bool FatSlotUsable(const platform::Bytes& dir, size_t off);
+// True when the slot at byte offset `off` names a file or folder that the reader lists. `wide`:
+// the slot is a FAT32 volume's, whose first cluster has a high half at offset 20.
+bool FatSlotUsable(const platform::Bytes& dir, size_t off, bool wide = false);
+// A slot's first cluster: the low half, and on FAT32 (`wide`) the high half, in 28 bits.
+int32_t SlotStartCluster(const platform::Bytes& dir, size_t off, bool wide);
 // The checksum of an 8.3 name that each of its long-name slots carries.
 uint8_t ShortNameChecksum(const platform::Bytes& dir, size_t off);
 // The display texts of a FAT date and time word.

@@ -77,6 +77,14 @@ class Line {
     s_ += Num(v);
     return *this;
   }
+  // A field whose value is a word.
+  Line& w(const char* name, const std::string& word) {
+    s_ += ' ';
+    s_ += name;
+    s_ += '=';
+    s_ += word;
+    return *this;
+  }
   const std::string& str() const { return s_; }
 
  private:
@@ -180,14 +188,16 @@ void PrintUsage(std::ostream& err) {
     line += c.name;
     if (*c.args) line += std::string(" ") + c.args;
   }
-  err << "usage: vexatour-inspect " << line << "   (--help for more)\n";
+  err << "usage: vexatour-inspect " << line
+      << "   (reads MBR and GPT disks; FAT16, FAT32 and NTFS volumes; --help for more)\n";
 }
 
 void PrintHelp(std::ostream& out) {
   out << "usage: vexatour-inspect <command> [argument]\n"
          "       vexatour-inspect --help | --version\n\n"
          "Reads the disks the tour reads, read only, and prints what it finds as plain text,\n"
-         "one line per record.\n\ncommands:\n";
+         "one line per record. Disks: MBR (cylinder or 1 MiB aligned) and GPT; volumes: FAT16,\n"
+         "FAT32 and NTFS.\n\ncommands:\n";
   for (const Command& c : kCommands) {
     std::string head = std::string(c.name) + (*c.args ? std::string(" ") + c.args : "");
     out << "  " << head << std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') << c.what
@@ -430,11 +440,17 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
     // The tables alone, as read before any volume is matched to them.
     disk::DiscoverDrives(p);
     disk::ReadPartitionTables(p);
-    for (int n = 0; n < p.disk.PartitionCount; ++n)
-      out << PartitionFields("raw " + std::to_string(n), p.disk.RawPartitions[size_t(n)])
-                 .f("LetterTaken", p.disk.RawPartitions[size_t(n)].LetterTaken)
+    // After the fields every line has: which table gave the entry, and its start as that table
+    // gives it (from the boot record's sector, or the device sector of a GUID entry).
+    for (int n = 0; n < p.disk.PartitionCount; ++n) {
+      const Partition& e = p.disk.RawPartitions[size_t(n)];
+      out << PartitionFields("raw " + std::to_string(n), e)
+                 .f("LetterTaken", e.LetterTaken)
+                 .w("Table", e.TableKind == kTableGpt ? "GPT" : "MBR")
+                 .f("TableStart", e.TableStart)
                  .str()
           << "\n";
+    }
   } else {
     fs::LoadSystemDisks(p);
     int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;

@@ -32,7 +32,18 @@ constexpr uint16_t kFsFat16Small = 4;  // FAT16 below 32 MB
 constexpr uint16_t kFsFat16 = 6;
 constexpr uint16_t kFsNtfs = 7;
 constexpr uint16_t kFsFat32 = 11;
+constexpr uint16_t kFsFat32Lba = 12;  // FAT32 addressed by sector numbers alone
+// The protective type of a disk partitioned by a GUID table; also kept by a partition of that
+// table whose boot sector is of no file system the program reads.
+constexpr uint16_t kFsGpt = 0xEE;
 inline bool IsFat16(uint16_t fsType) { return fsType == kFsFat16Small || fsType == kFsFat16; }
+inline bool IsFat32(uint16_t fsType) { return fsType == kFsFat32 || fsType == kFsFat32Lba; }
+// The FAT volumes whose directories, FAT and clusters the program reads.
+inline bool IsReadFat(uint16_t fsType) { return IsFat16(fsType) || IsFat32(fsType); }
+
+// Partition::TableKind: which kind of table described the partition.
+constexpr uint8_t kTableMbr = 0;  // the master boot record or an extended boot record
+constexpr uint8_t kTableGpt = 1;  // an entry of the GUID partition table
 
 // Partition::PartitionFlags bits.
 constexpr uint16_t kPartitionMarkable = 1;     // a double-click on the selection list may mark it
@@ -61,7 +72,7 @@ struct Partition {
   uint32_t UsedClusters = 0;
   uint32_t UsedAtLastBackup = 0;
   uint16_t FatCount = 0;
-  uint16_t SectorsPerFat = 0;
+  uint32_t SectorsPerFat = 0;  // 16 bits on FAT16, 32 on FAT32
   uint32_t TableSector = 0;
   uint32_t StartSector = 0;
   uint32_t Fat1Sector = 0;
@@ -73,6 +84,13 @@ struct Partition {
   double MftSector = 0;
   double MftMirrorSector = 0;
   uint8_t LetterTaken = 0;
+  // FAT32: the root directory's first cluster (0 on other types).
+  uint32_t RootCluster = 0;
+  // The table that described the partition, and the start its entry gives: relative to the
+  // table's sector in a boot record (0 when the entry gives none), the device sector in a GUID
+  // table entry.
+  uint8_t TableKind = kTableMbr;
+  uint64_t TableStart = 0;
 };
 
 // A run of sectors, relative to the partition: a run of the volume bitmap, of the MFT's

@@ -95,6 +95,11 @@ struct WalkCounters {
 
 struct FatState {
   std::array<std::vector<uint16_t>, 2> Fat;  // [System] SystemFat, [Backup] BackupFat
+  // The same of a FAT32 volume, its 28-bit entries as stored (the top four bits included).
+  std::array<std::vector<uint32_t>, 2> Fat32;
+  // The directory being parsed is a FAT32 volume's: its slots carry the high half of the
+  // first cluster too.
+  bool Wide = false;
   // The volume-list index whose root load filled each copy, -1 when another step filled it
   // (or it was released): a folder load reads the copies again unless they are its own.
   std::array<int32_t, 2> FatPartition{-1, -1};

@@ -39,7 +39,7 @@ void StartCopyView(Program& p, int partition, const char* caption) {
 void RunCopyBody(Program& p, int partition) {
   p.fs.dir.CurrentPartition = int16_t(partition);
   const uint16_t type = p.currentPartition().FsType;
-  if (IsFat16(type))
+  if (IsReadFat(type))
     CopyFatPartition(p);
   else if (type == kFsNtfs)
     CopyNtfsPartition(p);
@@ -138,18 +138,28 @@ void CopyFatPartition(Program& p) {
   p.ops.PhaseStartTick = p.GetTickCount();
   // A drive that cannot be opened reads as zeros: no used cluster, an empty map.
   disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1, Side::System);
-  f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
-  fs::ReadFatCopy(p, Side::System, part, size_t(f.FatEntryCount) + 1);
+  const bool wide = IsFat32(part.FsType);
   const std::vector<uint16_t>& fat = f.Fat[size_t(idx(Side::System))];
+  const std::vector<uint32_t>& fat32 = f.Fat32[size_t(idx(Side::System))];
+  if (wide) {
+    fs::ReadFat32Copy(p, Side::System, part, fs::Fat32CopyEntries(part));
+    f.FatEntryCount = int32_t(fat32.size());
+  } else {
+    f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
+    fs::ReadFatCopy(p, Side::System, part, size_t(f.FatEntryCount) + 1);
+  }
   // Only the entries of clusters the data area has: those in the slack of the FAT's last
   // sector stand for none.
-  const uint32_t used = fs::CountUsedFatClusters(fat, part.ClusterCount);
+  const uint32_t used = wide ? fs::CountUsedFat32Clusters(fat32, part.ClusterCount)
+                             : fs::CountUsedFatClusters(fat, part.ClusterCount);
   part.UsedClusters = used;
 
   v.setStatus(StatusLabel::Status1,
               CopyText(p, " on a simulated backup disk", " from  a simulated backup disk"), false);
+  const char* kind = wide ? "FAT32" : "MSDOS";
   v.setStatus(StatusLabel::Status12,
-              Restoring(p) ? "Restoring a MSDOS partition" : "Backing up a MSDOS partition", false);
+              std::string(Restoring(p) ? "Restoring a " : "Backing up a ") + kind + " partition",
+              false);
   v.setStatus(StatusLabel::Status5, std::to_string(used), false);
   v.setStatus(StatusLabel::Status6, "0%", false);
   v.clearBar();
@@ -161,11 +171,17 @@ void CopyFatPartition(Program& p) {
   DrawBlankMap(p);
   StartUnits(p);
   s.StepUnits = 1;
-  const uint64_t last = std::min<uint64_t>(uint64_t(part.ClusterCount) + 1,
-                                           fat.empty() ? 0 : fat.size() - 1);
-  for (uint64_t n = 2; n <= last; ++n) {
-    const uint16_t e = fat[size_t(n)];
-    if (e != fs::fat16::kFree && e != fs::fat16::kBad) StepCopy(p);
+  if (wide) {
+    // The copy holds the entries up to the last cluster and no further.
+    for (size_t n = 2; n < fat32.size(); ++n)
+      if (fs::Fat32InUse(fat32[n])) StepCopy(p);
+  } else {
+    const uint64_t last = std::min<uint64_t>(uint64_t(part.ClusterCount) + 1,
+                                             fat.empty() ? 0 : fat.size() - 1);
+    for (uint64_t n = 2; n <= last; ++n) {
+      const uint16_t e = fat[size_t(n)];
+      if (e != fs::fat16::kFree && e != fs::fat16::kBad) StepCopy(p);
+    }
   }
   FinishCopyMap(p);
   StoreBackupTimes(p);

@@ -117,6 +117,10 @@ bool Fail(Program& p) {
 
 }  // namespace
 
+namespace {
+bool CheckFat32Clusters(Program& p, CheckReader& r);
+}  // namespace
+
 void CheckBackupIntegrity(Program& p, int partition) {
   if (!HasPartition(p, partition)) return;
   OperationState& o = p.ops;
@@ -138,7 +142,7 @@ void CheckBackupIntegrity(Program& p, int partition) {
   p.fs.dir.CurrentPartition = int16_t(partition);
   p.host->setIntegrityProgressLine(" Checking logical Backup drive " + LetterText(partition) + ":");
   const uint16_t type = p.currentPartition().FsType;
-  if (IsFat16(type))
+  if (IsReadFat(type))
     CheckFatIntegrity(p);
   else if (type == kFsNtfs)
     CheckNtfsIntegrity(p);
@@ -155,6 +159,8 @@ bool CheckFatIntegrity(Program& p) {
   CheckReader r(p, part);
   if (!r.read(double(part.TableSector), 2)) return Fail(p);
   if (!r.read(double(part.StartSector), 1)) return Fail(p);
+
+  if (IsFat32(part.FsType)) return CheckFat32Clusters(p, r);
 
   // The first FAT into the backup copy: its entries say which clusters to read.
   UpdateCheckElapsed(p);
@@ -183,6 +189,38 @@ bool CheckFatIntegrity(Program& p) {
   disk::CloseDrive(p, Side::Backup);
   return true;
 }
+
+namespace {
+
+// FAT32: the same reads but for the root directory's, which has no sectors of its own: its
+// clusters are read with the other used ones.
+bool CheckFat32Clusters(Program& p, CheckReader& r) {
+  const Partition& part = p.currentPartition();
+  UpdateCheckElapsed(p);
+  ++p.ops.CheckReads;
+  fs::ReadFat32Copy(p, Side::Backup, part, fs::Fat32CopyEntries(part));
+  if (p.disk.LastResult == 0) return Fail(p);
+  p.ops.CheckBytes += p.disk.BytesRead;
+  const std::vector<uint32_t>& fat = p.fs.fat.Fat32[size_t(idx(Side::Backup))];
+  // The copy is cut where the device ends: a FAT that does not lie whole on it fails.
+  if (fat.size() < fs::Fat32CopyEntries(part)) return Fail(p);
+
+  if (!r.read(double(part.Fat2Sector), part.SectorsPerFat)) return Fail(p);
+
+  const uint64_t clusterSectors = part.ClusterSectors;
+  if (clusterSectors != 0) {
+    ClusterRuns runs(r, double(part.DataSector), 2, clusterSectors);
+    for (size_t n = 2; n < fat.size(); ++n) {
+      if (!fs::Fat32InUse(fat[n])) continue;
+      if (!runs.add(n, 1)) return Fail(p);
+    }
+    if (!runs.flush()) return Fail(p);
+  }
+  disk::CloseDrive(p, Side::Backup);
+  return true;
+}
+
+}  // namespace
 
 bool ReadCheckBitmap(Program& p, const Partition& part) {
   DiskState& d = p.disk;

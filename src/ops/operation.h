@@ -40,6 +40,7 @@ void ReleaseVector(std::vector<T>& v) {
 inline void ReleaseFatCopies(Program& p) {
   for (auto& f : p.fs.fat.Fat) ReleaseVector(f);
   for (auto& v : p.fs.fat.ChainPassed) ReleaseVector(v);
+  for (auto& f : p.fs.fat.Fat32) ReleaseVector(f);
   p.fs.fat.FatPartition = {-1, -1};
 }
 

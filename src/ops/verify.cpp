@@ -24,7 +24,7 @@ void VerifyPartition(Program& p, int partition) {
 
   p.fs.dir.CurrentPartition = int16_t(partition);
   const uint16_t type = p.currentPartition().FsType;
-  if (IsFat16(type))
+  if (IsReadFat(type))
     VerifyFatPartition(p);
   else if (type == kFsNtfs)
     VerifyNtfsPartition(p);
@@ -57,7 +57,9 @@ void VerifyFatPartition(Program& p) {
   v.setStatus(StatusLabel::Status5, std::to_string(s.UnitCount), false);
   v.setStatus(StatusLabel::Status6, "0%", false);
   v.clearBar();
-  v.setStatus(StatusLabel::Status12, "Verifying a MSDOS partition", false);
+  v.setStatus(StatusLabel::Status12,
+              IsFat32(part.FsType) ? "Verifying a FAT32 partition" : "Verifying a MSDOS partition",
+              false);
   v.refreshMain();
   DrawBlankMap(p);
   StartUnits(p);

@@ -232,8 +232,11 @@ TEST(Capacity, LegendCases) {
        {fatOfBytes(733, 4), fatOfBytes(733, 4)},  // 1,501,184 bytes each
        "The System capacity equals 2 megaBytes of which 0 megaBytes are occupied. System storage is 0% utililzed"},
       {"FAT12 and other types are left out",
-       {fatOfBytes(5000, 4, 1), fatOfBytes(733, 4), fatOfBytes(5000, 4, 11)},
+       {fatOfBytes(5000, 4, 1), fatOfBytes(733, 4), fatOfBytes(5000, 4, 0x83)},
        "The System capacity equals 1 megaBytes of which 0 megaBytes are occupied. System storage is 0% utililzed"},
+      {"FAT32 counts as FAT16 does, of both its types",
+       {fatOfBytes(5000, 4, 11), fatOfBytes(733, 4), fatOfBytes(5000, 4, 12)},
+       "The System capacity equals 21 megaBytes of which 0 megaBytes are occupied. System storage is 0% utililzed"},
       {"no capacity at all shows 0%",
        {fatOfBytes(100, 4)},
        "The System capacity equals 0 megaBytes of which 0 megaBytes are occupied. System storage is 0% utililzed"},

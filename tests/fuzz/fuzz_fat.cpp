@@ -2,9 +2,10 @@
 // own FAT loads (root, then folders) on both sides.
 //
 // Input: 8 header bytes, then the disk. Header: flags (1 has backup, 2 the backup side reads
-// other bytes), sectors per cluster, sectors per FAT, root sectors, the first cluster of an
-// extra folder load on each side (16 bits each). The disk: FAT at sector 1, the root behind
-// the two FATs, the data area behind the root.
+// other bytes, 4 a FAT32 volume), sectors per cluster, sectors per FAT, root sectors (FAT32:
+// the root's first cluster), the first cluster of an extra folder load on each side (16 bits
+// each). The disk: FAT at sector 1, the root behind the two FATs, the data area behind the
+// root (FAT32: behind the FATs, the root among its clusters).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,6 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   part.Fat2Sector = part.Fat1Sector + part.SectorsPerFat;
   part.RootDirSector = part.Fat2Sector + part.SectorsPerFat;
   part.DataSector = part.RootDirSector + part.RootDirSectors;
+  if (head.u8(0) & 4) {
+    part.FsType = 12;
+    part.RootCluster = head.u8(3);
+    part.RootDirSectors = 0;
+    part.RootDirSector = 0;
+    part.DataSector = part.Fat2Sector + part.SectorsPerFat;
+    part.ClusterCount = part.SectorsPerFat * 128;
+  }
 
   vexa::fs::LoadSelectedPartition(p);
 

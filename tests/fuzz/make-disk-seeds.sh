@@ -6,6 +6,10 @@
 #   ntfs-512.img    NTFS with 512-byte clusters (mkntfs, the populate helper): a folder whose
 #                   index needs index buffers of 8 clusters, a small folder, a deeper one.
 #   ntfs-4k.img     the same with 4 KiB clusters.
+#   gpt-fat32.img   a GUID table (sfdisk) with one FAT32 partition (mkfs.fat -F 32, mtools):
+#                   a root of several clusters, long names, a subfolder.
+#   mbr-fat32.img   a master boot record as sfdisk makes it: the FAT32 partition at 1 MiB,
+#                   the same tree.
 #
 # Each disk ends after the last sector the readers look at (the file data and the NTFS log
 # are cut or zeroed), so that the seeds stay a few hundred KiB: the fuzzer mutates the boot
@@ -100,4 +104,49 @@ for c in 512 4k; do
     disk_with "$OUT/ntfs-$c.img" "$part" 7
     cut_disk "$OUT/ntfs-$c.img" 1000000
 done
+# ---- FAT32 ---------------------------------------------------------------------------------
+# One FAT of 1 sector clusters, just past FAT32's least cluster count, so that the seeds stay
+# small; the disk is cut behind the folders' clusters (the GUID table's backup at the end of
+# the disk goes with the cut: the reader then takes the primary).
+fat32_tree() { # image@@offset
+    mkdir -p "$WORK/f32/A folder with a long name/Inner"
+    for i in $(seq 1 30); do printf 'root %s\n' "$i" >"$WORK/f32/Root file number $i.txt"; done
+    printf 'inner\n' >"$WORK/f32/A folder with a long name/Inner/deep file.txt"
+    touch -d '2020-01-01 00:00:00' "$WORK"/f32/* "$WORK"/f32/*/* "$WORK"/f32/*/*/*
+    faketime '2020-01-01 00:00:00' mcopy -s -m -i "$1" "$WORK"/f32/* ::/
+    rm -rf "$WORK/f32"
+}
+F32=66200   # sectors: past 65,525 clusters with the FAT and the reserved sectors in front
+rm -f "$OUT/gpt-fat32.img"
+truncate -s $(( (34 + F32 + 40) * 512 )) "$OUT/gpt-fat32.img"
+printf 'label: gpt\nlabel-id: 56455841-0000-4000-8000-0000000000F3\nfirst-lba: 34\nstart=34, size=%d, type=U, uuid=56455841-0000-4000-8000-0000000000F4\n' $F32 | sfdisk -q "$OUT/gpt-fat32.img"
+mkfs.fat --invariant -F 32 -s 1 -f 1 -h 34 -i 3E32A1B2 --offset 34 "$OUT/gpt-fat32.img" \
+    $((F32 / 2)) >/dev/null 2>&1
+fat32_tree "$OUT/gpt-fat32.img@@$((34 * 512))"
+cut_disk "$OUT/gpt-fat32.img" 4000
+# The entry is made to end with the cut disk (an entry past the disk's end is left out), and
+# the CRCs of the entry array and the header made again.
+python3 - "$OUT/gpt-fat32.img" <<'EOF'
+import struct, sys, zlib
+f = open(sys.argv[1], 'r+b')
+last = f.seek(0, 2) // 512 - 1
+f.seek(512); h = bytearray(f.read(512))
+first, count, size = struct.unpack_from('<QII', h, 72)
+f.seek(first * 512); array = bytearray(f.read(count * size))
+struct.pack_into('<Q', array, 40, last)
+f.seek(first * 512); f.write(array)
+struct.pack_into('<I', h, 88, zlib.crc32(bytes(array)))
+struct.pack_into('<I', h, 16, 0)
+struct.pack_into('<I', h, 16, zlib.crc32(bytes(h[:struct.unpack_from('<I', h, 12)[0]])))
+f.seek(512); f.write(h)
+EOF
+
+# A master boot record as sfdisk makes it: the FAT32 partition at 1 MiB.
+rm -f "$OUT/mbr-fat32.img"
+truncate -s $(( (2048 + F32) * 512 )) "$OUT/mbr-fat32.img"
+printf 'label: dos\nlabel-id: 0x56455833\nsize=%d, type=c\n' $F32 | sfdisk -q "$OUT/mbr-fat32.img"
+mkfs.fat --invariant -F 32 -s 1 -f 1 -h 2048 -i 3E32A1B3 --offset 2048 "$OUT/mbr-fat32.img" \
+    $((F32 / 2)) >/dev/null 2>&1
+fat32_tree "$OUT/mbr-fat32.img@@$((2048 * 512))"
+cut_disk "$OUT/mbr-fat32.img" 4000
 ls -l "$OUT" >&2

@@ -162,12 +162,16 @@ TEST(Inspect, PartitionsMatchSfdisk) {
     auto f = FieldsOf(out[i]);
     EXPECT_EQ(U(f, "StartSector"), dump[listed[i]].start);
     EXPECT_EQ(U(f, "FsType"), dump[listed[i]].type);
-    EXPECT_EQ(f.size(), 27u);  // every field of the record, LetterTaken last
+    // Every field of the record, LetterTaken last, then the table's kind and the entry's
+    // start as the table gives it.
+    EXPECT_EQ(f.size(), 29u);
     std::vector<std::string> order = kPartitionFields;
-    order.push_back("LetterTaken");
+    for (const char* name : {"LetterTaken", "Table", "TableStart"}) order.push_back(name);
     EXPECT_EQ(NamesOf(out[i]), order);
     EXPECT_NE(out[i].find(" MftMirrorSector="), std::string::npos);
-    EXPECT_EQ(out[i].substr(out[i].size() - 14), " LetterTaken=0");
+    EXPECT_NE(out[i].find(" LetterTaken=0 Table=MBR TableStart="), std::string::npos) << out[i];
+    // fdisk's DOS layout: each start one track from its table.
+    EXPECT_EQ(U(f, "TableStart"), 63u);
   }
   EXPECT_EQ(U(FieldsOf(out[0]), "SectorCount"), dump[0].size);
   EXPECT_EQ(U(FieldsOf(out[2]), "SectorCount"), dump[3].size);

@@ -1,0 +1,135 @@
+#include "disk/gpt.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "disk/layout.h"
+#include "disk/sector_io.h"
+#include "model/program.h"
+
+namespace vexa::disk {
+
+namespace {
+
+constexpr auto kCrcTable = [] {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}();
+
+// The header's own checks: signature, size, CRC, and that it says it lies where it was read.
+// Gives the entry array's place and shape.
+struct ArrayPlace {
+  uint64_t firstSector = 0;
+  uint32_t count = 0;
+  uint32_t entryBytes = 0;
+  uint32_t crc = 0;
+  uint64_t bytes() const { return uint64_t(count) * entryBytes; }
+  uint64_t sectors() const { return (bytes() + kSectorBytes - 1) / kSectorBytes; }
+};
+
+bool CheckHeader(const platform::Bytes& h, uint64_t headerSector, double sectors,
+                 ArrayPlace& a) {
+  if (!h.has(0, kSectorBytes)) return false;
+  if (std::memcmp(h.data(), "EFI PART", 8) != 0) return false;
+  const uint32_t size = h.u32(gpt_header::kHeaderBytes);
+  if (size < gpt_header::kMinHeaderBytes || size > kSectorBytes) return false;
+  std::array<uint8_t, kSectorBytes> copy{};
+  std::memcpy(copy.data(), h.data(), size);
+  std::memset(copy.data() + gpt_header::kHeaderCrc, 0, 4);
+  if (Crc32(copy.data(), size) != h.u32(gpt_header::kHeaderCrc)) return false;
+  if (h.u64(gpt_header::kMyLba) != headerSector) return false;
+  a.firstSector = h.u64(gpt_header::kEntriesLba);
+  a.count = h.u32(gpt_header::kEntryCount);
+  a.entryBytes = h.u32(gpt_header::kEntryBytes);
+  a.crc = h.u32(gpt_header::kEntriesCrc);
+  // Entries of 128 bytes times a power of two, in an array that lies on the disk, away from
+  // the master boot record, and is no larger than a table can sensibly be.
+  if (a.entryBytes < gpt_entry::kMinBytes || (a.entryBytes & (a.entryBytes - 1)) != 0 ||
+      a.entryBytes > kMaxGptArrayBytes)
+    return false;
+  if (a.count == 0 || a.bytes() > kMaxGptArrayBytes) return false;
+  if (a.firstSector == 0 || double(a.firstSector) + double(a.sectors()) > sectors) return false;
+  return true;
+}
+
+bool IsUsed(const uint8_t* entry) {
+  for (size_t i = 0; i < gpt_entry::kGuidBytes; ++i)
+    if (entry[gpt_entry::kTypeGuid + i] != 0) return true;
+  return false;
+}
+
+bool EntriesOf(const ArrayPlace& a, const std::vector<uint8_t>& entries, double sectors,
+               std::vector<GptPartition>& out) {
+  if (entries.size() < a.bytes()) return false;
+  if (Crc32(entries.data(), size_t(a.bytes())) != a.crc) return false;
+  out.clear();
+  for (uint32_t i = 0; i < a.count && out.size() < kMaxGptPartitions; ++i) {
+    const size_t at = size_t(i) * a.entryBytes;
+    if (!IsUsed(entries.data() + at)) continue;
+    const platform::Bytes e(entries.data() + at, a.entryBytes);
+    GptPartition g;
+    g.FirstSector = e.u64(gpt_entry::kFirstLba);
+    g.LastSector = e.u64(gpt_entry::kLastLba);
+    // The model's sector numbers are 32-bit: a partition that reaches further cannot be read.
+    if (g.FirstSector == 0 || g.FirstSector > g.LastSector) continue;
+    if (double(g.LastSector) >= sectors) continue;
+    if (g.LastSector > std::numeric_limits<uint32_t>::max()) continue;
+    bool overlaps = false;
+    for (const GptPartition& o : out)
+      if (g.FirstSector <= o.LastSector && o.FirstSector <= g.LastSector) overlaps = true;
+    if (overlaps) continue;
+    g.EntrySector = uint32_t(a.firstSector + at / kSectorBytes);
+    out.push_back(g);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+bool IsProtectiveMbr(const platform::Bytes& mbr) {
+  if (mbr.u8(EntryField(0, mbr_entry::kType)) != mbr_entry::kTypeGptProtective) return false;
+  for (size_t i = 1; i < 4; ++i)
+    if (mbr.u8(EntryField(i, mbr_entry::kType)) != 0) return false;
+  return true;
+}
+
+bool GptPartitionsOf(const platform::Bytes& header, uint64_t headerSector,
+                     const std::vector<uint8_t>& entries, double sectors,
+                     std::vector<GptPartition>& out) {
+  ArrayPlace a;
+  if (!CheckHeader(header, headerSector, sectors, a)) return false;
+  return EntriesOf(a, entries, sectors, out);
+}
+
+bool ReadGptPartitions(Program& p, double sectors, std::vector<GptPartition>& out) {
+  out.clear();
+  if (sectors < 2) return false;
+  const double last = sectors - 1;
+  for (double at : {1.0, last}) {
+    const platform::Bytes read = ReadOneSector(p, at);
+    std::vector<uint8_t> header(read.data(), read.data() + read.size());
+    ArrayPlace a;
+    if (!CheckHeader(platform::Bytes(header), uint64_t(at), sectors, a)) continue;
+    std::vector<uint8_t> entries(size_t(a.sectors()) * kSectorBytes, 0);
+    ReadSectorsInto(p, Side::System, double(a.firstSector), int32_t(a.sectors()), entries.data(),
+                    entries.size());
+    if (p.disk.LastResult == 0) continue;
+    if (EntriesOf(a, entries, sectors, out)) return true;
+  }
+  out.clear();
+  return false;
+}
+
+}  // namespace vexa::disk

@@ -1,0 +1,242 @@
+// The GUID partition table: sfdisk's table read back, and the same table damaged by hand
+// (its fields changed and its CRCs made again by Python's zlib, or left wrong), each read to
+// an end with every handle closed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "disk/discovery.h"
+#include "disk/gpt.h"
+#include "disk/partitions.h"
+#include "disk_images.h"
+#include "model/program.h"
+
+namespace vexa {
+namespace {
+
+using namespace test::images;
+
+// Patches a copy of a GPT disk. Each step is one line:
+//   flip p|b OFFSET             a header byte changed, its CRC left as it was
+//   header p|b OFFSET FMT VALUE a header field set, the header's CRC made again
+//   entry INDEX OFFSET FMT VALUE  an entry field set in both arrays, their CRCs and the
+//                                headers' made again
+//   entryflip INDEX OFFSET      an entry byte changed in the primary array only, no CRC
+constexpr const char* kPatcher = R"PY(
+import struct, sys, zlib
+path, steps = sys.argv[1], sys.argv[2].strip().split('\n')
+f = open(path, 'r+b')
+last = f.seek(0, 2) // 512 - 1
+def read(at, n=512):
+    f.seek(at); return bytearray(f.read(n))
+def write(at, b):
+    f.seek(at); f.write(b)
+def lba(which): return 1 if which == 'p' else last
+def seal(h):
+    size = struct.unpack_from('<I', h, 12)[0]
+    struct.pack_into('<I', h, 16, 0)
+    struct.pack_into('<I', h, 16, zlib.crc32(bytes(h[:size])))
+for step in steps:
+    w = step.split()
+    if w[0] == 'flip':
+        h = read(lba(w[1]) * 512); h[int(w[2])] ^= 0x5A; write(lba(w[1]) * 512, h)
+    elif w[0] == 'header':
+        h = read(lba(w[1]) * 512); struct.pack_into(w[3], h, int(w[2]), int(w[4], 0)); seal(h)
+        write(lba(w[1]) * 512, h)
+    elif w[0] in ('entry', 'entryflip'):
+        for which in ('p', 'b') if w[0] == 'entry' else ('p',):
+            h = read(lba(which) * 512)
+            first, count, size = struct.unpack_from('<QII', h, 72)
+            array = read(first * 512, count * size)
+            at = int(w[1]) * size + int(w[2])
+            if w[0] == 'entry':
+                struct.pack_into(w[3], array, at, int(w[4], 0))
+                struct.pack_into('<I', h, 88, zlib.crc32(bytes(array))); seal(h)
+                write(lba(which) * 512, h)
+            else:
+                array[at] ^= 0x5A
+            write(first * 512, array)
+)PY";
+
+std::unique_ptr<Program> ReadTables(const std::string& image) {
+  auto p = ProgramOn({image});
+  disk::DiscoverDrives(*p);
+  disk::ReadPartitionTables(*p);
+  EXPECT_EQ(p->io.openHandles(), 0u);
+  return p;
+}
+
+std::vector<uint32_t> Starts(const Program& p) {
+  std::vector<uint32_t> v;
+  for (const Partition& e : p.disk.RawPartitions) v.push_back(e.StartSector);
+  return v;
+}
+
+class GptDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::fixtureDir().empty()) GTEST_SKIP() << "VEXATOUR_FIXTURES is not set";
+    source = test::fixture("gpt.img");
+  }
+  // A copy of gpt.img with the steps applied.
+  std::string Patched(const std::string& steps) {
+    const std::string copy = Scratch() + "/gpt-patched.img";
+    {
+      std::ofstream py(Scratch() + "/patch.py");
+      py << kPatcher;
+    }
+    Sh("rm -f '" + copy + "'; cp --sparse=always '" + source + "' '" + copy + "'\n" +
+       (steps.empty() ? std::string() : "python3 patch.py '" + copy + "' '" + steps + "'"));
+    return copy;
+  }
+  std::string source;
+};
+
+// sfdisk's entries, from the 128 of its array, and what the program takes of each.
+TEST_F(GptDisk, UsedEntriesInTableOrder) {
+  auto dump = SfdiskDump(source);
+  ASSERT_EQ(dump.size(), 4u);
+  auto p = ReadTables(source);
+  ASSERT_EQ(p->disk.PartitionCount, 4);
+  for (size_t i = 0; i < 4; ++i) {
+    const Partition& e = p->disk.RawPartitions[i];
+    EXPECT_EQ(e.StartSector, dump[i].start) << i;
+    EXPECT_EQ(e.TableKind, kTableGpt);
+    EXPECT_EQ(e.DriveNumber, 1);
+    // The geometry is the drive's.
+    EXPECT_EQ(e.Heads, uint16_t(p->disk.PhysicalDrives[0].TracksPerCylinder));
+    EXPECT_EQ(e.SectorsPerTrack, uint16_t(p->disk.PhysicalDrives[0].SectorsPerTrack));
+    EXPECT_EQ(e.Cylinders, disk::PartitionCylinders(e.SectorCount, e.Heads, e.SectorsPerTrack));
+  }
+  EXPECT_EQ(p->disk.RawPartitions[3].SectorCount, dump[3].size);
+  EXPECT_TRUE(p->disk.ConfigureMenuEnabled);
+}
+
+TEST_F(GptDisk, DamagedTablesAreBoundedAndFallBack) {
+  const std::vector<uint32_t> all = {2048, 71680, 104448, 137216};
+  // What a protective record alone gives: its one entry, of type 0xEE, from sector 1.
+  const std::vector<uint32_t> protective = {1};
+  struct Case {
+    const char* what;
+    std::string steps;
+    std::vector<uint32_t> starts;
+  } cases[] = {
+      {"the primary header's CRC fails: the backup header at the last sector",
+       "flip p 56", all},
+      {"the primary entry array's CRC fails: the backup's array", "entryflip 1 32", all},
+      {"both headers' CRCs fail: the record's one entry", "flip p 56\nflip b 56", protective},
+      {"a billion entries in both headers", "header p 80 <I 1000000000\nheader b 80 <I 1000000000",
+       protective},
+      {"a billion entries in the primary alone", "header p 80 <I 1000000000", all},
+      {"the entry arrays beyond the disk's end",
+       "header p 72 <Q 0x10000000\nheader b 72 <Q 0x10000000", protective},
+      {"entries of 100 bytes", "header p 84 <I 100\nheader b 84 <I 100", protective},
+      {"a header that says it lies elsewhere", "header p 24 <Q 7\nheader b 24 <Q 7", protective},
+      {"an entry overlapping the one before it", "entry 1 32 <Q 3000", {2048, 104448, 137216}},
+      {"an entry reaching past the disk's end", "entry 3 40 <Q 200000", {2048, 71680, 104448}},
+      {"an entry that ends before it starts", "entry 2 40 <Q 100000", {2048, 71680, 137216}},
+      {"an entry beyond the disk and beyond 32-bit sector numbers",
+       "entry 0 32 <Q 0x100000000\nentry 0 40 <Q 0x100001000", {71680, 104448, 137216}},
+      {"an unused entry (type GUID of zeros)", "entry 2 0 <Q 0\nentry 2 8 <Q 0", {2048, 71680, 137216}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto p = ReadTables(Patched(k.steps));
+    EXPECT_EQ(Starts(*p), k.starts);
+    if (k.starts == protective) {
+      ASSERT_EQ(p->disk.PartitionCount, 1);
+      EXPECT_EQ(p->disk.RawPartitions[0].FsType, kFsGpt);
+      EXPECT_EQ(p->disk.RawPartitions[0].TableKind, kTableMbr);
+    }
+  }
+}
+
+// A record whose 0xEE entry is not alone is no protective record: no GUID table is looked
+// for, and the record is read as a record.
+TEST_F(GptDisk, OnlyALoneProtectiveEntryLeadsToTheTable) {
+  const std::string copy = Patched("");
+  Sh("printf '\\x83' | dd of='" + copy + "' bs=1 seek=466 conv=notrunc status=none");
+  auto p = ReadTables(copy);
+  ASSERT_GE(p->disk.PartitionCount, 1);
+  EXPECT_EQ(p->disk.RawPartitions[0].FsType, kFsGpt);
+  EXPECT_EQ(p->disk.RawPartitions[0].TableKind, kTableMbr);
+}
+
+// A table of 200 used entries, one sector each: the first 128 are taken. The header and the
+// array are built here, sealed with the CRC the check value above pins down.
+TEST(GptPartitionsOf, TakesTheFirstHundredAndTwentyEightEntries) {
+  const uint32_t count = 200;
+  std::vector<uint8_t> entries(size_t(count) * 128, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* e = entries.data() + size_t(i) * 128;
+    e[0] = 1;  // a type GUID that is not all zero
+    const uint64_t first = 10000 + i, last = first;
+    std::memcpy(e + 32, &first, 8);
+    std::memcpy(e + 40, &last, 8);
+  }
+  std::vector<uint8_t> h(512, 0);
+  std::memcpy(h.data(), "EFI PART", 8);
+  const uint32_t size = 92, entryBytes = 128;
+  const uint64_t self = 1, array = 2;
+  const uint32_t arrayCrc = disk::Crc32(entries.data(), entries.size());
+  std::memcpy(h.data() + 12, &size, 4);
+  std::memcpy(h.data() + 24, &self, 8);
+  std::memcpy(h.data() + 72, &array, 8);
+  std::memcpy(h.data() + 80, &count, 4);
+  std::memcpy(h.data() + 84, &entryBytes, 4);
+  std::memcpy(h.data() + 88, &arrayCrc, 4);
+  const uint32_t crc = disk::Crc32(h.data(), size);
+  std::memcpy(h.data() + 16, &crc, 4);
+  std::vector<disk::GptPartition> out;
+  ASSERT_TRUE(disk::GptPartitionsOf(platform::Bytes(h), 1, entries, 20000, out));
+  ASSERT_EQ(out.size(), disk::kMaxGptPartitions);
+  EXPECT_EQ(out.back().FirstSector, 10000u + 127);
+  EXPECT_EQ(out.back().EntrySector, 2u + 127 * 128 / 512);
+  // The same table, its header claiming to lie at another sector, or sealed wrongly.
+  EXPECT_FALSE(disk::GptPartitionsOf(platform::Bytes(h), 2, entries, 20000, out));
+  h[16] ^= 1;
+  EXPECT_FALSE(disk::GptPartitionsOf(platform::Bytes(h), 1, entries, 20000, out));
+}
+
+TEST(Crc32, CheckValueAndEmpty) {
+  const std::string nine = "123456789";
+  EXPECT_EQ(disk::Crc32(reinterpret_cast<const uint8_t*>(nine.data()), nine.size()), 0xCBF43926u);
+  EXPECT_EQ(disk::Crc32(nullptr, 0), 0u);
+}
+
+// File-system types of a GUID partition from boot sectors built by hand: the names where
+// the formatters put them, and the signature.
+TEST(FsTypeOfBootSector, NamesAndSignature) {
+  struct Case {
+    size_t at;
+    const char* name;
+    bool fat32Fields, signature;
+    uint16_t type;
+  } cases[] = {
+      {3, "NTFS    ", false, true, kFsNtfs},
+      {82, "FAT32   ", true, true, kFsFat32Lba},
+      {82, "FAT32   ", false, true, kFsGpt},  // FAT16's sectors per FAT: no FAT32 volume
+      {54, "FAT16   ", false, true, kFsFat16},
+      {54, "FAT12   ", false, true, kFsFat12},
+      {54, "FAT16   ", false, false, kFsGpt},
+      {3, "EXFAT   ", false, true, kFsGpt},
+      {0, "        ", false, true, kFsGpt},
+  };
+  for (const Case& k : cases) {
+    std::vector<uint8_t> s(512, 0);
+    std::memcpy(s.data() + k.at, k.name, 8);
+    if (k.fat32Fields) s[36] = 1;
+    else s[22] = 1;
+    if (k.signature) {
+      s[510] = 0x55;
+      s[511] = 0xAA;
+    }
+    EXPECT_EQ(disk::FsTypeOfBootSector(platform::Bytes(s)), k.type) << k.name << " at " << k.at;
+  }
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,192 @@
+// FAT32 as the reader takes it: 28-bit entries, and the FAT32 volume of the aligned fixture
+// disk (mkfs.fat, mtools) with its boot sector and FAT changed by hand: a root cluster that
+// names no cluster, a chain that loops, entries with their top bits set, a FAT far larger
+// than the device. Each load ends, bounded by the device.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fs/dirmodel.h"
+#include "fs/fat.h"
+#include "fs/system_disks.h"
+#include "model/program.h"
+#include "platform/device.h"
+#include "support/fixtures.h"
+
+namespace vexa {
+namespace {
+
+TEST(Fat32Entries, TwentyEightBitsEndMarksAndBadClusters) {
+  struct Case {
+    uint32_t entry, next;
+    bool inUse;
+  } cases[] = {
+      {0x00000000, 0, false},          {0x00000005, 5, true},
+      {0xF0000005, 5, true},           // the top four bits are not the cluster's
+      {0x10000000, 0, false},          // free, whatever the top bits hold
+      {0x0FFFFFF6, 0x0FFFFFF6, true},  {0x0FFFFFF7, 0, false},  // bad: no cluster, not used
+      {0xFFFFFFF7, 0, false},          {0x0FFFFFF8, 0, true},   // the end marks end a chain
+      {0x0FFFFFFF, 0, true},           {0xFFFFFFFF, 0, true},
+      {0x0000FFF7, 0xFFF7, true},      // FAT16's bad mark is a cluster number here
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(fs::Fat32Next(k.entry), k.next) << std::hex << k.entry;
+    EXPECT_EQ(fs::Fat32InUse(k.entry), k.inUse) << std::hex << k.entry;
+  }
+  // Entries 0 and 1 stand for no cluster; entries beyond the clusters do not count.
+  const std::vector<uint32_t> fat = {0x0FFFFFF8, 0xFFFFFFFF, 0x0FFFFFFF, 0, 0x0FFFFFF7,
+                                     0xF0000000, 0xF0000007, 8,          9};
+  EXPECT_EQ(fs::CountUsedFat32Clusters(fat, 6), 3u);  // clusters 2, 6 and 7 of 2..7
+  EXPECT_EQ(fs::CountUsedFat32Clusters(fat, 100), 4u);
+  EXPECT_EQ(fs::CountUsedFat32Clusters(fat, 0), 0u);
+  EXPECT_EQ(fs::CountUsedFat32Clusters({}, 100), 0u);
+}
+
+// Patches a copy of aligned.img's FAT32 volume (at sector 2048). One step a line:
+//   boot OFFSET FMT VALUE        a boot-sector field
+//   table OFFSET FMT VALUE       a field of the master boot record
+//   fat CLUSTER VALUE            an entry of both FATs
+//   rootbits MASK                MASK or-ed into every entry of the root's chain
+//   size BYTES                   the image cut (or grown) to BYTES
+constexpr const char* kPatcher = R"PY(
+import struct, sys
+path, steps = sys.argv[1], sys.argv[2].strip().split('\n')
+f = open(path, 'r+b')
+start = 2048
+def boot():
+    f.seek(start * 512); return f.read(512)
+b = boot()
+spc = b[13]; reserved, nfats = struct.unpack_from('<HB', b, 14)
+spf, = struct.unpack_from('<I', b, 36); root, = struct.unpack_from('<I', b, 44)
+def fat_at(k, c): return (start + reserved + k * spf) * 512 + 4 * c
+def entry(c):
+    f.seek(fat_at(0, c)); return struct.unpack('<I', f.read(4))[0]
+def set_entry(c, v):
+    for k in range(nfats):
+        f.seek(fat_at(k, c)); f.write(struct.pack('<I', v))
+for step in steps:
+    w = step.split()
+    if w[0] in ('boot', 'table'):
+        at = (start * 512 if w[0] == 'boot' else 0) + int(w[1])
+        f.seek(at); f.write(struct.pack(w[2], int(w[3], 0)))
+    elif w[0] == 'fat':
+        set_entry(int(w[1], 0), int(w[2], 0))
+    elif w[0] == 'rootbits':
+        chain, c = [], root
+        while 2 <= c < 0x0FFFFFF7:
+            chain.append(c); c = entry(c) & 0x0FFFFFFF
+        for c in chain: set_entry(c, entry(c) | int(w[1], 0))
+    elif w[0] == 'size':
+        f.truncate(int(w[1], 0))
+)PY";
+
+class Fat32Damage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::fixtureDir().empty()) GTEST_SKIP() << "VEXATOUR_FIXTURES is not set";
+    source = test::fixture("aligned.img");
+    dir = test::outputDir() + "/fat32-damage-" + std::to_string(getpid());
+    test::run("mkdir -p '" + dir + "'");
+    std::ofstream(dir + "/patch.py") << kPatcher;
+  }
+  void TearDown() override {
+    if (!dir.empty()) test::run("rm -rf '" + dir + "'");
+  }
+  std::string Patched(const std::string& steps) {
+    const std::string copy = dir + "/c.img";
+    int status = 0;
+    const std::string out =
+        test::run("rm -f '" + copy + "'; cp --sparse=always '" + source + "' '" + copy + "' && " +
+                      (steps.empty() ? std::string("true")
+                                     : "python3 '" + dir + "/patch.py' '" + copy + "' '" + steps + "'") +
+                      " 2>&1",
+                  &status);
+    EXPECT_EQ(status, 0) << out;
+    return copy;
+  }
+  // C:'s root on both sides, as names; the program's model for more.
+  std::vector<std::string> Root(const std::string& image, std::unique_ptr<Program>* keep = nullptr) {
+    auto p = std::make_unique<Program>();
+    p->useOpener(std::make_unique<platform::DriveMap>(std::vector<std::string>{image},
+                                                      std::map<char, std::string>{}));
+    fs::LoadSystemDisks(*p);
+    EXPECT_EQ(p->io.openHandles(), 0u);
+    std::vector<std::string> names;
+    if (p->disk.PartitionCount < 1) return names;
+    p->disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
+    p->State.SelectedPartition = 0;
+    fs::LoadSelectedPartition(*p);
+    EXPECT_EQ(p->io.openHandles(), 0u);
+    for (int32_t i = 0; i < p->fs.dir.PairCount; ++i) {
+      const EntryPair& pr = p->fs.dir.Pairs[size_t(i)];
+      EXPECT_EQ(pr.PairFlags & 3, 3) << pr.Name;  // the same disk on both sides
+      names.push_back(pr.Name);
+    }
+    if (keep) *keep = std::move(p);
+    return names;
+  }
+  std::string source, dir;
+};
+
+TEST_F(Fat32Damage, RootClustersThatNameNoClusterGiveAnEmptyRoot) {
+  const auto intact = Root(Patched(""));
+  ASSERT_GT(intact.size(), 30u);
+  for (const char* root : {"0", "1", "0x0FFFFFF0", "0x0FFFFFFF", "90000"}) {
+    SCOPED_TRACE(root);
+    std::unique_ptr<Program> p;
+    EXPECT_TRUE(Root(Patched(std::string("boot 44 <I ") + root), &p).empty());
+    EXPECT_EQ(p->partition(0).RootDirSector, 0u);
+  }
+}
+
+// The top four bits of an entry are not the cluster's: a root whose chain carries them is
+// the same root. A chain that comes back to its first cluster ends there; one whose entry
+// is the bad mark ends at it.
+TEST_F(Fat32Damage, ChainsEndAtLoopsAndBadMarksAndIgnoreTheTopBits) {
+  const auto intact = Root(Patched(""));
+  EXPECT_EQ(Root(Patched("rootbits 0xF0000000")), intact);
+  std::unique_ptr<Program> p;
+  Root(Patched(""), &p);
+  const uint32_t root = p->partition(0).RootCluster;
+  const auto& fat = p->fs.fat.Fat32[0];
+  // The root's chain: its last cluster looped back to the first.
+  std::vector<uint32_t> chain;
+  for (uint32_t c = root; c >= 2 && c < fat.size(); c = fs::Fat32Next(fat[c])) chain.push_back(c);
+  ASSERT_GE(chain.size(), 3u);
+  EXPECT_EQ(Root(Patched("fat " + std::to_string(chain.back()) + " " + std::to_string(root))),
+            intact);
+  const auto cut = Root(Patched("fat " + std::to_string(chain[0]) + " 0x0FFFFFF7"));
+  EXPECT_FALSE(cut.empty());
+  EXPECT_LT(cut.size(), intact.size());
+}
+
+// Sectors per FAT of 2^21 (2^28 entries) and a table that claims 2^32 sectors, on an image cut
+// to 8 MiB: the copies are no larger than the device holds; the root, the capacity and the
+// operations' counts all end.
+TEST_F(Fat32Damage, AHugeFatOnASmallImageIsBoundedByTheDevice) {
+  const std::string image = Patched(
+      "boot 36 <I 0x200000\ntable 458 <I 0xFFFFFFF0\nsize 0x800000");
+  std::unique_ptr<Program> p;
+  Root(image, &p);
+  const Partition& c = p->partition(0);
+  ASSERT_TRUE(IsFat32(c.FsType));
+  EXPECT_EQ(c.SectorsPerFat, 0x200000u);
+  const uint64_t deviceSectors = 0x800000 / 512;
+  // The copy reaches the device's end and no further.
+  EXPECT_EQ(p->fs.fat.Fat32[0].size(), (deviceSectors - c.Fat1Sector) * 128);
+  EXPECT_LE(p->fs.fat.Fat32[1].size(), (deviceSectors - c.Fat1Sector) * 128);
+  const char* inspect = std::getenv("VEXATOUR_INSPECT");
+  ASSERT_NE(inspect, nullptr);
+  for (const char* cmd : {"volumes", "backup C:", "integrity C:"}) {
+    int status = 0;
+    const std::string out =
+        test::run("VEXATOUR_DRIVES='" + image + "' '" + inspect + "' " + cmd + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << cmd << "\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace vexa
