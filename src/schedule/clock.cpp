@@ -82,7 +82,9 @@ void RunScheduledBackup(shell::Windows& w) {
   f.setWindowStateV(state);
   ops::AdvanceSchedule(p);
   p.schedule.TaskbarCaptionShown = false;
-  p.ScheduleWatch = kWatchIdle;
+  // The watch stays armed for the next period while the schedule is enabled: left idle, the
+  // schedule would end silently after its first backup.
+  p.ScheduleWatch = (p.State.ScheduleFlags & kScheduleEnabled) ? kWatchArmed : kWatchIdle;
   p.schedule.ScheduledBackupDone = true;
 }
 

@@ -62,12 +62,25 @@ TEST(ScheduleClock, TheDueMinuteRunsTheBackupAMissedOneMovesTheScheduleOn) {
     EXPECT_EQ(r.p().schedule.ScheduledBackupDone, c.runs);
     EXPECT_NEAR(r.p().State.NextBackup, c.nextAfter, 1e-9);
     EXPECT_EQ(r.p().schedule.MinimizedCaption, ops::MinimizedCaptionOf(c.nextAfter, {}));
-    // After a backup the watch is idle; a missed minute leaves it armed for the next period.
-    EXPECT_EQ(r.p().ScheduleWatch, c.runs ? kWatchIdle : kWatchArmed);
+    // The enabled schedule stays armed for its next period, after a backup as after a
+    // missed minute.
+    EXPECT_EQ(r.p().ScheduleWatch, kWatchArmed);
     EXPECT_EQ(m.caption(), c.runs ? "Scheduled Backup" : "VexaCopy Backup and Restore Strategy");
     EXPECT_EQ(r.w().shell.TourMessageState, c.runs ? 1 : 0);
     EXPECT_FALSE(r.w().message.loaded()) << "the scheduled form shows no message";
     EXPECT_EQ(m.Time->text(), QString::fromStdString(platform::FormatDate(c.tick, " h:mm am/pm")));
+    if (c.runs) {
+      // And the next hour's backup follows, and the one after.
+      for (int hour = 1; hour <= 2; ++hour) {
+        SCOPED_TRACE(hour);
+        r.p().schedule.ScheduledBackupDone = false;
+        r.clock->set(due + hour * H + 10.0 / 86400);
+        schedule::ScheduleTick(r.w());
+        EXPECT_EQ(r.p().Backups[0].LastBackup, r.clock->Now());
+        EXPECT_TRUE(r.p().schedule.ScheduledBackupDone);
+        EXPECT_NEAR(r.p().State.NextBackup, due + (hour + 1) * H, 1e-9);
+      }
+    }
     if (!c.runs && c.tick > due) {
       // The next period's backup still happens.
       r.clock->set(r.p().State.NextBackup + 10.0 / 86400);
