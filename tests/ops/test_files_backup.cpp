@@ -687,8 +687,10 @@ TEST(Fat32FilesDamage, TheChainComparisonEndsAndIgnoresTheTopBits) {
       {"an end mark with its top bits set, the sides differing behind it",
        {{chain[3], 0xFFFFFFF8}, {chain[4], freeCluster}}, {{chain[3], 0x0FFFFFF8}}, 0},
   };
+  const std::string sys = disk + ".sys", bak = disk + ".bak";
+  test::BuiltImages().push_back(sys);
+  test::BuiltImages().push_back(bak);
   for (const Case& c : cases) {
-    const std::string sys = disk + ".sys", bak = disk + ".bak";
     ASSERT_EQ(test::run("cp --sparse=always " + ShellQuote(disk) + " " + ShellQuote(sys) + " && cp --sparse=always " +
                         ShellQuote(disk) + " " + ShellQuote(bak) + " && echo ok"),
               "ok\n");
@@ -703,8 +705,6 @@ TEST(Fat32FilesDamage, TheChainComparisonEndsAndIgnoresTheTopBits) {
     EXPECT_EQ(run.r.p.fs.walk.FileCount, 1) << c.what;
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, c.changes) << c.what;
     EXPECT_EQ(run.r.p.ops.files.BytesChanged, c.changes ? 4000 : 0) << c.what;
-    std::remove(sys.c_str());
-    std::remove(bak.c_str());
   }
 }
 
@@ -735,9 +735,10 @@ TEST(Fat32FilesDamage, AFolderThatNamesAFolderAboveItOrNoClusterIsNotWalked) {
                         {"the root", part.RootCluster},
                         {"a cluster beyond the FAT", part.SectorsPerFat * 128 + 7},
                         {"the top bits set on its parent", start("MID        ") | 0xF0000000}};
+  const std::string copy = disk + ".loop";
+  test::BuiltImages().push_back(copy);
   for (const Case& c : cases) {
     ASSERT_GT(c.target & 0x0FFFFFFF, 1u) << c.what;
-    const std::string copy = disk + ".loop";
     ASSERT_EQ(test::run("cp --sparse=always " + ShellQuote(disk) + " " + ShellQuote(copy) + " && echo ok"), "ok\n");
     ASSERT_TRUE(Poke(copy, loop.at + 26, {uint8_t(c.target), uint8_t(c.target >> 8)}));
     ASSERT_TRUE(Poke(copy, loop.at + 20, {uint8_t(c.target >> 16), uint8_t(c.target >> 24)}));
@@ -748,7 +749,6 @@ TEST(Fat32FilesDamage, AFolderThatNamesAFolderAboveItOrNoClusterIsNotWalked) {
     EXPECT_EQ(run.r.p.fs.walk.FolderCount, 3) << c.what;
     EXPECT_EQ(run.r.p.fs.walk.FileCount, 2) << c.what;
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0) << c.what;
-    std::remove(copy.c_str());
   }
 }
 
