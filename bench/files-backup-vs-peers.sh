@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Times the files backup (`vexatour-inspect files-backup`, the whole walk of C: on both
 # sides) against the peers that walk the same tree: The Sleuth Kit's `fls -r -p` on an NTFS
-# first partition, and mtools' `mdir -/ -a` on a FAT16 first partition holding a tree of
-# 10,000 entries. Prints the ratios.
+# first partition, and mtools' `mdir -/ -a` on a FAT16 and on a FAT32 first partition, each
+# holding the same tree of 10,000 entries. Prints the ratios.
 #
 # The volumes are made by the real tools: mkntfs and the tests' populate helper (libntfs-3g)
-# for NTFS, mkfs.fat and mcopy for FAT16, each at sector 63 of a disk image with its table.
+# for NTFS, mkfs.fat and mcopy for FAT16 and FAT32, each at sector 63 of a disk image with its table.
 # Each run is a whole process from its start; the images are read once before timing and each
 # command has warm-up runs, so all read from a warm page cache. Medians and means are shown.
 #
@@ -73,7 +73,16 @@ for a in $(seq 1 100); do
 done
 touch -d '2003-01-09 00:05' $(find tree)
 mcopy -s -m -i fat.img@@63S tree/* ::/
-cat ntfs.img fat.img >/dev/null
+
+# ---- FAT32: the same tree in clusters of one sector, so that the folders' chains are long.
+truncate -s $(( fat_sectors * 512 )) fat32.part
+mkfs.fat -F 32 -s 1 -h 63 -g 255/63 --invariant -i 0BE4C432 fat32.part >/dev/null
+truncate -s $(( (63 + fat_sectors) * 512 )) fat32.img
+echo "63,$fat_sectors,c" | sfdisk -q fat32.img >/dev/null
+dd if=fat32.part of=fat32.img bs=512 seek=63 conv=notrunc,sparse status=none
+rm fat32.part
+mcopy -s -m -i fat32.img@@63S tree/* ::/
+cat ntfs.img fat.img fat32.img >/dev/null
 
 # compare <label> <image> <peer command>
 compare() {
@@ -95,3 +104,4 @@ PY
 
 compare "NTFS, $NTFS_FILES files (fls -r -p)" ntfs.img "fls -r -p -o 63 $WORK/ntfs.img"
 compare "FAT16, tree of $made entries (mdir -/ -a)" fat.img "mdir -/ -a -i $WORK/fat.img@@63S ::/"
+compare "FAT32, tree of $made entries (mdir -/ -a)" fat32.img "mdir -/ -a -i $WORK/fat32.img@@63S ::/"

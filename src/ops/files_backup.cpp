@@ -50,6 +50,11 @@ void FatFilesWalk(Program& p) {
   // ancestor, or a folder cross-linked with another) is not walked a second time, so the walk
   // reads at most one folder per cluster of the FAT.
   std::vector<bool> walked(size_t(fatEntries), false);
+  // A FAT32 root is a cluster chain too, read already: a folder entry that names it is an
+  // ancestor like any other.
+  const Partition& part = p.currentPartition();
+  if (IsFat32(part.FsType) && part.RootCluster < uint32_t(fatEntries))
+    walked[size_t(part.RootCluster)] = true;
   int32_t first = 0;
   for (;;) {
     const int32_t end = d.PairCount;
@@ -75,24 +80,49 @@ void FatFilesWalk(Program& p) {
   d.FolderFirstPair = 0;
 }
 
+namespace {
+
+// Follows the system side's chain from `start` in both copies, a step at a time; true at the
+// first entry the copies hold differently. No chain is longer than the FAT: one that loops
+// ends after as many steps.
+template <class Entry, class Next>
+bool ChainsDiffer(const std::vector<Entry>& sys, const std::vector<Entry>& bak, int32_t fatEntries,
+                  int64_t start, Entry mask, Next next) {
+  const int64_t entries =
+      std::min<int64_t>({int64_t(fatEntries), int64_t(sys.size()), int64_t(bak.size())});
+  int64_t c = start;
+  for (int64_t steps = 0; steps < entries; ++steps) {
+    if (c < 0 || c >= entries) return false;
+    if ((sys[size_t(c)] & mask) != (bak[size_t(c)] & mask)) return true;
+    c = next(sys[size_t(c)]);
+    if (c < 0) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CompareFatChains(Program& p, int32_t pair) {
   DirModel& d = p.fs.dir;
   EntryPair& pr = d.Pairs[size_t(pair)];
-  const auto& sys = p.fs.fat.Fat[size_t(idx(Side::System))];
-  const auto& bak = p.fs.fat.Fat[size_t(idx(Side::Backup))];
-  const int64_t entries =
-      std::min<int64_t>({int64_t(p.fs.fat.FatEntryCount), int64_t(sys.size()), int64_t(bak.size())});
-  int64_t c = d.Entries[size_t(pr.SystemEntry)].Start;
-  // No chain is longer than the FAT: a chain that loops ends after as many steps.
-  for (int64_t steps = 0; steps < entries; ++steps) {
-    if (c < 0 || c >= entries) return;
-    if (sys[size_t(c)] != bak[size_t(c)]) {
-      pr.PairFlags = kPairSystem | kPairDiffer;
-      return;
-    }
-    c = sys[size_t(c)];
-    if (c > fs::fat16::kLastInUse) return;
+  const FatState& f = p.fs.fat;
+  const int64_t start = d.Entries[size_t(pr.SystemEntry)].Start;
+  bool differ = false;
+  if (IsFat32(p.currentPartition().FsType)) {
+    // The top four bits are no part of an entry; an end mark, the bad mark and clusters 0
+    // and 1 end the chain.
+    differ = ChainsDiffer(f.Fat32[size_t(idx(Side::System))], f.Fat32[size_t(idx(Side::Backup))],
+                          f.FatEntryCount, start, fs::fat32::kMask, [](uint32_t e) -> int64_t {
+                            const uint32_t next = fs::Fat32Next(e);
+                            return next < 2 ? -1 : int64_t(next);
+                          });
+  } else {
+    differ = ChainsDiffer(f.Fat[size_t(idx(Side::System))], f.Fat[size_t(idx(Side::Backup))],
+                          f.FatEntryCount, start, uint16_t(0xFFFF), [](uint16_t e) -> int64_t {
+                            return e > fs::fat16::kLastInUse ? -1 : int64_t(e);
+                          });
   }
+  if (differ) pr.PairFlags = kPairSystem | kPairDiffer;
 }
 
 void RecordFatChange(Program& p, int32_t pair, ChangeKind kind) {
@@ -515,13 +545,13 @@ void NtfsFilesWalk(Program& p) {
 
 void SearchChangedFiles(Program& p) {
   const uint16_t type = p.currentPartition().FsType;
-  if (IsFat16(type)) {
+  if (IsFat16(type) || IsFat32(type)) {
     FatFilesWalk(p);
     CompareFatTree(p);
   } else if (type == kFsNtfs) {
     NtfsFilesWalk(p);
   }
-  // FAT12, FAT32 and the rest: nothing is checked.
+  // FAT12 and the rest: nothing is checked.
 }
 
 std::string GroupedBytes(double bytes) {

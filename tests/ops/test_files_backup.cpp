@@ -392,16 +392,378 @@ TEST(FatDamage, TheChainComparisonEndsOnALoopAndOutsideTheFat) {
   }
 }
 
-// A first partition the walks do not know checks nothing.
-TEST(FilesBackupTypes, AnotherFileSystemThanFat16OrNtfsChecksNothing) {
+// ---------------------------------------------------------------------------------------
+// FAT32
+
+constexpr uint32_t kFiveCylinders = 5 * 16065 - 63;
+
+// A disk with one FAT32 partition (type 0x0C) at sector 63 of `sectors` sectors, as FatDisk
+// makes FAT16 ones: the table written by fdisk in DOS mode, the volume formatted by mkfs.fat
+// with clusters of one sector (sixteen slots, so that folders and the root span several) and
+// filled by `fill` with $IMG the mtools drive. Returns the path, or "".
+std::string Fat32Disk(const std::string& name, uint32_t sectors, const std::string& fill) {
+  const std::string dir = test::outputDir() + "/ops-images";
+  const std::string work = dir + "/" + name + ".work." + std::to_string(getpid());
+  const std::string img = dir + "/" + name + "." + std::to_string(getpid()) + ".img";
+  const std::string sh =
+      "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; mkdir -p " + ShellQuote(dir) + "; rm -rf " +
+      ShellQuote(work) + "; mkdir -p " + ShellQuote(work) + "; cd " + ShellQuote(work) +
+      "; truncate -s " + std::to_string(uint64_t(sectors) * 512) +
+      " part.img; mkfs.fat -F 32 -s 1 -h 63 -g 255/63 --invariant -i 0BADF032 part.img >/dev/null; truncate -s " +
+      std::to_string(uint64_t(63 + sectors) * 512) + " disk.img; printf '%s\\n' o n p 1 63 " +
+      std::to_string(62 + sectors) +
+      " t c w | fdisk -c=dos -u=sectors -H 255 -S 63 disk.img >/dev/null 2>&1; dd if=part.img of=disk.img "
+      "bs=512 seek=63 conv=notrunc,sparse status=none; rm part.img; IMG=disk.img@@63S; (\n" +
+      fill + "\n) >/dev/null; mv disk.img " + ShellQuote(img) + "; cd /; rm -rf " + ShellQuote(work) +
+      "; echo done";
+  int status = 0;
+  const std::string out = test::run("PATH=$PATH:/usr/sbin:/sbin bash -c " + ShellQuote(sh) + " 2>&1", &status);
+  if (status != 0 || out.find("done") == std::string::npos) {
+    std::fprintf(stderr, "Fat32Disk %s: %s\n", name.c_str(), out.c_str());
+    return "";
+  }
+  test::BuiltImages().push_back(img);
+  return img;
+}
+
+// A file as large as most of the volume, written first and deleted once the tree is in: every
+// folder and file after it starts above cluster 65,535, so that its slots' high halves count.
+constexpr const char* kHighClusters =
+    "head -c 34000000 /dev/zero > FILLER.BIN; mcopy -i \"$IMG\" FILLER.BIN ::/; rm FILLER.BIN";
+constexpr const char* kDropFiller = "mdel -i \"$IMG\" ::/FILLER.BIN";
+
+// An entry of the first FAT of `image` (its bytes), as stored.
+uint32_t Fat32Entry(const std::string& image, const Partition& part, uint32_t cluster) {
+  const size_t at = size_t(part.Fat1Sector) * 512 + 4 * size_t(cluster);
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = v << 8 | uint8_t(image[at + size_t(k)]);
+  return v;
+}
+
+// The chain from `start` up to its end mark, read from the image's bytes (at most 100).
+std::vector<uint32_t> Fat32Chain(const std::string& image, const Partition& part, uint32_t start) {
+  std::vector<uint32_t> chain{start};
+  while (chain.size() < 100 && (Fat32Entry(image, part, chain.back()) & 0x0FFFFFFF) < 0x0FFFFFF8)
+    chain.push_back(Fat32Entry(image, part, chain.back()) & 0x0FFFFFFF);
+  return chain;
+}
+
+// The first cluster of the slot at byte `at`, both halves.
+uint32_t SlotStart(const std::string& image, uint64_t at) {
+  auto u16 = [&](uint64_t k) { return uint32_t(uint8_t(image[k]) | uint8_t(image[k + 1]) << 8); };
+  return u16(at + 26) | u16(at + 20) << 16;
+}
+
+// The 8.3 name (11 bytes, as in the slot) mtools gave the file of long name `longName`.
+std::string ShortNameByMdir(const std::string& disk, const std::string& folder,
+                            const std::string& longName) {
+  const std::string out =
+      test::run("MTOOLS_SKIP_CHECK=1 mdir -a -i " + ShellQuote(disk + "@@63S") + " " + ShellQuote("::/" + folder));
+  for (const std::string& line : test::lines(out))
+    if (line.size() > 12 + longName.size() && line.compare(line.size() - longName.size(), longName.size(), longName) == 0)
+      return line.substr(0, 8) + line.substr(9, 3);
+  return "";
+}
+
+// The FAT16 pair's changes on FAT32: today's disk made from the older image by mtools (a file
+// resized and one added in the root, one deleted in OLD) and by hand (a long name changed
+// whose slots stand in the cluster before its 8.3 entry, the last-access dates of two files of
+// DOCS). The root and OLD span several clusters; every folder and file lies above cluster
+// 65,535.
+class Fat32Pair : public ::testing::Test {
+ protected:
+  static constexpr int kGrowBytes = 5000;
+  static constexpr const char* kNewText = "brand new";
+  static constexpr const char* kLetterText = "letter 5";
+  // The fifth name of LETTERS: "." and ".." and four names of three slots before it put its
+  // two long-name slots at the end of the folder's first cluster, its 8.3 entry at the start
+  // of the second.
+  static constexpr const char* kCrossing = "5 note about the bank.txt";
+  static void SetUpTestSuite() {
+    older_ = new std::string(Fat32Disk("files32-older", kFiveCylinders, std::string(kHighClusters) + R"(
+      mkdir -p src/DOCS src/OLD
+      echo grow > src/GROW.TXT; echo a > src/ALPHA.TXT
+      for i in $(seq 1 20); do echo "root $i" > "src/Root file number $i.txt"; done
+      echo s1 > src/DOCS/SEEN1.TXT; echo s2 > src/DOCS/SEEN2.TXT; echo n > src/DOCS/NEW.TXT
+      echo k > src/DOCS/KEEP.TXT; echo o > src/OLD/STAYS.TXT
+      for i in $(seq 1 12); do echo "old $i" > "src/OLD/Old file number $i.txt"; done
+      find src -exec touch -d '2001-02-03 04:05' {} +
+      mcopy -s -m -i "$IMG" src/* ::/
+      echo g > GONE.TXT; touch -d '2001-02-03 04:05' GONE.TXT; mcopy -m -i "$IMG" GONE.TXT ::/OLD/GONE.TXT
+      mmd -i "$IMG" ::/LETTERS
+      for i in 1 2 3 4 5 6 7; do
+        echo "letter $i" > "$i note about the bank.txt"; touch -d '2001-02-03 04:05' "$i note about the bank.txt"
+        mcopy -m -i "$IMG" "$i note about the bank.txt" ::/LETTERS/
+      done
+      )" + kDropFiller));
+    today_ = new std::string();
+    if (older_->empty()) return;
+    *today_ = *older_ + ".today";
+    test::BuiltImages().push_back(*today_);
+    const std::string sh =
+        "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; cp --sparse=always " + ShellQuote(*older_) + " " +
+        ShellQuote(*today_) + "; D=" + ShellQuote(*today_) + "; I=\"$D@@63S\"; W=$(mktemp -d); cd \"$W\"" +
+        "; head -c " + std::to_string(kGrowBytes) + " /dev/zero | tr '\\0' g > GROW.TXT"
+        "; touch -d '2001-02-03 04:05' GROW.TXT; mcopy -o -m -i \"$I\" GROW.TXT ::/GROW.TXT"
+        "; echo '" + kNewText + "' > NEW.TXT; touch -d '2001-02-03 04:05' NEW.TXT"
+        "; mcopy -m -i \"$I\" NEW.TXT ::/NEW.TXT"
+        "; mdel -i \"$I\" ::/OLD/GONE.TXT"
+        // The long name's third letter raised in its slot: the 8.3 name and its checksum stay.
+        "; python3 - \"$D\" <<'PY'\n"
+        "import sys\n"
+        "p = sys.argv[1]; b = bytearray(open(p, 'rb').read())\n"
+        "n = '5 not'.encode('utf-16-le'); i = b.find(n); assert i > 0 and b.find(n, i + 1) < 0\n"
+        "b[i + 4] = ord('N')\n"
+        "for name in (b'SEEN1   TXT', b'SEEN2   TXT'):\n"
+        "    j = b.find(name); assert j > 0\n"
+        "    b[j + 18] ^= 1\n"
+        "open(p, 'wb').write(b)\n"
+        "PY\n"
+        "cd /; rm -rf \"$W\"; echo done";
+    int status = 0;
+    if (test::run("bash -c " + ShellQuote(sh) + " 2>&1", &status).find("done") == std::string::npos)
+      today_->clear();
+  }
+  static void TearDownTestSuite() {
+    delete older_;
+    delete today_;
+  }
+  void SetUp() override { ASSERT_FALSE(today_->empty()) << "mkfs.fat, mtools or python3 failed"; }
+  static std::string* older_;
+  static std::string* today_;
+};
+std::string* Fat32Pair::older_ = nullptr;
+std::string* Fat32Pair::today_ = nullptr;
+
+// What the pair is made to show: the crossing long name's 8.3 entry first in its cluster, its
+// start and the folders' above 16 bits, several clusters to the root.
+TEST_F(Fat32Pair, TheDisksAreWhatTheCasesNeed) {
+  Program probe;
+  StartOnPair(probe, *older_, "");
+  const Partition part = probe.partition(0);
+  ASSERT_TRUE(IsFat32(part.FsType));
+  ASSERT_EQ(part.ClusterSectors, 1u);
+  const std::string crossing = ShortNameByMdir(*older_, "LETTERS", kCrossing);
+  ASSERT_EQ(crossing.size(), 11u);
+  const Slot s = FindSlot(*older_, crossing);
+  ASSERT_NE(s.at, 0u);
+  EXPECT_EQ(s.at % 512, 0u) << "the 8.3 entry does not begin a cluster";
+  // Its long name is in the slot of the cluster before, not in front of it on the disk.
+  const std::string b = ReadFile(*older_);
+  EXPECT_NE(b.compare(s.at - 31, 10, std::string("5\0 \0n\0o\0t\0", 10)), 0);
+  for (const char* name : {"LETTERS    ", "OLD        ", "GROW    TXT"}) {
+    const Slot f = FindSlot(*older_, name);
+    ASSERT_NE(f.at, 0u) << name;
+    EXPECT_GT(SlotStart(b, f.at), 0xFFFFu) << name;
+  }
+  // The root's chain in the FAT's own bytes: several clusters.
+  EXPECT_GE(Fat32Chain(b, part, part.RootCluster).size(), 4u);
+}
+
+TEST_F(Fat32Pair, AnIdleDiskReportsNoChangesWithTheCountsMdirLists) {
+  for (const std::string* disk : {older_, today_}) {
+    const MdirCounts m = CountWithMdir(*disk);
+    ASSERT_EQ(m.folders, 3);
+    SearchRun run;
+    run.host.searchMs = 260;
+    StartOnPair(run.r.p, *disk, "");
+    ops::FilesBackup(run.r.p);
+    ASSERT_EQ(run.host.messages.size(), 1u);
+    EXPECT_EQ(run.host.messages[0],
+              "VexaCopy checked " + std::to_string(m.folders) + " directories and " +
+                  std::to_string(m.files) + " files. There were no changes since your last "
+                  "backup. Elasped time equals 0.3 seconds. Click on the Close button to resume the tour.");
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
+    EXPECT_EQ(run.r.p.io.openHandles(), 0u);
+  }
+}
+
+TEST_F(Fat32Pair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
+  SearchRun run;
+  StartOnPair(run.r.p, *today_, *older_);
+  ops::FilesBackup(run.r.p);
+  const FilesBackupState& f = run.r.p.ops.files;
+  const MdirCounts m = CountWithMdir(*today_);
+  EXPECT_EQ(run.r.p.fs.walk.FolderCount, m.folders);
+  EXPECT_EQ(run.r.p.fs.walk.FileCount, m.files);
+
+  // Content: the resized file, the new one and the renamed one, with their sizes today; the
+  // two access dates of DOCS name DOCS once; the deletion names OLD.
+  std::string crossing = ShortNameByMdir(*today_, "LETTERS", "5 Note about the bank.txt");
+  ASSERT_EQ(crossing.size(), 11u);
+  crossing = fs::TrimRight(crossing.substr(0, 8)) + "." + crossing.substr(8);
+  std::map<std::string, ChangeKind> kinds;
+  for (const ChangeEntry& c : f.ChangeList) kinds[fs::TrimRight(c.Name)] = c.Kind;
+  EXPECT_EQ(kinds, (std::map<std::string, ChangeKind>{{"GROW.TXT", ChangeKind::Content},
+                                                      {"NEW.TXT", ChangeKind::Content},
+                                                      {crossing, ChangeKind::Content},
+                                                      {"DOCS", ChangeKind::Access},
+                                                      {"OLD", ChangeKind::Deletion}}));
+  const double bytes = kGrowBytes + (std::string(kNewText).size() + 1) + (std::string(kLetterText).size() + 1);
+  EXPECT_EQ(f.ChangeCount, 5);
+  EXPECT_EQ(f.ChangeList.size(), 5u);
+  EXPECT_EQ(f.BytesChanged, bytes);
+  // The deleted file was found in OLD, whose start has its high half.
+  const DirModel& d = run.r.p.fs.dir;
+  const int32_t gone = test::FindPair(run.r.p, "GONE.TXT");
+  ASSERT_GE(gone, 0);
+  const DirEntry& e = d.Entries[size_t(d.Pairs[size_t(gone)].SystemEntry)];
+  const EntryPair& old = d.Pairs[size_t(e.ParentPair)];
+  EXPECT_EQ(fs::TrimRight(old.Name), "OLD");
+  EXPECT_EQ(d.Entries[size_t(old.SystemEntry)].Start, e.ParentStart);
+  EXPECT_GT(e.ParentStart, 0xFFFF);
+  EXPECT_EQ(run.r.p.io.openHandles(), 0u);
+
+  // The inspector says the same of the same pair.
+  const char* inspect = std::getenv("VEXATOUR_INSPECT");
+  ASSERT_NE(inspect, nullptr);
+  int status = -1;
+  const std::string out = test::run("VEXATOUR_DRIVES=" + ShellQuote(*today_) + " VEXATOUR_BACKUP_DRIVES=" +
+                                        ShellQuote(*older_) + " " + ShellQuote(inspect) + " files-backup 2>&1",
+                                    &status);
+  EXPECT_EQ(status, 0) << out;
+  std::ostringstream counts;
+  counts << "FolderCount=" << m.folders << " FileCount=" << m.files << " ChangeCount=5 BytesChanged="
+         << bytes;
+  const auto l = test::lines(out);
+  ASSERT_EQ(l.size(), 7u) << out;
+  EXPECT_NE(l[0].find("There were 5 files and/or directories changed since your last backup. Total "
+                      "data transfered equals 5,019 bytes. "),
+            std::string::npos)
+      << l[0];
+  EXPECT_EQ(l[1], counts.str());
+  EXPECT_NE(out.find("Change Name=\"OLD         \" Kind=deletion Size=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("Change Name=\"GROW.TXT    \" Kind=content Size=5000"), std::string::npos) << out;
+}
+
+// ---------------------------------------------------------------------------------------
+// FAT32 damage
+
+// The 28-bit chain comparison over a file of 4,000 bytes (clusters c0 to c7 from the slot's
+// start, both halves): each case puts entries into the system side's FATs, the backup side's
+// (an older copy of the same disk), or both.
+TEST(Fat32FilesDamage, TheChainComparisonEndsAndIgnoresTheTopBits) {
+  const std::string disk = Fat32Disk("files32-chain", kFiveCylinders, std::string(kHighClusters) + R"(
+    head -c 4000 /dev/zero | tr '\0' c > BIG.BIN; mcopy -i "$IMG" BIG.BIN ::/BIG.BIN
+    )" + kDropFiller);
+  ASSERT_FALSE(disk.empty());
+  Program probe;
+  StartOnPair(probe, disk, "");
+  const Partition part = probe.partition(0);
+  ASSERT_TRUE(IsFat32(part.FsType));
+  const std::string bytes = ReadFile(disk);
+  const Slot big = FindSlot(disk, "BIG     BIN");
+  ASSERT_NE(big.at, 0u);
+  const uint32_t c0 = SlotStart(bytes, big.at);
+  ASSERT_GT(c0, 0xFFFFu);
+  auto entry = [&](uint32_t c) { return Fat32Entry(bytes, part, c); };
+  // 4,000 bytes in clusters of 512.
+  const std::vector<uint32_t> chain = Fat32Chain(bytes, part, c0);
+  ASSERT_EQ(chain.size(), 8u);
+  const uint32_t fatEntries = part.SectorsPerFat * 128;
+  using Pokes = std::vector<std::pair<uint32_t, uint32_t>>;  // cluster, entry
+  Pokes topBits;
+  for (uint32_t c : chain) topBits.push_back({c, entry(c) | 0xF0000000});
+  const uint32_t freeCluster = chain.back() + 100;
+  ASSERT_EQ(entry(freeCluster), 0u);
+  struct Case {
+    const char* what;
+    Pokes system, backup;
+    int changes;
+  };
+  const Case cases[] = {
+      {"at rest", {}, {}, 0},
+      {"a chain that loops, on both sides", {{chain[7], chain[0]}}, {{chain[7], chain[0]}}, 0},
+      {"a cluster beyond the FAT, on both sides", {{chain[7], fatEntries + 5}}, {{chain[7], fatEntries + 5}}, 0},
+      {"a cluster past the clusters but within the FAT's sectors", {{chain[7], 0x0FFFFFF0}}, {{chain[7], 0x0FFFFFF0}}, 0},
+      {"the top bits set on the system side", topBits, {}, 0},
+      {"the top bits set on the backup side", {}, topBits, 0},
+      {"a chain that loops on the system side only", {{chain[7], chain[0]}}, {}, 1},
+      {"the chain moved on the system side from its fourth cluster",
+       {{chain[3], freeCluster}, {freeCluster, 0x0FFFFFFF}}, {}, 1},
+      // The bad mark ends the chain: the entries behind it are not compared.
+      {"a bad mark on both sides, the sides differing behind it",
+       {{chain[3], 0x0FFFFFF7}, {chain[4], freeCluster}}, {{chain[3], 0x0FFFFFF7}}, 0},
+      {"an end mark with its top bits set, the sides differing behind it",
+       {{chain[3], 0xFFFFFFF8}, {chain[4], freeCluster}}, {{chain[3], 0x0FFFFFF8}}, 0},
+  };
+  const std::string sys = disk + ".sys", bak = disk + ".bak";
+  test::BuiltImages().push_back(sys);
+  test::BuiltImages().push_back(bak);
+  for (const Case& c : cases) {
+    ASSERT_EQ(test::run("cp --sparse=always " + ShellQuote(disk) + " " + ShellQuote(sys) + " && cp --sparse=always " +
+                        ShellQuote(disk) + " " + ShellQuote(bak) + " && echo ok"),
+              "ok\n");
+    for (const auto& [image, pokes] : {std::pair{sys, c.system}, std::pair{bak, c.backup}})
+      for (const auto& [cluster, value] : pokes)
+        for (uint32_t copy = 0; copy < part.FatCount; ++copy)
+          ASSERT_TRUE(Poke(image, (uint64_t(part.Fat1Sector) + copy * part.SectorsPerFat) * 512 + 4 * uint64_t(cluster),
+                           {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)}));
+    SearchRun run;
+    StartOnPair(run.r.p, sys, bak);
+    ops::FilesBackup(run.r.p);
+    EXPECT_EQ(run.r.p.fs.walk.FileCount, 1) << c.what;
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, c.changes) << c.what;
+    EXPECT_EQ(run.r.p.ops.files.BytesChanged, c.changes ? 4000 : 0) << c.what;
+  }
+}
+
+// A folder entry made to name a folder above it, the root's cluster included, is not walked
+// a second time; one made to name no cluster of the FAT is not walked at all.
+TEST(Fat32FilesDamage, AFolderThatNamesAFolderAboveItOrNoClusterIsNotWalked) {
+  const std::string disk = Fat32Disk("files32-loop", kFiveCylinders, std::string(kHighClusters) + R"(
+    mkdir -p src/TOP/MID/LOOP; echo t > src/TOP/T.TXT; echo m > src/TOP/MID/M.TXT
+    mcopy -s -i "$IMG" src/TOP ::/
+    )" + kDropFiller);
+  ASSERT_FALSE(disk.empty());
+  Program probe;
+  StartOnPair(probe, disk, "");
+  const Partition part = probe.partition(0);
+  const std::string bytes = ReadFile(disk);
+  auto start = [&](const char* name) {
+    const Slot s = FindSlot(disk, name);
+    return s.at == 0 ? 0u : SlotStart(bytes, s.at);
+  };
+  const Slot loop = FindSlot(disk, "LOOP       ");
+  ASSERT_NE(loop.at, 0u);
+  struct Case {
+    const char* what;
+    uint32_t target;
+  };
+  const Case cases[] = {{"its parent", start("MID        ")},
+                        {"its grandparent", start("TOP        ")},
+                        {"the root", part.RootCluster},
+                        {"a cluster beyond the FAT", part.SectorsPerFat * 128 + 7},
+                        {"the top bits set on its parent", start("MID        ") | 0xF0000000}};
+  const std::string copy = disk + ".loop";
+  test::BuiltImages().push_back(copy);
+  for (const Case& c : cases) {
+    ASSERT_GT(c.target & 0x0FFFFFFF, 1u) << c.what;
+    ASSERT_EQ(test::run("cp --sparse=always " + ShellQuote(disk) + " " + ShellQuote(copy) + " && echo ok"), "ok\n");
+    ASSERT_TRUE(Poke(copy, loop.at + 26, {uint8_t(c.target), uint8_t(c.target >> 8)}));
+    ASSERT_TRUE(Poke(copy, loop.at + 20, {uint8_t(c.target >> 16), uint8_t(c.target >> 24)}));
+    SearchRun run;
+    StartOnPair(run.r.p, copy, "");
+    ops::FilesBackup(run.r.p);
+    // TOP, MID and LOOP are listed; what LOOP names was walked already, or is no cluster.
+    EXPECT_EQ(run.r.p.fs.walk.FolderCount, 3) << c.what;
+    EXPECT_EQ(run.r.p.fs.walk.FileCount, 2) << c.what;
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0) << c.what;
+  }
+}
+
+// A first partition the walks do not know (FAT12) checks nothing; FAT32 (here type 0x0B) is
+// walked as FAT16 is.
+TEST(FilesBackupTypes, Fat12ChecksNothingAndFat32IsWalked) {
   struct Case {
     const char* what;
     const char* mkfs;
     const char* type;
     uint32_t sectors;
+    const char* counts;
   };
-  const Case cases[] = {{"FAT12", "-F 12", "1", kTwoCylinders},
-                        {"FAT32", "-F 32 -s 1", "b", 5 * 16065 - 63}};
+  const Case cases[] = {{"FAT12", "-F 12", "1", kTwoCylinders, "0 directories and 0 files"},
+                        {"FAT32", "-F 32 -s 1", "b", kFiveCylinders, "0 directories and 1 files"}};
   for (const Case& c : cases) {
     const std::string dir = test::outputDir() + "/ops-images";
     const std::string img = dir + "/files-type-" + c.type + "." + std::to_string(getpid()) + ".img";
@@ -424,8 +786,9 @@ TEST(FilesBackupTypes, AnotherFileSystemThanFat16OrNtfsChecksNothing) {
     ASSERT_FALSE(IsFat16(run.r.p.partition(0).FsType)) << c.what;
     ops::FilesBackup(run.r.p);
     ASSERT_EQ(run.host.messages.size(), 1u) << c.what;
-    EXPECT_EQ(run.host.messages[0].rfind("VexaCopy checked 0 directories and 0 files. There were no "
-                                         "changes since your last backup. ", 0),
+    EXPECT_EQ(run.host.messages[0].rfind(std::string("VexaCopy checked ") + c.counts +
+                                             ". There were no changes since your last backup. ",
+                                         0),
               0u)
         << c.what << ": " << run.host.messages[0];
     EXPECT_EQ(run.r.p.io.openHandles(), 0u);
