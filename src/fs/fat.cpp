@@ -522,12 +522,12 @@ void WalkFolderChains(Program& p, const Partition& part) {
     d.BackupFolderStart = 0;
   }
   if (++f.ChainStamp == 0) {  // the stamps wrapped: start the tables afresh
-    for (auto& v : f.ChainPassed) v.clear();
+    for (auto& v : f.ChainPassed) std::fill(v.begin(), v.end(), uint8_t(0));
     f.ChainStamp = 1;
   }
   for (auto& v : f.ChainPassed)
     if (v.size() != size_t(std::max(fatEntries, 0))) v.assign(size_t(std::max(fatEntries, 0)), 0);
-  const uint32_t stamp = f.ChainStamp;
+  const uint8_t stamp = f.ChainStamp;
   // Each side's chain has its own previous cluster, whose last slots may begin a long name.
   SlotsCarried carried;
 

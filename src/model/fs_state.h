@@ -106,10 +106,10 @@ struct FatState {
   int32_t FatEntryCount = 0;
   int32_t BackupOnlyState = 0;
   // The clusters a folder load has passed on each side, stamped with the load's number: a
-  // walk of thousands of folders marks only the clusters of their chains, never clears the
-  // whole table.
-  std::array<std::vector<uint32_t>, 2> ChainPassed;
-  uint32_t ChainStamp = 0;
+  // walk of thousands of folders marks only the clusters of their chains and clears the
+  // whole table once every 255 loads. One byte an entry, as a FAT32 table can be large.
+  std::array<std::vector<uint8_t>, 2> ChainPassed;
+  uint8_t ChainStamp = 0;
 };
 
 struct MftExtent {

@@ -691,6 +691,31 @@ TEST_F(RawSlotTest, DamagedChainsEnd) {
   }
 }
 
+// The clusters a load has passed are stamped with the load's number, one byte wide: across
+// the stamps' wrap a folder whose clusters were last passed 255 loads ago (with the stamp the
+// load now has) is read whole, and a looping chain still ends where it comes back.
+TEST_F(RawSlotTest, FoldersReadWholeAcrossTheStampsWrap) {
+  size_t chainSlot = img_.slotOf("CHAIN      ");
+  const uint16_t first = img_.startOf(chainSlot);
+  const uint16_t second = img_.fat(first);
+  img_.putSlotInFrontOfClusterTwo();
+  img_.setFat(second, first);
+  Program q;
+  test::UseImages(q, img_.bytes);
+  auto open = [&q](const char* name) {
+    fs::LoadSelectedPartition(q);
+    const int32_t i = FindPair(q, name);
+    ASSERT_GE(i, 0) << name;
+    test::OpenSystemFolder(q, i);
+  };
+  open("CHAIN");
+  ASSERT_EQ(q.fs.dir.PairCount, 14 + 16);
+  // 254 loads of another folder bring the stamp round to the one CHAIN's clusters carry.
+  for (int load = 0; load < 254; ++load) open("MANY");
+  open("CHAIN");
+  EXPECT_EQ(q.fs.dir.PairCount, 14 + 16);
+}
+
 TEST_F(RawSlotTest, DamagedLayoutsGiveEmptyDirectories) {
   img_.putSlotInFrontOfClusterTwo();
   load();
