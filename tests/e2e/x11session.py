@@ -89,6 +89,15 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+def away_from_a_minute_turn(margin=8):
+    """Waits, when a minute turns within `margin` seconds, until just after it: a step that
+    schedules for the next minute then has that much time before it falls due."""
+    left = 60 - time.time() % 60
+    if left < margin:
+        log("waiting %.1f s for the minute to turn" % (left + 0.5))
+        time.sleep(left + 0.5)
+
+
 def send_close_request(display_name, window):
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p

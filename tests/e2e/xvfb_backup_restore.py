@@ -19,7 +19,7 @@ import subprocess
 import sys
 import time
 
-from x11session import Failure, Session, log, send_close_request
+from x11session import Failure, Session, away_from_a_minute_turn, log, send_close_request
 
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
@@ -133,6 +133,8 @@ def run(args):
         s.wait_gone(scheduler, 20)
         page6 = page_window(s, 6, 30, other_than=(page5,))
         s.shot("page6")
+        # The demonstration schedules the start of the next minute: not in its last seconds.
+        away_from_a_minute_turn()
         s.click(page6, places["next6"], "Next")
         waiting = s.wait_window(DEMO_CAPTION, 20)
         s.shot("demo-waiting")

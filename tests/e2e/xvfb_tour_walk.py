@@ -31,7 +31,7 @@ import subprocess
 import sys
 import time
 
-from x11session import Failure, Session, log
+from x11session import Failure, Session, away_from_a_minute_turn, log
 
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
@@ -110,6 +110,21 @@ EXPECT = {
     "tour-message": NO_MIN_MAX,
     "main": {"forbid": set()},
 }
+
+
+def seconds_to(caption):
+    """Seconds from now to the time "h:mm am/pm" at the end of `caption`, today or, when that
+    has passed by more than half a day, tomorrow."""
+    m = re.search(r"([0-9]{1,2}):([0-9]{2}) ([ap])m$", caption)
+    if not m:
+        return None
+    hour = int(m.group(1)) % 12 + (12 if m.group(3) == "p" else 0)
+    now = time.time()
+    t = time.localtime(now)
+    due = time.mktime((t.tm_year, t.tm_mon, t.tm_mday, hour, int(m.group(2)), 0, 0, 0, -1))
+    if due < now - 43200:
+        due += 86400
+    return due - now
 
 
 class Walk:
@@ -245,6 +260,8 @@ class Walk:
             s.wm_close(auto)
         s.wait_gone(auto, 20)
         page6 = self.page(6, 30, other_than=(page5,))
+        # The demonstration schedules the start of the next minute: not in its last seconds.
+        away_from_a_minute_turn()
         s.click(page6, tour_next(6), "Next")
 
         if "scheduling" not in self.skip:
@@ -258,7 +275,15 @@ class Walk:
                 raise Failure("the main window is not minimized during the demonstration")
             if not s.wait_caption_matching(r"^VexaCopy - +[0-9]{1,2}:[0-9]{2} [ap]m$", 10):
                 raise Failure("the main window's minimized caption shows no backup time")
-            self.refused_close(waiting, "the demonstration's waiting message")
+            # The backup closes the waiting message at the due minute: a close request is only
+            # judged while that minute is a few seconds away.
+            left = seconds_to(s.caption_of(self.main))
+            if left is None:
+                raise Failure("the minimized caption '%s' names no time" % s.caption_of(self.main))
+            if left > 4:
+                self.refused_close(waiting, "the demonstration's waiting message")
+            else:
+                log("the due minute is %.1f s away: no close request to the waiting message" % left)
             s.wait_gone(waiting, 90)
             final = s.wait_with_shots(AUTO_DEMO_CAPTION, 120, "automatic-backup", other_than=(waiting,))
             s.shot("automatic-final")
