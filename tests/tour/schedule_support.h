@@ -14,6 +14,7 @@
 #include "ops/schedule_times.h"
 #include "platform/dates.h"
 #include "shell/harness.h"
+#include "support_qt/drawn_like.h"
 
 namespace vexa::test {
 
@@ -48,20 +49,5 @@ struct ScheduleRun {
   TourRun run;
   ManualClock* clock = nullptr;
 };
-
-// A picture box of the same size, border, font and colours as `like`, with `draw` done on it.
-template <class Draw>
-QImage drawnLike(const kit::PictureBox& like, Draw draw) {
-  QWidget parent;
-  auto* box = new kit::PictureBox(&parent);
-  box->setBorder(like.border());
-  box->resize(like.size());
-  box->setFontV(like.fontV());
-  box->setBackColor(like.backColor());
-  box->setForeColor(like.foreColor());
-  box->Cls();
-  draw(*box);
-  return box->picture();
-}
 
 }  // namespace vexa::test

@@ -14,12 +14,15 @@
 #include "fs/dirmodel.h"
 #include "ops/progress.h"
 #include "platform/dates.h"
+#include "support_qt/drawn_like.h"
 #include "shell/harness.h"
 #include "tour/operation_spy.h"
 #include "views/text.h"
 
 namespace vexa {
 namespace {
+
+using test::drawnLike;
 
 using test::Cell;
 using test::TourRun;
@@ -49,19 +52,6 @@ int64_t usedClustersByMtools(const Partition& part) {
   }
   if (digits.empty()) return -1;
   return int64_t(part.ClusterCount) - std::stoll(digits) / (int64_t(part.ClusterSectors) * 512);
-}
-
-// What a box like `like` (size, colours, font) holds after printing `lines`.
-QImage drawnLike(const kit::PictureBox& like, const std::vector<std::pair<QPoint, QString>>& lines) {
-  QWidget parent;
-  auto* box = new kit::PictureBox(&parent);
-  box->setBorder(like.border());
-  box->resize(like.size());
-  box->setFontV(like.fontV());
-  box->setForeColor(like.foreColor());
-  box->setBackColor(like.backColor());
-  for (const auto& [at, text] : lines) box->Print(at.x(), at.y(), text);
-  return box->picture().copy();
 }
 
 // The tour stands at `page` with its window shown.

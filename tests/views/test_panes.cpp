@@ -11,6 +11,7 @@
 #include "fs/system_disks.h"
 #include "model/program.h"
 #include "platform/dates.h"
+#include "support_qt/drawn_like.h"
 #include "platform/qt/system.h"
 #include "support/fixtures.h"
 #include "views/panes.h"
@@ -19,6 +20,8 @@
 
 namespace vexa {
 namespace {
+
+using test::drawnLike;
 
 struct Row {
   const char* name;
@@ -400,19 +403,6 @@ TEST_F(PanesTest, SelectionListTexts) {
   }
   p.Backups[0].LastBackup = 35627 + 22.5 / 24;  // Wednesday, July 16, 1997, 10:30 pm
   EXPECT_EQ(views::PartitionStatusText(p, 0), "Last Backup - Wednesday - July 16, 1997 at 10:30 pm");
-}
-
-// What a box like `like` (size, colours, font) holds after printing `lines`.
-QImage drawnLike(const kit::PictureBox& like, const std::vector<std::pair<QPoint, QString>>& lines) {
-  QWidget parent;
-  auto* box = new kit::PictureBox(&parent);
-  box->setBorder(like.border());
-  box->resize(like.size());
-  box->setFontV(like.fontV());
-  box->setForeColor(like.foreColor());
-  box->setBackColor(like.backColor());
-  for (const auto& [at, text] : lines) box->Print(at.x(), at.y(), text);
-  return box->picture().copy();
 }
 
 // The status of a last backup names its day and month in the locale's words; the row draws
