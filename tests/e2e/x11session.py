@@ -89,6 +89,22 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+def layout_places(session, probe, needs, env=None):
+    """The places of the controls, as the program's own layout gives them: the layout probe
+    prints one "name x y" line a place."""
+    r = subprocess.run([probe], env=env or session.env(), capture_output=True, text=True,
+                       timeout=60)
+    places = {}
+    for line in r.stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 3:
+            places[fields[0]] = (int(fields[1]), int(fields[2]))
+    for need in needs:
+        if need not in places:
+            raise Failure("the layout probe gave no place for " + need + ": " + r.stdout + r.stderr)
+    return places
+
+
 def away_from_a_minute_turn(margin=8):
     """Waits, when a minute turns within `margin` seconds, until just after it: a step that
     schedules for the next minute then has that much time before it falls due."""

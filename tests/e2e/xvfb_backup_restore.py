@@ -19,7 +19,8 @@ import subprocess
 import sys
 import time
 
-from x11session import Failure, Session, away_from_a_minute_turn, log, send_close_request
+from x11session import (Failure, Session, away_from_a_minute_turn, layout_places, log,
+                        send_close_request)
 
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
@@ -43,21 +44,6 @@ def page_window(s, page, seconds=60, shots_of=None, other_than=()):
     return s.wait_with_shots(PAGE_CAPTIONS[page], seconds, shots_of, other_than)
 
 
-def probe(session, path):
-    r = subprocess.run([path], env=session.env(), capture_output=True, text=True, timeout=60)
-    places = {}
-    for line in r.stdout.splitlines():
-        fields = line.split()
-        if len(fields) == 3:
-            places[fields[0]] = (int(fields[1]), int(fields[2]))
-    for need in ("next0", "next2", "next6", "backup", "restore", "yes", "files_backup",
-                 "menu_automatic", "automatic_select", "set"):
-        if need not in places:
-            raise Failure("the layout probe gave no place for " + need + ": " + r.stdout + r.stderr)
-    log("places", places)
-    return places
-
-
 def run(args):
     for tool in ("Xvfb", "xdotool", "xdpyinfo"):
         if not shutil.which(tool):
@@ -70,7 +56,10 @@ def run(args):
     s = Session(args.out)
     try:
         s.start_display()
-        places = probe(s, args.probe)
+        places = layout_places(s, args.probe, (
+            "next0", "next2", "next6", "backup", "restore", "yes", "files_backup",
+            "menu_automatic", "automatic_select", "set"))
+        log("places", places)
         env = s.env()
         env["VEXATOUR_DRIVES"] = args.disk
         env["XDG_CONFIG_HOME"] = os.path.join(args.out, "config")

@@ -31,7 +31,7 @@ import subprocess
 import sys
 import time
 
-from x11session import Failure, Session, away_from_a_minute_turn, log
+from x11session import Failure, Session, away_from_a_minute_turn, layout_places, log
 
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
@@ -374,22 +374,6 @@ def writes_in(trace, allowed_dirs):
     return bad
 
 
-def probe(session, path, disk):
-    env = session.env()
-    env["VEXATOUR_DRIVES"] = disk
-    r = subprocess.run([path], env=env, capture_output=True, text=True, timeout=60)
-    places = {}
-    for line in r.stdout.splitlines():
-        fields = line.split()
-        if len(fields) == 3:
-            places[fields[0]] = (int(fields[1]), int(fields[2]))
-    for need in ("backup", "restore", "yes", "menubar", "menu_automatic", "menu_integrity",
-                 "automatic_select"):
-        if need not in places:
-            raise Failure("the layout probe gave no place for " + need + ": " + r.stdout + r.stderr)
-    return places
-
-
 def run(args):
     for tool in ("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop"):
         if not shutil.which(tool):
@@ -410,10 +394,12 @@ def run(args):
     try:
         s.start_display()
         s.start_window_manager()
-        places = probe(s, args.probe, args.disk)
-        log("places", places)
         env = s.env()
         env["VEXATOUR_DRIVES"] = args.disk
+        places = layout_places(s, args.probe, ("backup", "restore", "yes", "menubar",
+                                               "menu_automatic", "menu_integrity",
+                                               "automatic_select"), env)
+        log("places", places)
         env["XDG_CONFIG_HOME"] = config
         # The toolkit's caches and runtime files go to the walk's own folders, which the
         # read-only check looks at apart from the settings.
