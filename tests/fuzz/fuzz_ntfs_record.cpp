@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/input_lists.h"
 #include "fs/ntfs_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,19 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::platform::Bytes rec(buf);
   volatile int64_t sink = 0;
   std::vector<int32_t> pending;
-  // A list in clusters is read from the input itself, sector n at byte 512 n.
-  nt::ListReader lists;
-  lists.sectorsPerCluster = size ? 1 + data[size - 1] % 8 : 1;
-  lists.load = [&](const std::vector<vexa::SectorRun>& runs, std::vector<uint8_t>& out) {
-    out.clear();
-    for (const vexa::SectorRun& r : runs) {
-      const uint64_t from = uint64_t(uint32_t(r.FirstSector)) * 512;
-      const uint64_t n = uint64_t(uint32_t(r.Sectors)) * 512;
-      if (from > size || n > size - from) return false;
-      out.insert(out.end(), data + from, data + from + n);
-    }
-    return true;
-  };
+  // A list in clusters is read from the input itself.
+  auto lists = vexa::fuzz::ListsFromInput(data, size, size ? 1 + data[size - 1] % 8 : 1);
   nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
     nt::AttributeListRecords(rec, a, uint16_t(a.type), 0, pending, &lists);
     sink = sink + int64_t(pending.size());
