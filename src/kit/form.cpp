@@ -349,10 +349,11 @@ void Form::closeEvent(QCloseEvent* e) {
 bool Form::event(QEvent* e) {
   // Sent after the native window is made and before it is mapped: the moment the window
   // manager's hints must be in place.
-  if (e->type() == QEvent::Show && isWindow()) useOwnFrameIfNeeded();
-  if (e->type() == QEvent::Show && isWindow())
+  if (e->type() == QEvent::Show && isWindow()) {
+    useOwnFrameIfNeeded();
     ApplyDesktopHints(this, HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_,
                                       state_ == WindowState::Maximized}));
+  }
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
     // in order; each was already announced by its Show.
