@@ -142,7 +142,7 @@ void ConnectPanes(Program& p, forms::frmMain& f) {
     DrawPanes(p, f);
   };
   auto open = [&p, &f](Side side) {
-    if (p.TourPage != 7) return;
+    if (p.TourPage != TourPage::DirectoryPanes) return;
     p.view.PaneRow = int16_t(p.view.LastMouseY / kRow);
     p.view.LongNameShown = false;
     descend(p, f, side);
