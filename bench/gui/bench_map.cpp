@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     // The copy body in the progress view, as the backup runs it after its verify.
     p.host->showOperationLayout();
-    p.progressView->showStatusLabels();
+    p.progressView->showStatusLines();
     p.fs.OperationModeFlag = false;
     p.fs.dir.CurrentPartition = 0;
     QElapsedTimer t;

@@ -14,7 +14,7 @@ struct ProgressState {
   int32_t BlockSize = 0;       // units per cell
   int32_t BlockCount = 0;      // cells of the blank map
   int32_t BlockUnitsLeft = 0;  // units still missing before the current cell is complete
-  int32_t UnitsRemaining = 0;  // Status5
+  int32_t UnitsRemaining = 0;  // the units-left line
   int32_t UnitsDone = 0;
   int32_t UnitsTotal = 0;      // the units that make 100 percent
   int16_t BarPosition = 0;     // 0 .. 304

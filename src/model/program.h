@@ -14,6 +14,7 @@
 #include "model/ops_state.h"
 #include "model/schedule_state.h"
 #include "model/shell_state.h"
+#include "model/tour_page.h"
 #include "model/views.h"
 #include "platform/dates.h"
 #include "platform/device.h"
@@ -77,7 +78,7 @@ struct Program {
 
   int32_t MajorVersion = 4;
   int32_t PlatformId = 2;
-  int16_t TourPage = 0;
+  int16_t TourPage = 0;  // a TourPage::Page
   bool DialogReady = false;
   uint8_t ScheduleWatch = 1;  // kWatch*
   ScheduleState schedule;

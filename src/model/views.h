@@ -29,8 +29,21 @@ class LoadView {
 // The cell pictures of the progress map.
 enum class MapCell { Blank, Verify, Backup, Restore };
 
-// The status labels an operation writes.
-enum class StatusLabel { Status1, Status2, Status4, Status5, Status6, Status9, Status11, Status12 };
+// The lines of the status panel an operation writes, by what each shows.
+enum class StatusLine {
+  Task,          // what is done to which drive ("Verifying Logical drive C: on ...")
+  Block,         // what one cell of the map stands for ("Each Block equals 28 clusters")
+  UnitsCaption,  // the caption before the units left ("Clusters remaining on this partition equals")
+  UnitsLeft,     // the count of units left
+  Percent,       // the part done, "0%" to "100%"
+  Estimate,      // "Estimated time equals " and hh:mm:ss
+  Elapsed,       // the time since the operation's start, hh:mm:ss
+  Phase,         // the kind of partition and operation ("Verifying a MSDOS partition")
+};
+
+// What the units left count: the caption before them differs in length, and the count is
+// placed after it.
+enum class UnitsKind { Clusters, Tracks };
 
 // The main window's progress view: the map, the bar, the status labels and the clock boxes.
 class ProgressView {
@@ -46,12 +59,12 @@ class ProgressView {
   virtual void clearBar() {}
   // The bar's red slice painted at every x from `fromX` to `toX` inclusive.
   virtual void paintBar(int /*fromX*/, int /*toX*/) {}
-  // A status label's caption; with `refresh` it is repainted at once.
-  virtual void setStatus(StatusLabel /*label*/, const std::string& /*text*/, bool /*refresh*/) {}
-  // Status5's left edge in twips.
-  virtual void setStatus5Left(int /*twips*/) {}
-  // Status1, 2, 4, 5, 6, 9, 10, 11 and 12 made visible.
-  virtual void showStatusLabels() {}
+  // A status line's text; with `refresh` it is repainted at once.
+  virtual void setStatus(StatusLine /*line*/, const std::string& /*text*/, bool /*refresh*/) {}
+  // The units-left count placed after the caption for clusters or for tracks.
+  virtual void placeUnitsLeft(UnitsKind /*kind*/) {}
+  // Every status line made visible, with the elapsed time's caption.
+  virtual void showStatusLines() {}
   // ProgressFrame's caption.
   virtual void setProgressCaption(const std::string& /*text*/) {}
   // The main window's Date and Time boxes, each repainted at once.

@@ -30,10 +30,10 @@ void StartCopyView(Program& p, int partition, const char* caption) {
   v.setProgressCaption(caption);
   // The restore keeps no duration of its own: the last backup's is the nearest measure of a
   // copy of the same clusters.
-  v.setStatus(StatusLabel::Status9, EstimateText(BackupStateOf(p, partition).BackupSeconds),
+  v.setStatus(StatusLine::Estimate, EstimateText(BackupStateOf(p, partition).BackupSeconds),
               false);
-  v.setStatus(StatusLabel::Status11, "00:00:00", false);
-  v.showStatusLabels();
+  v.setStatus(StatusLine::Elapsed, "00:00:00", false);
+  v.showStatusLines();
 }
 
 void RunCopyBody(Program& p, int partition) {
@@ -60,7 +60,7 @@ std::string CopyText(const Program& p, const char* onBackup, const char* fromBac
 }
 
 void ShowBlocks(Program& p) {
-  p.progressView->setStatus(StatusLabel::Status2,
+  p.progressView->setStatus(StatusLine::Block,
                             "Each Block equals " + std::to_string(p.progress.BlockSize) +
                                 " clusters",
                             false);
@@ -79,8 +79,8 @@ void BackupPartition(Program& p, int partition) {
   ProgressView& v = *p.progressView;
   p.fs.OperationModeFlag = false;
   VerifyPartition(p, partition);
-  v.setStatus(StatusLabel::Status4, "Clusters remaining on this partition equals", false);
-  v.setStatus5Left(kStatus5ClustersLeft);
+  v.setStatus(StatusLine::UnitsCaption, "Clusters remaining on this partition equals", false);
+  v.placeUnitsLeft(UnitsKind::Clusters);
   StartCopyView(p, partition, "Backup Status");
   p.progress.OperationStartTick = p.GetTickCount();
   p.host->setMainCloseEnabled(false);
@@ -154,14 +154,14 @@ void CopyFatPartition(Program& p) {
                              : fs::CountUsedFatClusters(fat, part.ClusterCount);
   part.UsedClusters = used;
 
-  v.setStatus(StatusLabel::Status1,
+  v.setStatus(StatusLine::Task,
               CopyText(p, " on a simulated backup disk", " from  a simulated backup disk"), false);
   const char* kind = wide ? "FAT32" : "MSDOS";
-  v.setStatus(StatusLabel::Status12,
+  v.setStatus(StatusLine::Phase,
               std::string(Restoring(p) ? "Restoring a " : "Backing up a ") + kind + " partition",
               false);
-  v.setStatus(StatusLabel::Status5, std::to_string(used), false);
-  v.setStatus(StatusLabel::Status6, "0%", false);
+  v.setStatus(StatusLine::UnitsLeft, std::to_string(used), false);
+  v.setStatus(StatusLine::Percent, "0%", false);
   v.clearBar();
   v.refreshMain();
 
@@ -197,12 +197,12 @@ void CopyNtfsPartition(Program& p) {
   d.SectorsPerRecord = int32_t(part.RecordSectors);
   p.ops.PhaseStartTick = p.GetTickCount();
 
-  v.setStatus(StatusLabel::Status1,
+  v.setStatus(StatusLine::Task,
               CopyText(p, " on a simiulated backup disk", " from a simiulated backup disk"), false);
-  v.setStatus(StatusLabel::Status12,
+  v.setStatus(StatusLine::Phase,
               Restoring(p) ? "Restoring a NTFS partition" : "Backing up a NTFS partition", false);
-  v.setStatus(StatusLabel::Status5, std::to_string(part.UsedClusters), false);
-  v.setStatus(StatusLabel::Status6, "0%", false);
+  v.setStatus(StatusLine::UnitsLeft, std::to_string(part.UsedClusters), false);
+  v.setStatus(StatusLine::Percent, "0%", false);
   v.clearBar();
   v.refreshMain();
 
@@ -220,13 +220,13 @@ void CopyNtfsPartition(Program& p) {
   ReadBadClusters(p, Side::Backup, part);
   MarkBadClusterBits(p);
   CountUsedClusters(p, part);
-  v.setStatus(StatusLabel::Status12,
+  v.setStatus(StatusLine::Phase,
               Restoring(p) ? "Restoring a NTFS partition" : "Backing up a NTFS partition", true);
 
   s.UnitCount = p.progress.UsedClusterCount;
   ComputeBlocks(p, kFsNtfs);
   ShowBlocks(p);
-  v.setStatus(StatusLabel::Status5, std::to_string(s.UnitCount), false);
+  v.setStatus(StatusLine::UnitsLeft, std::to_string(s.UnitCount), false);
   v.refreshMain();
   DrawBlankMap(p);
   StartUnits(p);

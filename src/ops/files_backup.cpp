@@ -668,7 +668,6 @@ void FilesBackup(Program& p) {
   f.Report = FilesBackupReport(w.FolderCount, w.FileCount, f.ChangeCount, f.BytesChanged,
                                f.EndTick - p.ops.PhaseStartTick);
   host.showMessage(f.Report, 0);
-  p.TourPage = 5;
 }
 
 }  // namespace vexa::ops

@@ -293,28 +293,12 @@ void UpdateCheckElapsed(Program& p) {
   p.host->setIntegrityElapsed(HoursMinutesSeconds(seconds));
 }
 
-int DaysInMonth(int year, int month) {
-  switch (month) {
-    case 2: {
-      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-      return leap ? 29 : 28;
-    }
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-      return 30;
-    default:
-      return 31;
-  }
-}
-
 double NextCheckDate(uint16_t frequency, double today, double current) {
   const double day = std::floor(today);
   switch (frequency) {
     case kCheckMonthly: {
       const platform::DateParts parts = platform::SplitDate(day);
-      return day + DaysInMonth(parts.year, parts.month);
+      return day + platform::DaysInMonth(parts.year, parts.month);
     }
     case kCheckWeekly:
       return day + 7;

@@ -38,8 +38,6 @@ bool ReadCheckBitmap(Program& p, const Partition& part);
 // Label6 from the whole seconds since PhaseStartTick, when they differ from the ones shown.
 void UpdateCheckElapsed(Program& p);
 
-// The days of a month (February 29 in a leap year).
-int DaysInMonth(int year, int month);
 // The next check's date after a check on `today` (a date value; its time of day is dropped):
 // a month of days, a week or a day on, by the frequency; `current` for Always (and for a
 // frequency the dialog does not offer).

@@ -9,10 +9,6 @@
 
 namespace vexa::ops {
 
-// Status5's left edge after a clusters caption and after the tracks caption (twips).
-constexpr int kStatus5ClustersLeft = 3420;
-constexpr int kStatus5TracksLeft = 3330;
-
 // Whether the volume list has an entry at `partition`.
 inline bool HasPartition(const Program& p, int partition) {
   return partition >= 0 && size_t(partition) < p.disk.VolumeList.size();

@@ -38,7 +38,7 @@ void CompleteCell(Program& p, MapCell cell) {
   PaintCurrentCell(p, cell);
   s.UnitsRemaining -= s.BlockSize;
   UpdateProgressBar(p);
-  p.progressView->setStatus(StatusLabel::Status5, std::to_string(s.UnitsRemaining), true);
+  p.progressView->setStatus(StatusLine::UnitsLeft, std::to_string(s.UnitsRemaining), true);
   UpdateElapsedTime(p);
   if (s.MapColumn == kMapColumns - 1) {
     s.MapColumn = 0;
@@ -52,11 +52,11 @@ void CompleteCell(Program& p, MapCell cell) {
 void FinishMap(Program& p, MapCell cell) {
   ProgressState& s = p.progress;
   if (s.BlockUnitsLeft != 0 && s.BlockUnitsLeft != s.BlockSize) PaintCurrentCell(p, cell);
-  p.progressView->setStatus(StatusLabel::Status5, "0", true);
+  p.progressView->setStatus(StatusLine::UnitsLeft, "0", true);
   UpdateElapsedTime(p);
   UpdateProgressBar(p);
   // An operation of no units (a drive that could not be read) stays at its "0%".
-  if (s.UnitsTotal > 0) p.progressView->setStatus(StatusLabel::Status6, "100%", false);
+  if (s.UnitsTotal > 0) p.progressView->setStatus(StatusLine::Percent, "100%", false);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void StartOperationClock(Program& p) {
   s.ShownMinute = int16_t(now.minute);
   s.ShownDay = int16_t(now.day);
   s.OperationStartTick = p.GetTickCount();
-  p.progressView->setStatus(StatusLabel::Status11, "00:00:00", false);
+  p.progressView->setStatus(StatusLine::Elapsed, "00:00:00", false);
 }
 
 void ComputeBlocks(Program& p, uint16_t fsType) {
@@ -180,7 +180,7 @@ void UpdateProgressBar(Program& p) {
   const int64_t done = std::clamp<int64_t>(s.UnitsDone, 0, s.UnitsTotal);
   const int64_t x = RoundHalfEven(done * kBarLastX, s.UnitsTotal);
   if (x == s.BarPosition) return;
-  p.progressView->setStatus(StatusLabel::Status6,
+  p.progressView->setStatus(StatusLine::Percent,
                             std::to_string(done * 100 / s.UnitsTotal) + "%", false);
   p.progressView->paintBar(s.BarPosition, int(x));
   s.BarPosition = int16_t(x);
@@ -195,7 +195,7 @@ void UpdateElapsedTime(Program& p) {
   s.ElapsedHours = int16_t(std::min<uint32_t>(seconds / 3600, 32767));
   s.ElapsedMinutes = int16_t(seconds % 3600 / 60);
   s.ElapsedRest = int16_t(seconds % 60);
-  p.progressView->setStatus(StatusLabel::Status11, HoursMinutesSeconds(seconds), true);
+  p.progressView->setStatus(StatusLine::Elapsed, HoursMinutesSeconds(seconds), true);
 
   const double now = p.Now();
   const platform::DateParts parts = platform::SplitDate(now);

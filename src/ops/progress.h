@@ -1,7 +1,7 @@
 // The progress map's arithmetic: blocks of units, one cell a block, the bar, the remaining
 // count, the percentage and the elapsed time, drawn through the program's ProgressView. The
 // operations set the unit count and call these in the order of an operation:
-//   StartOperationClock; UnitCount = n; ComputeBlocks; (Status6 "0%", ClearBar, refresh);
+//   StartOperationClock; UnitCount = n; ComputeBlocks; (the percent line "0%", ClearBar, refresh);
 //   DrawBlankMap; StartUnits; StepVerify or StepCopy per unit or group; Finish*Map.
 #pragma once
 
@@ -29,8 +29,8 @@ CellPlace CellAt(int column, int row);
 // Seconds as hours, minutes and seconds, each of two digits ("03:02:05").
 std::string HoursMinutesSeconds(int64_t seconds);
 
-// ShownMinute and ShownDay from the present time, OperationStartTick from the ticks, Status11
-// "00:00:00".
+// ShownMinute and ShownDay from the present time, OperationStartTick from the ticks, the
+// elapsed line "00:00:00".
 void StartOperationClock(Program& p);
 // BlockSize, BlockCount and BlockUnitsLeft from UnitCount and the file-system type: FAT the
 // ceiling of UnitCount / MapCapacity, NTFS the larger of 8 and that. A unit count of 0 or below
@@ -49,9 +49,9 @@ void StepVerifyUnits(Program& p, int64_t units);
 void StepCopy(Program& p);
 void FinishVerifyMap(Program& p);
 void FinishCopyMap(Program& p);
-// Brings the bar and Status6 up to UnitsDone, only when the bar's pixel moves.
+// Brings the bar and the percent line up to UnitsDone, only when the bar's pixel moves.
 void UpdateProgressBar(Program& p);
-// Status11 from the ticks since OperationStartTick; the Date and Time boxes when the day or
+// The elapsed line from the ticks since OperationStartTick; the Date and Time boxes when the day or
 // the minute changed.
 void UpdateElapsedTime(Program& p);
 // UsedClusterCount: the set bits of VolumeBitmap whose cluster is below the partition's

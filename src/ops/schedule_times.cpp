@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "model/program.h"
-#include "ops/integrity.h"
+#include "platform/dates.h"
 
 namespace vexa::ops {
 
 int DaysInMonthOf(double date) {
   const platform::DateParts d = platform::SplitDate(date);
-  return DaysInMonth(d.year, d.month);
+  return platform::DaysInMonth(d.year, d.month);
 }
 
 double CandidateTime(uint16_t frequency, double now, int day, int hour, int minute) {

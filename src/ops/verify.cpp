@@ -15,10 +15,10 @@ void VerifyPartition(Program& p, int partition) {
   p.host->showOperationLayout();
   StartOperationClock(p);
   v.setProgressCaption("Verify Status");
-  v.setStatus(StatusLabel::Status9, EstimateText(BackupStateOf(p, partition).VerifySeconds),
+  v.setStatus(StatusLine::Estimate, EstimateText(BackupStateOf(p, partition).VerifySeconds),
               false);
-  v.setStatus(StatusLabel::Status11, "00:00:00", false);
-  v.showStatusLabels();
+  v.setStatus(StatusLine::Elapsed, "00:00:00", false);
+  v.showStatusLines();
   p.progress.OperationStartTick = p.GetTickCount();
   v.setBusyPointer(true);
 
@@ -44,20 +44,20 @@ void VerifyFatPartition(Program& p) {
   const int partition = p.fs.dir.CurrentPartition;
   const Partition& part = p.currentPartition();
   p.ops.PhaseStartTick = p.GetTickCount();
-  v.setStatus(StatusLabel::Status4, "Clusters remaining on this partition equals", false);
-  v.setStatus5Left(kStatus5ClustersLeft);
+  v.setStatus(StatusLine::UnitsCaption, "Clusters remaining on this partition equals", false);
+  v.placeUnitsLeft(UnitsKind::Clusters);
   s.UnitCount = int32_t(std::min<uint32_t>(part.ClusterCount, uint32_t(INT32_MAX)));
   ComputeBlocks(p, part.FsType);
-  v.setStatus(StatusLabel::Status1,
+  v.setStatus(StatusLine::Task,
               "Verifying Logical drive " + LetterText(partition) + ":" +
                   " on a simulated backup disk",
               false);
-  v.setStatus(StatusLabel::Status2, "Each Block equals " + std::to_string(s.BlockSize) + " clusters",
+  v.setStatus(StatusLine::Block, "Each Block equals " + std::to_string(s.BlockSize) + " clusters",
               false);
-  v.setStatus(StatusLabel::Status5, std::to_string(s.UnitCount), false);
-  v.setStatus(StatusLabel::Status6, "0%", false);
+  v.setStatus(StatusLine::UnitsLeft, std::to_string(s.UnitCount), false);
+  v.setStatus(StatusLine::Percent, "0%", false);
   v.clearBar();
-  v.setStatus(StatusLabel::Status12,
+  v.setStatus(StatusLine::Phase,
               IsFat32(part.FsType) ? "Verifying a FAT32 partition" : "Verifying a MSDOS partition",
               false);
   v.refreshMain();
@@ -74,16 +74,16 @@ void VerifyNtfsPartition(Program& p) {
   const int partition = p.fs.dir.CurrentPartition;
   const Partition& part = p.currentPartition();
   p.ops.PhaseStartTick = p.GetTickCount();
-  v.setStatus(StatusLabel::Status1,
+  v.setStatus(StatusLine::Task,
               "Verifying Logical drive " + LetterText(partition) + ":" +
                   " on a simulated backup disk",
               false);
-  v.setStatus(StatusLabel::Status4, "Tracks remaining on this partition equals", false);
-  v.setStatus5Left(kStatus5TracksLeft);
-  v.setStatus(StatusLabel::Status5, "0", false);
-  v.setStatus(StatusLabel::Status6, "0%", false);
+  v.setStatus(StatusLine::UnitsCaption, "Tracks remaining on this partition equals", false);
+  v.placeUnitsLeft(UnitsKind::Tracks);
+  v.setStatus(StatusLine::UnitsLeft, "0", false);
+  v.setStatus(StatusLine::Percent, "0%", false);
   v.clearBar();
-  v.setStatus(StatusLabel::Status12, "Verifying a NTFS partition", false);
+  v.setStatus(StatusLine::Phase, "Verifying a NTFS partition", false);
   v.refreshMain();
 
   // The tracks of the partition less one. No cylinders or no heads would give -1: no tracks
@@ -98,9 +98,9 @@ void VerifyNtfsPartition(Program& p) {
     s.BlockSize = 0;
     s.BlockCount = 0;
   }
-  v.setStatus(StatusLabel::Status2, "Each Block equals " + std::to_string(s.BlockSize) + " tracks",
+  v.setStatus(StatusLine::Block, "Each Block equals " + std::to_string(s.BlockSize) + " tracks",
               false);
-  v.setStatus(StatusLabel::Status5, std::to_string(s.UnitCount), false);
+  v.setStatus(StatusLine::UnitsLeft, std::to_string(s.UnitCount), false);
   v.refreshMain();
   DrawBlankMap(p);
   StartUnits(p);

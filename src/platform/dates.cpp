@@ -105,6 +105,22 @@ DateParts SplitDate(double value) {
   return p;
 }
 
+int DaysInMonth(int year, int month) {
+  switch (month) {
+    case 2: {
+      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+      return leap ? 29 : 28;
+    }
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    default:
+      return 31;
+  }
+}
+
 double SystemNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

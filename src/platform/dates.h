@@ -22,6 +22,8 @@ double DateSerial(int year, int month, int day);
 // The fraction of a day of the given time of day.
 double TimeSerial(int hour, int minute, int second);
 DateParts SplitDate(double value);
+// The days of a month (February 29 in a leap year).
+int DaysInMonth(int year, int month);
 
 // The system's present local date and time as a date value (to the millisecond). The program
 // asks its clock (model/clock.h), which reads this.

@@ -19,6 +19,51 @@ namespace {
 
 constexpr int kRowPx = 14;
 
+// The dialog's controls by what each holds; the form keeps the design's names.
+struct Controls {
+  explicit Controls(forms::frmAuto& f)
+      : nextBackupText(f.Text1),
+        dayCaption(f.Label2),
+        hourCaption(f.Label3),
+        dayText(f.Text2),
+        hourText(f.Text3),
+        minuteText(f.Text4),
+        daySpin(f.Scroll2),
+        hourSpin(f.Scroll3),
+        minuteSpin(f.Scroll4),
+        monthly(f.Option1),
+        weekly(f.Option2),
+        daily(f.Option3),
+        hourly(f.Option4),
+        enabledSwitch(f.Check1),
+        filesSwitch(f.Check2),
+        list(f.Selectbox),
+        listBar(f.Indexbox),
+        listScroll(f.Selectscroll),
+        setButton(f.Command1),
+        backupNow(f.Command2) {}
+  kit::TextBox* nextBackupText;
+  kit::Label* dayCaption;   // " Day" or " Weekday"
+  kit::Label* hourCaption;
+  kit::TextBox* dayText;    // the day of the month or the weekday
+  kit::TextBox* hourText;
+  kit::TextBox* minuteText;
+  kit::VScrollBar* daySpin;
+  kit::VScrollBar* hourSpin;
+  kit::VScrollBar* minuteSpin;
+  kit::OptionButton* monthly;
+  kit::OptionButton* weekly;
+  kit::OptionButton* daily;
+  kit::OptionButton* hourly;
+  kit::CheckBox* enabledSwitch;
+  kit::CheckBox* filesSwitch;
+  kit::PictureBox* list;    // the partition list
+  kit::PictureBox* listBar; // its selection bar
+  kit::VScrollBar* listScroll;
+  kit::Button* setButton;
+  kit::Button* backupNow;
+};
+
 uint16_t frequencyOf(const Program& p) { return p.State.ScheduleFlags & kFrequencyMask; }
 
 void setFrequency(Program& p, uint16_t frequency) {
@@ -32,8 +77,9 @@ int partitionCount(const Program& p) {
 // The next backup for the set frequency from the three spins, a period on when it is not
 // later than now.
 double recomputed(Program& p, forms::frmAuto& f) {
-  return ops::NextTime(frequencyOf(p), p.Now(), f.Scroll2->value(), f.Scroll3->value(),
-                       f.Scroll4->value(), p.schedule.DaysInMonth);
+  const Controls c(f);
+  return ops::NextTime(frequencyOf(p), p.Now(), c.daySpin->value(), c.hourSpin->value(),
+                       c.minuteSpin->value(), p.schedule.DaysInMonth);
 }
 
 bool isFrequency(uint16_t f) { return f == kMonthly || f == kWeekly || f == kDaily || f == kHourly; }
@@ -41,17 +87,18 @@ bool isFrequency(uint16_t f) { return f == kMonthly || f == kWeekly || f == kDai
 void minuteStep(shell::Windows& w, forms::frmAuto& f) {
   Program& p = w.p;
   if (!p.DialogReady) return;
-  int v = f.Scroll4->value();
+  const Controls c(f);
+  int v = c.minuteSpin->value();
   // Past either end the spin wraps round; the wrap runs this step again, and this run goes on
   // with the wrapped value to the same result.
   if (v == -1) {
-    f.Scroll4->setValueV(59);
+    c.minuteSpin->setValueV(59);
     v = 59;
   } else if (v == 60) {
-    f.Scroll4->setValueV(0);
+    c.minuteSpin->setValueV(0);
     v = 0;
   }
-  f.Text4->setTextValue(views::ProgramText(ops::MinuteText(v)));
+  c.minuteText->setTextValue(views::ProgramText(ops::MinuteText(v)));
   if (isFrequency(frequencyOf(p))) p.State.NextBackup = recomputed(p, f);
   ShowNextBackupText(w, f);
 }
@@ -59,15 +106,16 @@ void minuteStep(shell::Windows& w, forms::frmAuto& f) {
 void hourStep(shell::Windows& w, forms::frmAuto& f) {
   Program& p = w.p;
   if (!p.DialogReady) return;
-  int v = f.Scroll3->value();
+  const Controls c(f);
+  int v = c.hourSpin->value();
   if (v == -1) {
-    f.Scroll3->setValueV(23);
+    c.hourSpin->setValueV(23);
     v = 23;
   } else if (v == 24) {
-    f.Scroll3->setValueV(0);
+    c.hourSpin->setValueV(0);
     v = 0;
   }
-  f.Text3->setTextValue(views::ProgramText(ops::HourText(v)));
+  c.hourText->setTextValue(views::ProgramText(ops::HourText(v)));
   // An hourly schedule takes the present hour: the hour spin does not move it.
   const uint16_t freq = frequencyOf(p);
   if (freq == kMonthly || freq == kWeekly || freq == kDaily) p.State.NextBackup = recomputed(p, f);
@@ -77,31 +125,32 @@ void hourStep(shell::Windows& w, forms::frmAuto& f) {
 void dayStep(shell::Windows& w, forms::frmAuto& f) {
   Program& p = w.p;
   if (!p.DialogReady) return;
-  int v = f.Scroll2->value();
+  const Controls c(f);
+  int v = c.daySpin->value();
   const double now = p.Now();
   if (frequencyOf(p) == kMonthly) {
     const int days = p.schedule.DaysInMonth;
     if (v == 0) {
-      f.Scroll2->setValueV(days);
+      c.daySpin->setValueV(days);
       v = days;
     } else if (v == days + 1) {
-      f.Scroll2->setValueV(1);
+      c.daySpin->setValueV(1);
       v = 1;
     }
-    f.Text2->setTextValue(views::ProgramText(ops::DayText(v)));
-    double next = ops::CandidateTime(kMonthly, now, v, f.Scroll3->value(), f.Scroll4->value());
+    c.dayText->setTextValue(views::ProgramText(ops::DayText(v)));
+    double next = ops::CandidateTime(kMonthly, now, v, c.hourSpin->value(), c.minuteSpin->value());
     if (next < now) next += days;
     p.State.NextBackup = next;
   } else {
     if (v == 0) {
-      f.Scroll2->setValueV(7);
+      c.daySpin->setValueV(7);
       v = 7;
     } else if (v == 8) {
-      f.Scroll2->setValueV(1);
+      c.daySpin->setValueV(1);
       v = 1;
     }
-    f.Text2->setTextValue(views::ProgramText(ops::WeekdayText(v)));
-    double next = ops::CandidateTime(kWeekly, now, v, f.Scroll3->value(), f.Scroll4->value());
+    c.dayText->setTextValue(views::ProgramText(ops::WeekdayText(v)));
+    double next = ops::CandidateTime(kWeekly, now, v, c.hourSpin->value(), c.minuteSpin->value());
     if (!(next > now)) next += 7;
     p.State.NextBackup = next;
   }
@@ -119,8 +168,10 @@ void optionStep(shell::Windows& w, forms::frmAuto& f, uint16_t frequency) {
   ShowSchedule(w, f);
 }
 
-void setEnabledCaption(forms::frmAuto& f, bool on) { f.Check1->setCaption(on ? "Enabled" : "Disabled"); }
-void setFilesCaption(forms::frmAuto& f, bool on) { f.Check2->setCaption(on ? "Files" : "Full"); }
+void setEnabledCaption(forms::frmAuto& f, bool on) {
+  Controls(f).enabledSwitch->setCaption(on ? "Enabled" : "Disabled");
+}
+void setFilesCaption(forms::frmAuto& f, bool on) { Controls(f).filesSwitch->setCaption(on ? "Files" : "Full"); }
 
 void enabledStep(shell::Windows& w, forms::frmAuto& f) {
   Program& p = w.p;
@@ -143,7 +194,7 @@ void filesStep(shell::Windows& w, forms::frmAuto& f) {
 // The partition at visible row `row`, or -1 for a row that holds none.
 int partitionAtRow(shell::Windows& w, forms::frmAuto& f, int row) {
   if (row < 0 || row >= ScheduleListRows(w)) return -1;
-  const int pi = row + f.Selectscroll->value();
+  const int pi = row + Controls(f).listScroll->value();
   return pi < partitionCount(w.p) ? pi : -1;
 }
 
@@ -158,7 +209,7 @@ int chooseRow(shell::Windows& w, forms::frmAuto& f) {
 
 void listKey(shell::Windows& w, forms::frmAuto& f, int key) {
   ProgramState& s = w.p.State;
-  kit::VScrollBar* sb = f.Selectscroll;
+  kit::VScrollBar* sb = Controls(f).listScroll;
   const int rows = ScheduleListRows(w);
   switch (key) {
     case Qt::Key_Home:
@@ -191,19 +242,20 @@ void listKey(shell::Windows& w, forms::frmAuto& f, int key) {
 
 // The list's size for n partitions: all of them up to five, else five and the scroll bar.
 void sizeList(shell::Windows& w, forms::frmAuto& f) {
+  const Controls c(f);
   const int n = partitionCount(w.p);
   if (n < 6) {
-    f.Selectscroll->setMax(0);
-    f.Selectscroll->setValueV(0);
-    f.Selectscroll->hide();
-    kit::setHeightTw(f.Selectbox, n * 210 + 60);
-    kit::setTopTw(f.Command2, n * 210 + 2670);
+    c.listScroll->setMax(0);
+    c.listScroll->setValueV(0);
+    c.listScroll->hide();
+    kit::setHeightTw(c.list, n * 210 + 60);
+    kit::setTopTw(c.backupNow, n * 210 + 2670);
     f.setHeightTw(n * 210 + 3435);
   } else {
     // A value above the new maximum comes down to it.
-    f.Selectscroll->setMin(0);
-    f.Selectscroll->setMax(n - 5);
-    f.Selectscroll->show();
+    c.listScroll->setMin(0);
+    c.listScroll->setMax(n - 5);
+    c.listScroll->show();
   }
 }
 
@@ -212,100 +264,104 @@ void sizeList(shell::Windows& w, forms::frmAuto& f) {
 int ScheduleListRows(shell::Windows& w) { return std::min(partitionCount(w.p), 5); }
 
 void ShowNextBackupText(shell::Windows& w, forms::frmAuto& f) {
-  f.Text1->setTextValue(views::ProgramText(ops::NextBackupText(w.p.State.NextBackup, w.p.dateNames)));
+  Controls(f).nextBackupText->setTextValue(
+      views::ProgramText(ops::NextBackupText(w.p.State.NextBackup, w.p.dateNames)));
 }
 
 void ShowSchedule(shell::Windows& w, forms::frmAuto& f) {
   Program& p = w.p;
+  const Controls c(f);
   // Each line reads NextBackup afresh: the steps of the lines before may have moved it.
   auto next = [&p] { return platform::SplitDate(p.State.NextBackup); };
-  const std::initializer_list<QWidget*> dayAndHour = {f.Label2, f.Label3, f.Text2,
-                                                      f.Text3,  f.Scroll2, f.Scroll3};
-  for (QWidget* c : dayAndHour) c->hide();
-  f.Scroll3->setValueV(next().hour);
+  const std::initializer_list<QWidget*> dayAndHour = {c.dayCaption, c.hourCaption, c.dayText,
+                                                      c.hourText,   c.daySpin,     c.hourSpin};
+  for (QWidget* control : dayAndHour) control->hide();
+  c.hourSpin->setValueV(next().hour);
   const uint16_t freq = frequencyOf(p);
   if (freq == kMonthly) {
-    f.Option1->setValue(true);
-    f.Label2->setCaption(" Day");
+    c.monthly->setValue(true);
+    c.dayCaption->setCaption(" Day");
     const int day = next().day;
-    f.Text2->setTextValue(views::ProgramText(ops::DayText(day)));
-    f.Scroll2->setValueV(day);
-    for (QWidget* c : dayAndHour) c->show();
+    c.dayText->setTextValue(views::ProgramText(ops::DayText(day)));
+    c.daySpin->setValueV(day);
+    for (QWidget* control : dayAndHour) control->show();
   } else {
-    f.Option1->setValue(false);
+    c.monthly->setValue(false);
   }
   if (freq == kWeekly) {
-    f.Option2->setValue(true);
-    f.Label2->setCaption(" Weekday");
+    c.weekly->setValue(true);
+    c.dayCaption->setCaption(" Weekday");
     const int weekday = next().weekday;
-    f.Scroll2->setValueV(weekday);
-    f.Text2->setTextValue(views::ProgramText(ops::WeekdayText(weekday)));
-    for (QWidget* c : dayAndHour) c->show();
+    c.daySpin->setValueV(weekday);
+    c.dayText->setTextValue(views::ProgramText(ops::WeekdayText(weekday)));
+    for (QWidget* control : dayAndHour) control->show();
   } else {
-    f.Option2->setValue(false);
+    c.weekly->setValue(false);
   }
   if (freq == kDaily) {
-    f.Option3->setValue(true);
-    for (QWidget* c : {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Text3),
-                       static_cast<QWidget*>(f.Scroll3)})
-      c->show();
+    c.daily->setValue(true);
+    for (QWidget* control : {static_cast<QWidget*>(c.hourCaption), static_cast<QWidget*>(c.hourText),
+                             static_cast<QWidget*>(c.hourSpin)})
+      control->show();
   } else {
-    f.Option3->setValue(false);
+    c.daily->setValue(false);
   }
-  f.Option4->setValue(freq == kHourly);
-  if (f.Option1->value() || f.Option2->value() || f.Option3->value())
-    f.Text3->setTextValue(views::ProgramText(ops::HourText(next().hour)));
+  c.hourly->setValue(freq == kHourly);
+  if (c.monthly->value() || c.weekly->value() || c.daily->value())
+    c.hourText->setTextValue(views::ProgramText(ops::HourText(next().hour)));
   const int minute = next().minute;
-  f.Text4->setTextValue(views::ProgramText(ops::MinuteText(minute)));
-  f.Scroll4->setValueV(minute);
+  c.minuteText->setTextValue(views::ProgramText(ops::MinuteText(minute)));
+  c.minuteSpin->setValueV(minute);
   p.schedule.DaysInMonth = int16_t(ops::DaysInMonthOf(p.Now()));
 }
 
 void DrawScheduleList(shell::Windows& w, forms::frmAuto& f) {
   Program& p = w.p;
-  f.Selectbox->Cls();
-  f.Indexbox->Cls();
+  const Controls c(f);
+  c.list->Cls();
+  c.listBar->Cls();
   // The main window's logo; the same heart when the dialog is up on its own.
   forms::frmMain* m = w.main.peek();
   const QImage logo = m ? m->Kalvori->picture() : forms::pictures::heart(kit::vbColor(forms::design::kWhite));
   const int rows = ScheduleListRows(w);
   for (int r = 0; r < rows; ++r) {
-    const int pi = r + f.Selectscroll->value();
+    const int pi = r + c.listScroll->value();
     if (pi >= partitionCount(p)) break;
     const uint16_t marks = size_t(pi) < p.Backups.size() ? p.Backups[size_t(pi)].Marks : 0;
     // Left of the bar, so it shows on the selected row too.
-    if (marks & kMarkAutomatic) f.Selectbox->PaintImage(logo, 2, kRowPx * r);
+    if (marks & kMarkAutomatic) c.list->PaintImage(logo, 2, kRowPx * r);
     const QString drive = QString(QChar(DriveLetter(pi))) + ":\\";
     const QString status = views::ProgramText(views::PartitionStatusText(p, pi));
     if (r == p.State.ScheduleListRow) {
-      f.Indexbox->Print(4, 0, drive);
-      f.Indexbox->Print(28, 0, status);
+      c.listBar->Print(4, 0, drive);
+      c.listBar->Print(28, 0, status);
     } else {
-      f.Selectbox->Print(24, kRowPx * r, drive);
-      f.Selectbox->Print(48, kRowPx * r, status);
+      c.list->Print(24, kRowPx * r, drive);
+      c.list->Print(48, kRowPx * r, status);
     }
   }
-  kit::setTopTw(f.Indexbox, kRowPx * p.State.ScheduleListRow * kit::kTwipsPerPixel);
-  f.Selectbox->Refresh();
-  f.Indexbox->Refresh();
+  kit::setTopTw(c.listBar, kRowPx * p.State.ScheduleListRow * kit::kTwipsPerPixel);
+  c.list->Refresh();
+  c.listBar->Refresh();
 }
 
 void ConnectScheduler(shell::Windows& w, forms::frmAuto& f) {
   Program& p = w.p;
   auto* form = &f;
 
-  QObject::connect(f.Scroll4, &kit::VScrollBar::Change, &f, [&w, form] { minuteStep(w, *form); });
-  QObject::connect(f.Scroll3, &kit::VScrollBar::Change, &f, [&w, form] { hourStep(w, *form); });
-  QObject::connect(f.Scroll2, &kit::VScrollBar::Change, &f, [&w, form] { dayStep(w, *form); });
+  const Controls c(f);
+  QObject::connect(c.minuteSpin, &kit::VScrollBar::Change, &f, [&w, form] { minuteStep(w, *form); });
+  QObject::connect(c.hourSpin, &kit::VScrollBar::Change, &f, [&w, form] { hourStep(w, *form); });
+  QObject::connect(c.daySpin, &kit::VScrollBar::Change, &f, [&w, form] { dayStep(w, *form); });
   const std::pair<kit::OptionButton*, uint16_t> options[] = {
-      {f.Option1, kMonthly}, {f.Option2, kWeekly}, {f.Option3, kDaily}, {f.Option4, kHourly}};
+      {c.monthly, kMonthly}, {c.weekly, kWeekly}, {c.daily, kDaily}, {c.hourly, kHourly}};
   for (const auto& o : options) {
     const uint16_t frequency = o.second;
     QObject::connect(o.first, &kit::OptionButton::Click, &f,
                      [&w, form, frequency] { optionStep(w, *form, frequency); });
   }
-  QObject::connect(f.Check1, &kit::CheckBox::Click, &f, [&w, form] { enabledStep(w, *form); });
-  QObject::connect(f.Check2, &kit::CheckBox::Click, &f, [&w, form] { filesStep(w, *form); });
+  QObject::connect(c.enabledSwitch, &kit::CheckBox::Click, &f, [&w, form] { enabledStep(w, *form); });
+  QObject::connect(c.filesSwitch, &kit::CheckBox::Click, &f, [&w, form] { filesStep(w, *form); });
 
   // The list: the pointer's place, clicks, double-clicks and keys.
   f.Selectbox->setFocusPolicy(Qt::ClickFocus);
@@ -339,11 +395,11 @@ void ConnectScheduler(shell::Windows& w, forms::frmAuto& f) {
 
   // Set keeps the time for the minimized main window; every way of closing keeps the list's
   // scroll position.
-  QObject::connect(f.Command1, &kit::Button::Click, &f, [&p, form] {
+  QObject::connect(c.setButton, &kit::Button::Click, &f, [&p, form] {
     p.schedule.MinimizedCaption = ops::MinimizedCaptionOf(p.State.NextBackup, p.dateNames);
     form->Unload();
   });
-  QObject::connect(f.Command2, &kit::Button::Click, &f, [form] { form->Unload(); });
+  QObject::connect(c.backupNow, &kit::Button::Click, &f, [form] { form->Unload(); });
   QObject::connect(&f, &kit::Form::Unloading, &f,
                    [&p, form] { p.State.ScheduleListTop = int16_t(form->Selectscroll->value()); });
 
@@ -351,17 +407,17 @@ void ConnectScheduler(shell::Windows& w, forms::frmAuto& f) {
   p.DialogReady = false;
   p.ScheduleWatch = kWatchIdle;
   const bool enabled = p.State.ScheduleFlags & kScheduleEnabled;
-  f.Check1->setValue(enabled ? 1 : 0);
+  c.enabledSwitch->setValue(enabled ? 1 : 0);
   setEnabledCaption(f, enabled);
   const bool files = p.State.ScheduleFlags & kScheduleFiles;
-  f.Check2->setValue(files ? 1 : 0);
+  c.filesSwitch->setValue(files ? 1 : 0);
   setFilesCaption(f, files);
   if (p.State.NextBackup == 0) {
     p.State.NextBackup = p.Now();
     setFrequency(p, kDaily);
   }
   ShowSchedule(w, f);
-  f.Selectscroll->setValueV(p.State.ScheduleListTop);
+  c.listScroll->setValueV(p.State.ScheduleListTop);
   sizeList(w, f);
   ShowNextBackupText(w, f);
   DrawScheduleList(w, f);

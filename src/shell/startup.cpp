@@ -68,7 +68,7 @@ void RunStartup(Windows& w) {
   SaveColours(w);
   FillTourColours(w);
   // The welcome page; Next closes it, Exit Tour ends the program.
-  p.TourPage = 0;
+  p.TourPage = TourPage::Welcome;
   w.tour->ShowModal();
   if (w.ended()) return;
   forms::frmStartup& splash = w.startup.get();

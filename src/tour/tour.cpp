@@ -37,33 +37,33 @@ void placeWindow(forms::frmTour& f, const LayoutGeometry& g) {
 void placeMarkers(shell::Windows& w, forms::frmTour& t, int page) {
   auto main = [&w]() -> forms::frmMain& { return w.main.get(); };
   switch (page) {
-    case 1:
+    case TourPage::InitialBackup:
       kit::setTopTw(main().Image1, 60);
       kit::setLeftTw(main().Image1, 420);
       main().Image1->show();
       break;
-    case 3:
+    case TourPage::Restore:
       kit::setTopTw(main().Image1, 60);
       kit::setLeftTw(main().Image1, 1380);
       main().Image1->show();
       break;
-    case 4:
+    case TourPage::FilesBackup:
       main().Image1->hide();
       kit::setLeftTw(main().Image2, 6660);
       main().Image2->show();
       break;
-    case 7:
+    case TourPage::DirectoryPanes:
       main().Image2->hide();
       t.Image1->show();
       t.Label1->show();
       break;
-    case 8:
+    case TourPage::RestoreFiles:
       t.Image1->hide();
       t.Label1->hide();
       kit::setLeftTw(main().Image2, 8340);
       main().Image2->show();
       break;
-    case 9:
+    case TourPage::IntegrityCheck:
       main().Image2->hide();
       break;
     default:
@@ -72,7 +72,7 @@ void placeMarkers(shell::Windows& w, forms::frmTour& t, int page) {
 }
 
 std::vector<PageLine> linesOf(shell::Windows& w, int page) {
-  if (page != 11) return pageLines(page);
+  if (page != TourPage::Closing) return pageLines(page);
   std::vector<int> sizes;
   const auto& drives = w.p.disk.PhysicalDrives;
   for (int i = 0; i < w.p.disk.DriveCount && size_t(i) < drives.size(); ++i)
@@ -111,10 +111,10 @@ void ShowTourPage(shell::Windows& w) {
     f.Picture1->Print(l.x, l.y, views::ProgramText(l.text));
   f.Picture1->Refresh();
   placeMarkers(w, f, page);
-  if (page == 7) {
+  if (page == TourPage::DirectoryPanes) {
     f.Refresh();
     SetDemonstrationMarks(w);
-  } else if (page == 8) {
+  } else if (page == TourPage::RestoreFiles) {
     fs::LoadSelectedPartition(w.p);
     views::DrawPanes(w.p, w.main.get());
   }
@@ -123,8 +123,8 @@ void ShowTourPage(shell::Windows& w) {
 void NextPage(shell::Windows& w) {
   Program& p = w.p;
   // The welcome page is shown modally by start-up: closing it lets start-up go on.
-  if (p.TourPage == 0) w.tour.unload();
-  if (p.TourPage == 6) RunAutomaticBackupDemo(w);
+  if (p.TourPage == TourPage::Welcome) w.tour.unload();
+  if (p.TourPage == TourPage::AutomaticDemo) RunAutomaticBackupDemo(w);
   if (w.ended()) return;
   if (p.TourPage < kPageCount - 1) ++p.TourPage;
   // After the welcome page this prepares a new, hidden window that start-up shows last.
@@ -187,7 +187,7 @@ void showManualBackupMessage(shell::Windows& w) {
 void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
   Program& p = w.p;
   QObject::connect(f.Command1, &kit::Button::Click, &f, [&w, &p, &f] {
-    if (p.TourPage != 1) return;
+    if (p.TourPage != TourPage::InitialBackup) return;
     HandOff(
         w, f.Image1,
         [&w, &p] {
@@ -195,14 +195,14 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
           RunBackupDemo(w);
           return true;
         },
-        2,
+        TourPage::BackedUp,
         [&w, &p] {
           fs::LoadSelectedPartition(p);
           views::DrawPanes(p, w.main.get());
         });
   });
   QObject::connect(f.Command2, &kit::Button::Click, &f, [&w, &p, &f] {
-    if (p.TourPage != 3) return;
+    if (p.TourPage != TourPage::Restore) return;
     HandOff(
         w, f.Image1,
         [&w, &p] {
@@ -210,10 +210,10 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
           // No or Abort on the confirmation keeps the tour at this page.
           return RunRestoreDemo(w);
         },
-        4);
+        TourPage::FilesBackup);
   });
   QObject::connect(f.Command7, &kit::Button::Click, &f, [&w, &p, &f] {
-    if (p.TourPage != 4) return;
+    if (p.TourPage != TourPage::FilesBackup) return;
     HandOff(
         w, f.Image2,
         [&w, &p] {
@@ -224,10 +224,10 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
           w.tourMess.unload();
           return true;
         },
-        5);
+        TourPage::AutomaticSelect);
   });
   QObject::connect(f.AUTOMATIC_SELECT, &kit::MenuEntry::Click, &f, [&w, &p] {
-    if (p.TourPage != 5) return;
+    if (p.TourPage != TourPage::AutomaticSelect) return;
     HandOff(
         w, nullptr,
         [&w, &p] {
@@ -236,17 +236,17 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
           w.automatic->ShowModal();
           return true;
         },
-        6);
+        TourPage::AutomaticDemo);
   });
   QObject::connect(f.INTEGRITY_MENU, &kit::MenuEntry::Click, &f, [&w, &p] {
-    if (p.TourPage != 9) return;
+    if (p.TourPage != TourPage::IntegrityCheck) return;
     HandOff(
         w, nullptr,
         [&w] {
           w.integrity->ShowModal();
           return true;
         },
-        10);
+        TourPage::Summary);
   });
 }
 

@@ -15,6 +15,24 @@ constexpr int kRow = 14;            // pixels per row
 constexpr int kScrollLeftAlone = 4460;  // beside the system pane when there is no backup
 constexpr int kScrollLeftBoth = 9120;
 
+// The main window's directory view by what each control holds; the form keeps the design's
+// names.
+struct PaneControls {
+  explicit PaneControls(forms::frmMain& f)
+      : systemPane(f.Picture1),
+        backupPane(f.Picture2),
+        systemBar(f.Indexbox1),
+        backupBar(f.Indexbox2),
+        scroll(f.Scroll) {}
+  kit::PictureBox* paneOf(Side side) const { return side == Side::System ? systemPane : backupPane; }
+  kit::PictureBox* barOf(Side side) const { return side == Side::System ? systemBar : backupBar; }
+  kit::PictureBox* systemPane;
+  kit::PictureBox* backupPane;
+  kit::PictureBox* systemBar;  // the selected row of each pane
+  kit::PictureBox* backupBar;
+  kit::VScrollBar* scroll;     // the rows of both panes
+};
+
 bool isFolder(const DirEntry& e) { return (e.Attributes & kAttrFolder) != 0; }
 
 PathLevel& currentLevel(Program& p) { return p.fs.dir.levelAt(p.fs.dir.PathDepth); }
@@ -23,8 +41,9 @@ PathLevel& currentLevel(Program& p) { return p.fs.dir.levelAt(p.fs.dir.PathDepth
 void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, int row) {
   const DirModel& d = p.fs.dir;
   const bool sys = side == Side::System;
-  kit::PictureBox* pane = sys ? f.Picture1 : f.Picture2;
-  kit::PictureBox* bar = sys ? f.Indexbox1 : f.Indexbox2;
+  const PaneControls c(f);
+  kit::PictureBox* pane = c.paneOf(side);
+  kit::PictureBox* bar = c.barOf(side);
   int32_t ei = sys ? pair.SystemEntry : pair.BackupEntry;
   if (ei < 0 || ei >= d.EntryCount || size_t(ei) >= d.Entries.size()) return;
   const DirEntry& e = d.Entries[size_t(ei)];
@@ -55,11 +74,12 @@ void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, i
 // Opens the folder of the selected row on one side.
 void descend(Program& p, forms::frmMain& f, Side side) {
   if (p.view.PaneRow >= p.view.VisibleRows || p.view.PaneRow < 0) return;
-  if (!fs::PushFolderLevel(p, side, p.view.PaneRow + f.Scroll->value(), p.view.PaneRow,
-                           f.Scroll->value()))
+  kit::VScrollBar* scroll = PaneControls(f).scroll;
+  if (!fs::PushFolderLevel(p, side, p.view.PaneRow + scroll->value(), p.view.PaneRow,
+                           scroll->value()))
     return;
   p.view.PaneRow = 0;
-  f.Scroll->setValueV(0);
+  scroll->setValueV(0);
   fs::LoadFolder(p);
   DrawPanes(p, f);
 }
@@ -67,7 +87,7 @@ void descend(Program& p, forms::frmMain& f, Side side) {
 void toggleLongName(Program& p, forms::frmMain& f) {
   const DirModel& d = p.fs.dir;
   if (d.PairCount == 0) return;
-  const int32_t pi = p.view.PaneRow + f.Scroll->value();
+  const int32_t pi = p.view.PaneRow + PaneControls(f).scroll->value();
   if (pi >= 0 && pi < d.PairCount &&
       (d.Pairs[size_t(pi)].PairFlags & (kPairSystemLong | kPairBackupLong)))
     p.view.LongNameShown = !p.view.LongNameShown;
@@ -79,40 +99,41 @@ void toggleLongName(Program& p, forms::frmMain& f) {
 void DrawPanes(Program& p, forms::frmMain& f) {
   const DirModel& d = p.fs.dir;
   ViewState& v = p.view;
+  const PaneControls c(f);
   const Partition& part = p.selectedPartition();
   const bool hasBackup = (part.PartitionFlags & kPartitionHasBackup) != 0;
 
   if (!hasBackup) {
-    f.Indexbox2->hide();
-    f.Picture2->setBackColor(kit::vbColor(0x00C0C0C0));
-    kit::setLeftTw(f.Scroll, kScrollLeftAlone);
+    c.backupBar->hide();
+    c.backupPane->setBackColor(kit::vbColor(0x00C0C0C0));
+    kit::setLeftTw(c.scroll, kScrollLeftAlone);
   } else {
-    f.Indexbox2->show();
-    f.Picture2->setBackColor(kit::vbColor(0x00FFFFFF));
-    kit::setLeftTw(f.Scroll, kScrollLeftBoth);
+    c.backupBar->show();
+    c.backupPane->setBackColor(kit::vbColor(0x00FFFFFF));
+    kit::setLeftTw(c.scroll, kScrollLeftBoth);
   }
 
   if (d.PairCount > v.PaneRows) {
     v.VisibleRows = v.PaneRows;
-    f.Scroll->show();
+    c.scroll->show();
     // Lowering the maximum may move the value, whose change step redraws first; the
     // drawing below then starts from the settled value.
-    f.Scroll->setMax(d.PairCount - v.PaneRows);
+    c.scroll->setMax(d.PairCount - v.PaneRows);
   } else {
     v.VisibleRows = int16_t(d.PairCount);
-    f.Scroll->hide();
+    c.scroll->hide();
   }
 
   v.PaneRow = currentLevel(p).Row;
   if (v.PaneRow > v.VisibleRows - 1) v.PaneRow = int16_t(v.VisibleRows - 1);
 
-  f.Picture1->Cls();
-  f.Picture2->Cls();
-  f.Indexbox1->Cls();
-  f.Indexbox2->Cls();
+  c.systemPane->Cls();
+  c.backupPane->Cls();
+  c.systemBar->Cls();
+  c.backupBar->Cls();
 
   if (part.FsType != kFsFat12) {
-    const int top = f.Scroll->value();
+    const int top = c.scroll->value();
     for (int r = 0; r < v.VisibleRows; ++r) {
       const int32_t pi = r + top;
       if (pi < 0 || pi >= d.PairCount) break;
@@ -122,10 +143,10 @@ void DrawPanes(Program& p, forms::frmMain& f) {
     }
   }
 
-  kit::setTopTw(f.Indexbox1, kRow * v.PaneRow * kit::kTwipsPerPixel);
-  kit::setTopTw(f.Indexbox2, kRow * v.PaneRow * kit::kTwipsPerPixel);
-  f.Picture1->Refresh();
-  f.Picture2->Refresh();
+  kit::setTopTw(c.systemBar, kRow * v.PaneRow * kit::kTwipsPerPixel);
+  kit::setTopTw(c.backupBar, kRow * v.PaneRow * kit::kTwipsPerPixel);
+  c.systemPane->Refresh();
+  c.backupPane->Refresh();
 }
 
 void ConnectPanes(Program& p, forms::frmMain& f) {
@@ -142,7 +163,7 @@ void ConnectPanes(Program& p, forms::frmMain& f) {
     DrawPanes(p, f);
   };
   auto open = [&p, &f](Side side) {
-    if (p.TourPage != 7) return;
+    if (p.TourPage != TourPage::DirectoryPanes) return;
     p.view.PaneRow = int16_t(p.view.LastMouseY / kRow);
     p.view.LongNameShown = false;
     descend(p, f, side);

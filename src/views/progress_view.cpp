@@ -7,16 +7,21 @@ namespace vexa::views {
 
 namespace {
 
-kit::Label* labelOf(forms::frmMain& f, StatusLabel l) {
+// The units-left count's left edge in ProgressFrame after each caption (twips).
+constexpr int kUnitsLeftAfterClustersTw = 3420;
+constexpr int kUnitsLeftAfterTracksTw = 3330;
+
+// The label of each status line: the first five in ProgressFrame, the others in LegendFrame.
+kit::Label* labelOf(forms::frmMain& f, StatusLine l) {
   switch (l) {
-    case StatusLabel::Status1: return f.Status1;
-    case StatusLabel::Status2: return f.Status2;
-    case StatusLabel::Status4: return f.Status4;
-    case StatusLabel::Status5: return f.Status5;
-    case StatusLabel::Status6: return f.Status6;
-    case StatusLabel::Status9: return f.Status9;
-    case StatusLabel::Status11: return f.Status11;
-    case StatusLabel::Status12: return f.Status12;
+    case StatusLine::Task: return f.Status1;
+    case StatusLine::Block: return f.Status2;
+    case StatusLine::UnitsCaption: return f.Status4;
+    case StatusLine::UnitsLeft: return f.Status5;
+    case StatusLine::Percent: return f.Status6;
+    case StatusLine::Estimate: return f.Status9;
+    case StatusLine::Elapsed: return f.Status11;
+    case StatusLine::Phase: return f.Status12;
   }
   return f.Status1;
 }
@@ -57,21 +62,24 @@ void MainProgressView::paintBar(int fromX, int toX) {
   for (int x = fromX; x <= toX; ++x) f->ProgressBox->PaintPicture(*f->ProgressBMP, x, 0);
 }
 
-void MainProgressView::setStatus(StatusLabel label, const std::string& s, bool refresh) {
+void MainProgressView::setStatus(StatusLine line, const std::string& s, bool refresh) {
   auto* f = form();
   if (!f) return;
-  kit::Label* l = labelOf(*f, label);
+  kit::Label* l = labelOf(*f, line);
   l->setCaption(ProgramText(s));
   if (refresh) l->Refresh();
 }
 
-void MainProgressView::setStatus5Left(int twips) {
-  if (auto* f = form()) kit::setLeftTw(f->Status5, twips);
+void MainProgressView::placeUnitsLeft(UnitsKind kind) {
+  if (auto* f = form())
+    kit::setLeftTw(labelOf(*f, StatusLine::UnitsLeft),
+                   kind == UnitsKind::Tracks ? kUnitsLeftAfterTracksTw : kUnitsLeftAfterClustersTw);
 }
 
-void MainProgressView::showStatusLabels() {
+void MainProgressView::showStatusLines() {
   auto* f = form();
   if (!f) return;
+  // Status10 is the elapsed time's caption; Status3 is never shown.
   for (QWidget* l : {f->Status1, f->Status2, f->Status4, f->Status5, f->Status6, f->Status9,
                      f->Status10, f->Status11, f->Status12})
     l->show();

@@ -19,9 +19,9 @@ class MainProgressView : public ProgressView {
   void refreshMap() override;
   void clearBar() override;
   void paintBar(int fromX, int toX) override;
-  void setStatus(StatusLabel label, const std::string& text, bool refresh) override;
-  void setStatus5Left(int twips) override;
-  void showStatusLabels() override;
+  void setStatus(StatusLine line, const std::string& text, bool refresh) override;
+  void placeUnitsLeft(UnitsKind kind) override;
+  void showStatusLines() override;
   void setProgressCaption(const std::string& text) override;
   void setDateBox(const std::string& text) override;
   void setTimeBox(const std::string& text) override;

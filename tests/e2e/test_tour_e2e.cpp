@@ -61,17 +61,17 @@ TEST(EndToEnd, TheWholeTourThenExit) {
     if (t) captions.push_back(t->caption().toStdString());
   };
 
-  page(1);
+  page(TourPage::InitialBackup);
   QTest::mouseClick(m.Command1, Qt::LeftButton);  // Backup
-  page(2);
+  page(TourPage::BackedUp);
   pressNext(r);
-  page(3);
+  page(TourPage::Restore);
   QTest::mouseClick(m.Command2, Qt::LeftButton);  // Restore
-  page(4);
+  page(TourPage::FilesBackup);
   QTest::mouseClick(m.Command7, Qt::LeftButton);  // Files Backup
-  page(5);
+  page(TourPage::AutomaticSelect);
   m.AUTOMATIC_SELECT->trigger();
-  page(6);
+  page(TourPage::AutomaticDemo);
   {
     // The demonstration waits for the due minute: the clock is moved past it, not waited for.
     auto clock = std::make_unique<ManualClock>(r.p->Now(), r.p->GetTickCount());
@@ -82,15 +82,15 @@ TEST(EndToEnd, TheWholeTourThenExit) {
     EXPECT_TRUE(demo.waited);
     EXPECT_TRUE(demo.finalShown);
   }
-  page(7);
+  page(TourPage::DirectoryPanes);
   pressNext(r);
-  page(8);
+  page(TourPage::RestoreFiles);
   pressNext(r);
-  page(9);
+  page(TourPage::IntegrityCheck);
   m.INTEGRITY_MENU->trigger();
-  page(10);
+  page(TourPage::Summary);
   pressNext(r);
-  page(11);
+  page(TourPage::Closing);
   EXPECT_FALSE(r.w->tour.peek()->Command1->isVisible());
   EXPECT_GE(answerer.answered, 2);  // the scheduler and the integrity dialog
 

@@ -21,7 +21,7 @@ TEST(ProgramState, StartsWithEveryFieldZero) {
   EXPECT_EQ(s.NextIntegrityCheck, 0);
   EXPECT_EQ(s.IntegrityCheckSeconds, 0);
   EXPECT_FALSE(p.DialogReady);
-  EXPECT_EQ(p.TourPage, 0);
+  EXPECT_EQ(p.TourPage, TourPage::Welcome);
 
   ASSERT_EQ(p.disk.VolumeList.size(), 1u);
   ASSERT_EQ(p.Backups.size(), 1u);

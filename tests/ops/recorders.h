@@ -14,7 +14,7 @@
 
 namespace vexa::test {
 
-// The progress view's steps: map cells, bar slices, status labels and the clock boxes.
+// The progress view's steps: map cells, bar slices, status lines and the clock boxes.
 class RecordingProgressView : public ProgressView {
  public:
   struct Cell {
@@ -36,12 +36,12 @@ class RecordingProgressView : public ProgressView {
     for (int x = fromX; x <= toX; ++x) barSlices.push_back(x);
     ++barPaints;
   }
-  void setStatus(StatusLabel l, const std::string& t, bool) override {
+  void setStatus(StatusLine l, const std::string& t, bool) override {
     status[l] = t;
     history[l].push_back(t);
   }
-  void setStatus5Left(int twips) override { status5Left = twips; }
-  void showStatusLabels() override { steps.push_back("show labels"); }
+  void placeUnitsLeft(UnitsKind k) override { unitsLeftPlaces.push_back(k); }
+  void showStatusLines() override { steps.push_back("show labels"); }
   void setProgressCaption(const std::string& t) override {
     caption = t;
     steps.push_back("caption " + t);
@@ -65,9 +65,9 @@ class RecordingProgressView : public ProgressView {
   int barPaints = 0;
   int mapRefreshes = 0;
   int responsive = 0;
-  std::map<StatusLabel, std::string> status;
-  std::map<StatusLabel, std::vector<std::string>> history;
-  int status5Left = 0;
+  std::map<StatusLine, std::string> status;
+  std::map<StatusLine, std::vector<std::string>> history;
+  std::vector<UnitsKind> unitsLeftPlaces;
   std::string caption;
   std::vector<std::string> dateBox, timeBox;
   std::vector<std::string> steps;

@@ -61,10 +61,12 @@ TEST_F(FatWithBadClusters, TheBackupStepsOverTheUsedClustersAndNotTheBadOnes) {
   EXPECT_EQ(r.p.progress.StepCalls, 40000);
   EXPECT_EQ(r.view.cellsOf(MapCell::Backup).size(), 2353u);
   EXPECT_EQ(r.view.cellsOf(MapCell::Restore).size(), 0u);
-  EXPECT_EQ(r.view.status[StatusLabel::Status1],
+  EXPECT_EQ(r.view.status[StatusLine::Task],
             "Backing up Logical drive C: on a simulated backup disk");
-  EXPECT_EQ(r.view.status[StatusLabel::Status12], "Backing up a MSDOS partition");
-  EXPECT_EQ(r.view.status[StatusLabel::Status2], "Each Block equals 17 clusters");
+  EXPECT_EQ(r.view.status[StatusLine::Phase], "Backing up a MSDOS partition");
+  EXPECT_EQ(r.view.status[StatusLine::Block], "Each Block equals 17 clusters");
+  // The verify places the count, and the backup again after its own caption.
+  EXPECT_EQ(r.view.unitsLeftPlaces, (std::vector<UnitsKind>{UnitsKind::Clusters, UnitsKind::Clusters}));
   EXPECT_EQ(r.view.caption, "Backup Status");
   EXPECT_EQ(r.p.Backups[0].LastBackup, started);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
@@ -155,10 +157,10 @@ TEST_F(SmallFat, YesOnTheConfirmationRestoresInYellow) {
             "the DOS drive. To resume the tour click on the Close button.");
   EXPECT_EQ(r.host.modes[0], 0);
   EXPECT_EQ(r.view.caption, "Restore Status");
-  EXPECT_EQ(r.view.history[StatusLabel::Status9].front(), "Estimated time equals 00:01:05");
-  EXPECT_EQ(r.view.status[StatusLabel::Status1],
+  EXPECT_EQ(r.view.history[StatusLine::Estimate].front(), "Estimated time equals 00:01:05");
+  EXPECT_EQ(r.view.status[StatusLine::Task],
             "Restoring Logical drive C: from  a simulated backup disk");
-  EXPECT_EQ(r.view.status[StatusLabel::Status12], "Restoring a MSDOS partition");
+  EXPECT_EQ(r.view.status[StatusLine::Phase], "Restoring a MSDOS partition");
   EXPECT_FALSE(r.view.cellsOf(MapCell::Restore).empty());
   EXPECT_TRUE(r.view.cellsOf(MapCell::Backup).empty());
   // The restore stores no duration and no date, and checks nothing.
@@ -183,7 +185,7 @@ TEST_F(SmallFat, TheBackupsEstimateIsTheLastBackupsDuration) {
   const int32_t verifyTook = r.p.Backups[0].VerifySeconds, backupTook = r.p.Backups[0].BackupSeconds;
   ASSERT_GT(backupTook, 0);
   ops::BackupPartition(r.p);
-  EXPECT_EQ(r.view.history[StatusLabel::Status9],
+  EXPECT_EQ(r.view.history[StatusLine::Estimate],
             (std::vector<std::string>{"Estimated time equals 00:00:00", "Estimated time equals 00:00:00",
                                       ops::EstimateText(verifyTook), ops::EstimateText(backupTook)}));
 }
@@ -238,7 +240,7 @@ TEST(BackupPartition, AnUnreadableDriveEndsWithAnEmptyMapAndAFailedCheck) {
   r.p.useOpener(std::make_unique<NoDrives>());
   ops::BackupPartition(r.p);
   EXPECT_TRUE(r.view.cellsOf(MapCell::Backup).empty());
-  EXPECT_EQ(r.view.status[StatusLabel::Status6], "0%");
+  EXPECT_EQ(r.view.status[StatusLine::Percent], "0%");
   EXPECT_EQ(r.p.partition(0).UsedClusters, 0u);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
   EXPECT_EQ(r.host.messages.size(), 1u);
@@ -263,9 +265,9 @@ TEST(CopyNtfsPartition, BadClustersAreNeitherCountedNorStepped) {
   EXPECT_EQ(r.p.progress.StepCalls, 1249 + 6);
   EXPECT_EQ(r.p.progress.BlockSize, 8);
   EXPECT_EQ(r.p.progress.BlockCount, 1250);
-  EXPECT_EQ(r.view.status[StatusLabel::Status1],
+  EXPECT_EQ(r.view.status[StatusLine::Task],
             "Backing up Logical drive C: on a simiulated backup disk");
-  EXPECT_EQ(r.view.status[StatusLabel::Status12], "Backing up a NTFS partition");
+  EXPECT_EQ(r.view.status[StatusLine::Phase], "Backing up a NTFS partition");
   EXPECT_EQ(r.p.io.openHandles(), 0u);
 
   // A file with no bad cluster (a single gap) gives no run, and every cluster is stepped.
@@ -296,7 +298,7 @@ TEST(CopyNtfsPartition, OnlyClustersBelowTheCountAreStepped) {
   EXPECT_EQ(r.p.progress.UsedClusterCount, 9);
   EXPECT_EQ(r.p.progress.StepCalls, 2);
   EXPECT_EQ(r.p.progress.UnitsDone, 9);
-  EXPECT_EQ(r.view.status[StatusLabel::Status1],
+  EXPECT_EQ(r.view.status[StatusLine::Task],
             "Restoring Logical drive C: from a simiulated backup disk");
   // 9 units in blocks of 8: one cell from the step of eight, the second from the finish.
   EXPECT_EQ(r.view.cellsOf(MapCell::Restore).size(), 2u);

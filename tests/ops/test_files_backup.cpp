@@ -199,7 +199,6 @@ TEST_F(FatPair, AnIdleDiskReportsNoChangesWithTheCountsMdirLists) {
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
     EXPECT_EQ(run.host.barTexts, std::vector<std::string>{"Searching for changed files on partition C:"});
     EXPECT_EQ(run.r.p.io.openHandles(), 0u);
-    EXPECT_EQ(run.r.p.TourPage, 5);
   }
 }
 
@@ -291,7 +290,6 @@ TEST_F(FatPair, TheScheduledFormEndsWithoutAReportAndWithTheViewReloaded) {
     EXPECT_TRUE(run.host.messages.empty());
     EXPECT_EQ(run.r.p.Backups[0].LastBackup, started);
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, 5);
-    EXPECT_EQ(run.r.p.TourPage, 0);
     const auto& steps = run.host.steps;
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "panes"), maximized ? 1 : 0);
     if (maximized) {

@@ -90,13 +90,13 @@ TEST(StepVerify, FullCellsWhileSteppingAndThePartialOneAtTheFinish) {
   for (int i = 0; i < 100; ++i) ops::StepVerify(r.p);
   EXPECT_EQ(r.view.cellsOf(MapCell::Verify),
             (std::vector<Cell>{{1, 1, MapCell::Verify}, {9, 1, MapCell::Verify}, {17, 1, MapCell::Verify}}));
-  EXPECT_EQ(r.view.history[StatusLabel::Status5], (std::vector<std::string>{"70", "40", "10"}));
+  EXPECT_EQ(r.view.history[StatusLine::UnitsLeft], (std::vector<std::string>{"70", "40", "10"}));
   EXPECT_EQ(r.view.responsive, 3);  // the windows may repaint at every completed cell
   ops::FinishVerifyMap(r.p);
   EXPECT_EQ(r.view.cellsOf(MapCell::Verify).size(), 4u);
   EXPECT_EQ(r.view.cells.back(), (Cell{25, 1, MapCell::Verify}));
-  EXPECT_EQ(r.view.status[StatusLabel::Status5], "0");
-  EXPECT_EQ(r.view.status[StatusLabel::Status6], "100%");
+  EXPECT_EQ(r.view.status[StatusLine::UnitsLeft], "0");
+  EXPECT_EQ(r.view.status[StatusLine::Percent], "100%");
   EXPECT_EQ(s.MapColumn, 3);  // the finish does not move the cell position
 }
 
@@ -211,7 +211,7 @@ TEST(UpdateProgressBar, NearestPixelHalfToEvenAndThePercentOnlyWithTheBar) {
       s.UnitsDone = st.done;
       ops::UpdateProgressBar(r.p);
       EXPECT_EQ(s.BarPosition, st.bar) << c.total << " " << st.done;
-      EXPECT_EQ(r.view.status[StatusLabel::Status6], st.percent) << c.total << " " << st.done;
+      EXPECT_EQ(r.view.status[StatusLine::Percent], st.percent) << c.total << " " << st.done;
       EXPECT_EQ(int(r.view.barSlices.size()), st.slices) << c.total << " " << st.done;
     }
   }
@@ -232,10 +232,10 @@ TEST(UpdateProgressBar, TheSlicesRunFromTheLastPositionToTheNewOne) {
 TEST(UpdateElapsedTime, HoursMinutesSecondsAndTheClockBoxes) {
   Recorded r(platform::DateSerial(1997, 7, 14) + platform::TimeSerial(23, 58, 30), 5000);
   ops::StartOperationClock(r.p);
-  EXPECT_EQ(r.view.status[StatusLabel::Status11], "00:00:00");
+  EXPECT_EQ(r.view.status[StatusLine::Elapsed], "00:00:00");
   r.clock->advance(20);  // 23:58:50: the same minute
   ops::UpdateElapsedTime(r.p);
-  EXPECT_EQ(r.view.status[StatusLabel::Status11], "00:00:20");
+  EXPECT_EQ(r.view.status[StatusLine::Elapsed], "00:00:20");
   EXPECT_TRUE(r.view.timeBox.empty());
   EXPECT_TRUE(r.view.dateBox.empty());
   r.clock->advance(20);  // 23:59:10
@@ -244,7 +244,7 @@ TEST(UpdateElapsedTime, HoursMinutesSecondsAndTheClockBoxes) {
   EXPECT_TRUE(r.view.dateBox.empty());
   r.clock->advance(3 * 3600 + 2 * 60 + 5 - 40);  // 3:02:05 in all, the next day
   ops::UpdateElapsedTime(r.p);
-  EXPECT_EQ(r.view.status[StatusLabel::Status11], "03:02:05");
+  EXPECT_EQ(r.view.status[StatusLine::Elapsed], "03:02:05");
   EXPECT_EQ(r.p.progress.ElapsedHours, 3);
   EXPECT_EQ(r.p.progress.ElapsedMinutes, 2);
   EXPECT_EQ(r.p.progress.ElapsedRest, 5);
@@ -257,10 +257,10 @@ TEST(UpdateElapsedTime, ATickCountThatWrapsAndAnOperationBeyondTheSixteenBitFiel
   ops::StartOperationClock(r.p);
   r.clock->advance(10);
   ops::UpdateElapsedTime(r.p);
-  EXPECT_EQ(r.view.status[StatusLabel::Status11], "00:00:10");
+  EXPECT_EQ(r.view.status[StatusLine::Elapsed], "00:00:10");
   r.clock->advance(40000);
   ops::UpdateElapsedTime(r.p);
-  EXPECT_EQ(r.view.status[StatusLabel::Status11], "11:06:50");
+  EXPECT_EQ(r.view.status[StatusLine::Elapsed], "11:06:50");
   EXPECT_EQ(r.p.progress.ElapsedSeconds, 32767);
 }
 

@@ -41,25 +41,25 @@ TEST(VerifyPartition, AFatPartitionOf65000Clusters) {
   auto& v = r.view;
   EXPECT_EQ(r.host.steps.front(), "progress view");
   EXPECT_EQ(v.caption, "Verify Status");
-  EXPECT_EQ(v.status[StatusLabel::Status1], "Verifying Logical drive C: on a simulated backup disk");
-  EXPECT_EQ(v.status[StatusLabel::Status2], "Each Block equals 28 clusters");
-  EXPECT_EQ(v.status[StatusLabel::Status4], "Clusters remaining on this partition equals");
-  EXPECT_EQ(v.status[StatusLabel::Status9], "Estimated time equals 00:00:00");
-  EXPECT_EQ(v.status[StatusLabel::Status12], "Verifying a MSDOS partition");
-  EXPECT_EQ(v.status5Left, 3420);
+  EXPECT_EQ(v.status[StatusLine::Task], "Verifying Logical drive C: on a simulated backup disk");
+  EXPECT_EQ(v.status[StatusLine::Block], "Each Block equals 28 clusters");
+  EXPECT_EQ(v.status[StatusLine::UnitsCaption], "Clusters remaining on this partition equals");
+  EXPECT_EQ(v.status[StatusLine::Estimate], "Estimated time equals 00:00:00");
+  EXPECT_EQ(v.status[StatusLine::Phase], "Verifying a MSDOS partition");
+  EXPECT_EQ(v.unitsLeftPlaces, std::vector<UnitsKind>{UnitsKind::Clusters});
   EXPECT_EQ(r.p.progress.BlockCount, 2322);
   EXPECT_EQ(v.cellsOf(MapCell::Blank).size(), 2322u);
   const auto green = v.cellsOf(MapCell::Verify);
   ASSERT_EQ(green.size(), 2322u);
   EXPECT_EQ(green.back(), (Cell{11 * 8 + 1, 30 * 8 + 1, MapCell::Verify}));
   // Down from 65000 in steps of 28 to 12, then 0.
-  const auto& left = v.history[StatusLabel::Status5];
+  const auto& left = v.history[StatusLine::UnitsLeft];
   ASSERT_GE(left.size(), 4u);
   EXPECT_EQ(left[0], "65000");
   EXPECT_EQ(left[1], "64972");
   EXPECT_EQ(left[left.size() - 2], "12");
   EXPECT_EQ(left.back(), "0");
-  EXPECT_EQ(v.status[StatusLabel::Status6], "100%");
+  EXPECT_EQ(v.status[StatusLine::Percent], "100%");
   EXPECT_EQ(v.steps.back(), "arrow");
   EXPECT_EQ(r.p.fs.dir.CurrentPartition, 0);
 }
@@ -71,14 +71,14 @@ TEST(VerifyPartition, AnNtfsPartitionOf1000CylindersAnd64Heads) {
   auto& v = r.view;
   EXPECT_EQ(r.p.progress.UnitCount, 63999);
   EXPECT_EQ(r.p.progress.BlockSize, 27);
-  EXPECT_EQ(v.status[StatusLabel::Status2], "Each Block equals 27 tracks");
-  EXPECT_EQ(v.status[StatusLabel::Status4], "Tracks remaining on this partition equals");
-  EXPECT_EQ(v.status[StatusLabel::Status12], "Verifying a NTFS partition");
-  EXPECT_EQ(v.status5Left, 3330);
+  EXPECT_EQ(v.status[StatusLine::Block], "Each Block equals 27 tracks");
+  EXPECT_EQ(v.status[StatusLine::UnitsCaption], "Tracks remaining on this partition equals");
+  EXPECT_EQ(v.status[StatusLine::Phase], "Verifying a NTFS partition");
+  EXPECT_EQ(v.unitsLeftPlaces, std::vector<UnitsKind>{UnitsKind::Tracks});
   EXPECT_EQ(v.cellsOf(MapCell::Blank).size(), 2371u);
   EXPECT_EQ(v.cellsOf(MapCell::Verify).size(), 2371u);
   // The last block holds 9 tracks: the finish paints it, after 2370 cells of 27.
-  const auto& left = v.history[StatusLabel::Status5];
+  const auto& left = v.history[StatusLine::UnitsLeft];
   EXPECT_EQ(left[left.size() - 2], "9");
   EXPECT_EQ(left.back(), "0");
 }
@@ -91,9 +91,9 @@ TEST(VerifyPartition, NoUnitsGiveAnEmptyMapAndZeroPercent) {
     FirstPartition(r.p, part);
     ops::VerifyPartition(r.p);
     EXPECT_TRUE(r.view.cells.empty()) << part.FsType;
-    EXPECT_EQ(r.view.status[StatusLabel::Status6], "0%") << part.FsType;
-    EXPECT_EQ(r.view.status[StatusLabel::Status5], "0") << part.FsType;
-    for (const std::string& s : r.view.history[StatusLabel::Status5]) EXPECT_NE(s, "-1");
+    EXPECT_EQ(r.view.status[StatusLine::Percent], "0%") << part.FsType;
+    EXPECT_EQ(r.view.status[StatusLine::UnitsLeft], "0") << part.FsType;
+    for (const std::string& s : r.view.history[StatusLine::UnitsLeft]) EXPECT_NE(s, "-1");
     EXPECT_TRUE(r.view.barSlices.empty());
   }
 }
@@ -106,8 +106,8 @@ TEST(VerifyPartition, AFat12PartitionShowsTheInitialPanelAndAnEmptyMap) {
   ops::VerifyPartition(r.p);
   EXPECT_EQ(r.view.caption, "Verify Status");
   EXPECT_TRUE(r.view.cells.empty());
-  EXPECT_EQ(r.view.status.count(StatusLabel::Status1), 0u);
-  EXPECT_EQ(r.view.status[StatusLabel::Status11], "00:00:00");
+  EXPECT_EQ(r.view.status.count(StatusLine::Task), 0u);
+  EXPECT_EQ(r.view.status[StatusLine::Elapsed], "00:00:00");
 }
 
 // The estimate is 00:00:00 on the first verify and the last verify's duration after it.
@@ -118,11 +118,11 @@ TEST(VerifyPartition, TheEstimateIsTheLastDuration) {
   r.p.useClock(std::make_unique<test::TickingClock>(platform::DateSerial(1997, 7, 14), 0, 1));
   FirstPartition(r.p, Fat(65000));
   ops::VerifyPartition(r.p);
-  EXPECT_EQ(r.view.history[StatusLabel::Status9].front(), "Estimated time equals 00:00:00");
+  EXPECT_EQ(r.view.history[StatusLine::Estimate].front(), "Estimated time equals 00:00:00");
   const int32_t took = r.p.Backups[0].VerifySeconds;
   EXPECT_EQ(took, 2);
   ops::VerifyPartition(r.p);
-  EXPECT_EQ(r.view.history[StatusLabel::Status9].back(), "Estimated time equals 00:00:02");
+  EXPECT_EQ(r.view.history[StatusLine::Estimate].back(), "Estimated time equals 00:00:02");
 }
 
 TEST(VerifyPartition, ReleasesTheFatCopiesAndTheBadClusterRuns) {

@@ -74,6 +74,18 @@ TEST(SplitDate, RoundTripsEveryDayOverCenturies) {
   }
 }
 
+// Against the day count of the calendar itself: from one month's first to the next's.
+TEST(DaysInMonth, FollowsTheCalendarOverCenturies) {
+  for (int year = 1800; year <= 2119; ++year)
+    for (int month = 1; month <= 12; ++month) {
+      const double next = month == 12 ? vp::DateSerial(year + 1, 1, 1) : vp::DateSerial(year, month + 1, 1);
+      ASSERT_EQ(vp::DaysInMonth(year, month), int(next - vp::DateSerial(year, month, 1)))
+          << year << "-" << month;
+    }
+  EXPECT_EQ(vp::DaysInMonth(1900, 2), 28);
+  EXPECT_EQ(vp::DaysInMonth(2000, 2), 29);
+}
+
 TEST(SplitDate, RoundsToTheNearestSecond) {
   const double day = vp::DateSerial(2001, 5, 4);
   // Sums of hour and minute decimals fall a little short of the exact time.

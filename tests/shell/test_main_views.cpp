@@ -55,13 +55,22 @@ TEST(MainViews, TheProgressViewDrawsOnTheMainWindow) {
   EXPECT_EQ(countColour(bar, QRect(0, 0, 10, bar.height()), QColor(255, 0, 0)), 10 * bar.height());
   EXPECT_EQ(countColour(bar, QRect(10, 0, 5, bar.height()), QColor(255, 0, 0)), 0);
 
-  v.setStatus(StatusLabel::Status5, "2322", true);
-  v.setStatus(StatusLabel::Status11, "03:02:05", false);
-  v.setStatus5Left(3330);
-  v.setProgressCaption("Verify Status");
-  EXPECT_EQ(f.Status5->caption(), "2322");
-  EXPECT_EQ(f.Status11->caption(), "03:02:05");
+  // Each status line reaches its own label of the two frames.
+  const std::pair<StatusLine, kit::Label*> lines[] = {
+      {StatusLine::Task, f.Status1},      {StatusLine::Block, f.Status2},
+      {StatusLine::UnitsCaption, f.Status4}, {StatusLine::UnitsLeft, f.Status5},
+      {StatusLine::Percent, f.Status6},   {StatusLine::Estimate, f.Status9},
+      {StatusLine::Elapsed, f.Status11},  {StatusLine::Phase, f.Status12}};
+  for (size_t i = 0; i < std::size(lines); ++i)
+    v.setStatus(lines[i].first, "line " + std::to_string(i), i % 2 == 0);
+  for (size_t i = 0; i < std::size(lines); ++i)
+    EXPECT_EQ(lines[i].second->caption().toStdString(), "line " + std::to_string(i)) << i;
+  // The units-left count goes after the caption it follows.
+  v.placeUnitsLeft(UnitsKind::Tracks);
   EXPECT_EQ(kit::leftTw(f.Status5), 3330);
+  v.placeUnitsLeft(UnitsKind::Clusters);
+  EXPECT_EQ(kit::leftTw(f.Status5), 3420);
+  v.setProgressCaption("Verify Status");
   EXPECT_EQ(f.ProgressFrame->caption(), "Verify Status");
 
   // Locale names reach the clock boxes as the text they are.

@@ -85,7 +85,7 @@ TEST(Startup, WelcomeThenMainWindowAndTourAtPageOne) {
   EXPECT_EQ(main->windowStateV(), kit::WindowState::Maximized);
   EXPECT_TRUE(tour->isVisible());
   EXPECT_TRUE(tour->topmost());
-  EXPECT_EQ(p.TourPage, 1);
+  EXPECT_EQ(p.TourPage, TourPage::InitialBackup);
   EXPECT_EQ(tour->caption(), "Initial Verify and Backup");
   EXPECT_FALSE(r.w->startup.loaded());
   // The marker above Backup.
@@ -220,7 +220,7 @@ TEST(Startup, WithoutDrivesGoesOnWithOneEmptyEntry) {
   EXPECT_FALSE(f.Selectscroll->isVisibleTo(&f));
   EXPECT_FALSE(f.SYSTEM_MENU->enabled());
   EXPECT_FALSE(f.CONFIGURE_MENU->enabled());
-  EXPECT_EQ(p.TourPage, 1);
+  EXPECT_EQ(p.TourPage, TourPage::InitialBackup);
   // The empty entry is shown as C: with its backup flag: no backup has run on it yet.
   EXPECT_EQ(views::PartitionStatusText(p, 0), "INI data not available");
   EXPECT_TRUE(f.SelectIndex->isVisibleTo(&f));

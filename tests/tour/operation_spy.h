@@ -144,9 +144,9 @@ class OperationSpy : public ProgressView, public OperationHost {
   }
   void clearBar() override { view_->clearBar(); }
   void paintBar(int fromX, int toX) override { view_->paintBar(fromX, toX); }
-  void setStatus(StatusLabel l, const std::string& t, bool refresh) override { view_->setStatus(l, t, refresh); }
-  void setStatus5Left(int twips) override { view_->setStatus5Left(twips); }
-  void showStatusLabels() override { view_->showStatusLabels(); }
+  void setStatus(StatusLine l, const std::string& t, bool refresh) override { view_->setStatus(l, t, refresh); }
+  void placeUnitsLeft(UnitsKind k) override { view_->placeUnitsLeft(k); }
+  void showStatusLines() override { view_->showStatusLines(); }
   void setProgressCaption(const std::string& t) override { view_->setProgressCaption(t); }
   void setDateBox(const std::string& t) override { view_->setDateBox(t); }
   void setTimeBox(const std::string& t) override { view_->setTimeBox(t); }

@@ -38,10 +38,10 @@ TEST(TourAccessible, EveryPagesLinesAreTheTextAreasDescription) {
 
 TEST(TourAccessible, ANewPageReplacesTheOldLines) {
   TourRun r(test::kNoDrives);
-  r.p->TourPage = 9;
+  r.p->TourPage = TourPage::IntegrityCheck;
   r.w->tour->Show();
   forms::frmTour& t = r.w->tour.get();
-  r.p->TourPage = 10;
+  r.p->TourPage = TourPage::Summary;
   tour::ShowTourPage(*r.w);
   const QString d = accessible(t.Picture1, QAccessible::Description);
   EXPECT_TRUE(d.startsWith("VexaCopy is designed to be fast")) << d.toStdString();
@@ -58,7 +58,7 @@ TEST(TourAccessible, ButtonsAreNamedByTheirCaptions) {
 
 TEST(TourAccessible, TabMovesBetweenTheButtonsAndEnterPressesTheFocusedOne) {
   TourRun r(test::kNoDrives);
-  r.p->TourPage = 2;
+  r.p->TourPage = TourPage::BackedUp;
   r.w->tour->Show();
   forms::frmTour& t = r.w->tour.get();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
@@ -70,7 +70,7 @@ TEST(TourAccessible, TabMovesBetweenTheButtonsAndEnterPressesTheFocusedOne) {
   QTest::keyClick(&t, Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), t.Command1);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  EXPECT_EQ(r.p->TourPage, 3);  // Next was pressed
+  EXPECT_EQ(r.p->TourPage, TourPage::Restore);  // Next was pressed
 }
 
 }  // namespace

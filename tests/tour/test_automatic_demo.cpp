@@ -31,7 +31,7 @@ struct Started {
     auto c = std::make_unique<ManualClock>(now, 5000);
     clock = c.get();
     r.p->useClock(std::move(c));
-    r.p->TourPage = 6;
+    r.p->TourPage = TourPage::AutomaticDemo;
     r.w->tour.peek()->Show();
   }
   void pressNext() { QTest::mouseClick(r.w->tour.peek()->Command1, Qt::LeftButton); }
@@ -114,7 +114,7 @@ TEST(AutomaticBackupDemo, FromPageSixToPageSevenByTheSystemsVersion) {
     EXPECT_TRUE(demo.finalCloseEnabled);
 
     Program& p = *s.r.p;
-    EXPECT_EQ(p.TourPage, 7);
+    EXPECT_EQ(p.TourPage, TourPage::DirectoryPanes);
     forms::frmTour* t = s.r.w->tour.peek();
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->isVisible());
@@ -149,7 +149,7 @@ TEST(AutomaticBackupDemo, ADueMinuteMissedStillRunsTheBackup) {
   s.pressNext();
   ASSERT_TRUE(demo.waited);
   ASSERT_TRUE(demo.finalShown);
-  EXPECT_EQ(s.r.p->TourPage, 7);
+  EXPECT_EQ(s.r.p->TourPage, TourPage::DirectoryPanes);
   EXPECT_DOUBLE_EQ(s.r.p->Backups[0].LastBackup, scheduledAt(1997, 7, 14, 10, 38) + 150.0 / 86400);
   EXPECT_NEAR(s.r.p->State.NextBackup, scheduledAt(1997, 7, 14, 10, 38) + H, 1e-9);
 }

@@ -37,11 +37,11 @@ struct HandOffCase {
 };
 
 const HandOffCase kHandOffs[] = {
-    {"Backup", Control::Backup, 1, 2},
-    {"Restore", Control::Restore, 3, 4},
-    {"Files Backup", Control::FilesBackup, 4, 5},
-    {"Automatic Select", Control::AutomaticSelect, 5, 6},
-    {"Integrity", Control::Integrity, 9, 10},
+    {"Backup", Control::Backup, TourPage::InitialBackup, TourPage::BackedUp},
+    {"Restore", Control::Restore, TourPage::Restore, TourPage::FilesBackup},
+    {"Files Backup", Control::FilesBackup, TourPage::FilesBackup, TourPage::AutomaticSelect},
+    {"Automatic Select", Control::AutomaticSelect, TourPage::AutomaticSelect, TourPage::AutomaticDemo},
+    {"Integrity", Control::Integrity, TourPage::IntegrityCheck, TourPage::Summary},
 };
 
 // A modal dialog of the hand-off is closed from the queue, after looking at the state.
@@ -147,7 +147,7 @@ TEST(HandOff, FilesBackupShowsItsMessageWindowThenTheReport) {
   TourRun r;
   r.startToPage1();
   forms::frmMain& m = *r.w->main.peek();
-  r.p->TourPage = 4;
+  r.p->TourPage = TourPage::FilesBackup;
   r.w->tour.peek()->Show();
   const std::string shots = test::outputDir() + "/files-backup-";
   bool seen = false;
@@ -183,7 +183,7 @@ TEST(HandOff, FilesBackupShowsItsMessageWindowThenTheReport) {
   reportUp.stop();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(seen);
-  EXPECT_EQ(r.p->TourPage, 5);
+  EXPECT_EQ(r.p->TourPage, TourPage::AutomaticSelect);
   EXPECT_FALSE(r.w->tourMess.loaded());
   ASSERT_NE(r.w->tour.peek(), nullptr);
   EXPECT_TRUE(r.w->tour.peek()->isVisible());
@@ -276,7 +276,7 @@ TEST(ExitTour, EndsTheProgramFromEveryPage) {
 
 TEST(HandOff, NextOnTheWelcomePagePreparesPageOneHidden) {
   TourRun r(test::kNoDrives);
-  r.p->TourPage = 0;
+  r.p->TourPage = TourPage::Welcome;
   r.w->tour->Show();
   QPointer<forms::frmTour> welcome = r.w->tour.peek();
   QTest::mouseClick(welcome->Command1, Qt::LeftButton);
@@ -285,7 +285,7 @@ TEST(HandOff, NextOnTheWelcomePagePreparesPageOneHidden) {
   forms::frmTour* next = r.w->tour.peek();
   ASSERT_NE(next, nullptr);
   EXPECT_FALSE(next->isVisible());
-  EXPECT_EQ(r.p->TourPage, 1);
+  EXPECT_EQ(r.p->TourPage, TourPage::InitialBackup);
   EXPECT_EQ(next->caption(), "Initial Verify and Backup");
   // Its marker step made the main window, hidden, to point at Backup.
   ASSERT_TRUE(r.w->main.loaded());

@@ -38,7 +38,7 @@ std::vector<bool> optionValues(forms::frmInt& d) {
 // Opens the dialog from the Integrity menu on page 9 and runs `look` on it while it is up
 // modally; the dialog is closed by Check Now.
 void withDialogFromTheMenu(TourRun& r, const std::function<void(forms::frmInt&)>& look) {
-  r.p->TourPage = 9;
+  r.p->TourPage = TourPage::IntegrityCheck;
   r.w->tour->Show();
   bool seen = false;
   QTimer::singleShot(0, &r.context, [&] {
@@ -92,7 +92,7 @@ TEST(IntegrityDialog, FromTheMenuDailyIsSelectedAndEachOptionStoresItsFrequency)
   // Check Now closed it and started no check; the tour went on.
   EXPECT_FALSE(r.w->integrity.loaded());
   EXPECT_EQ(r.p->ops.CheckReads, 0u);
-  EXPECT_EQ(r.p->TourPage, 10);
+  EXPECT_EQ(r.p->TourPage, TourPage::Summary);
 }
 
 struct DateCase {

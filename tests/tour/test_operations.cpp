@@ -68,7 +68,7 @@ TEST(BackupFromTheTour, VerifyThenBackupThenTheDirectoryAndPageTwo) {
   TourRun r;
   r.p->useClock(std::make_unique<ManualClock>(monday(), 5000));
   r.startToPage1();
-  ASSERT_EQ(r.p->TourPage, 1);
+  ASSERT_EQ(r.p->TourPage, TourPage::InitialBackup);
   forms::frmMain& m = *r.w->main.peek();
   const Partition part = r.p->partition(0);
   ASSERT_TRUE(IsFat16(part.FsType));
@@ -146,7 +146,7 @@ TEST(BackupFromTheTour, VerifyThenBackupThenTheDirectoryAndPageTwo) {
   EXPECT_TRUE(m.SelectIndex->picture() == want);
 
   // The tour at page 2, in a window made afresh.
-  EXPECT_EQ(r.p->TourPage, 2);
+  EXPECT_EQ(r.p->TourPage, TourPage::BackedUp);
   forms::frmTour* t = r.w->tour.peek();
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(t->isVisible());
@@ -182,10 +182,10 @@ TEST(BackupFromTheTour, AClickDuringTheBackupReachesItsButtonAfterIt) {
   QTest::mouseClick(m.Command1, Qt::LeftButton);
   ASSERT_TRUE(posted);
   EXPECT_TRUE(pagesAtClick.empty()) << "the click ran inside the backup";
-  ASSERT_EQ(r.p->TourPage, 2);
+  ASSERT_EQ(r.p->TourPage, TourPage::BackedUp);
   for (int i = 0; i < 100 && pagesAtClick.empty(); ++i) QTest::qWait(10);
-  EXPECT_EQ(pagesAtClick, std::vector<int>{2});
-  EXPECT_EQ(r.p->TourPage, 2) << "Restore acts on page 3 only";
+  EXPECT_EQ(pagesAtClick, std::vector<int>{TourPage::BackedUp});
+  EXPECT_EQ(r.p->TourPage, TourPage::BackedUp) << "Restore acts on page 3 only";
   EXPECT_FALSE(r.w->message.loaded());
 }
 
@@ -252,7 +252,7 @@ TEST(BackupFromTheTour, ABadSectorInTheDataAreaWarnsOfDriveCAndTheTourGoesOn) {
             "drives noted to check for futher drive degradation. Backup the logical drive(s) again "
             "to relocate around newly found bad clusters.");
   EXPECT_EQ(r.p->ops.IntegrityFailures, 1);
-  EXPECT_EQ(r.p->TourPage, 2);
+  EXPECT_EQ(r.p->TourPage, TourPage::BackedUp);
   ASSERT_NE(r.w->tour.peek(), nullptr);
   EXPECT_TRUE(r.w->tour.peek()->isVisible());
   EXPECT_FALSE(m.Imagebox->isVisible());
@@ -284,7 +284,7 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
     TourRun r;
     r.startToPage1();
     forms::frmMain& m = *r.w->main.peek();
-    standAt(r, 3);
+    standAt(r, TourPage::Restore);
     ASSERT_TRUE(m.Image1->isVisibleTo(&m));
     const int64_t used = usedClustersByMtools(r.p->partition(0));
     const PartitionBackupState before = r.p->Backups[0];
@@ -318,14 +318,14 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
       EXPECT_EQ(m.Status6->caption(), "100%");
       const Blocks b = fatBlocks(used, r.p->view.MapCapacity);
       test::expectMap(m.Imagebox->picture(), r.p->view.MapRows, b.cells, Cell::Restore);
-      EXPECT_EQ(r.p->TourPage, 4);
+      EXPECT_EQ(r.p->TourPage, TourPage::FilesBackup);
       EXPECT_EQ(t->caption(), "Maintaining a frequent Backup schedule");
       EXPECT_FALSE(m.Image1->isVisibleTo(&m));
     } else {
       // Called off: nothing of the restore ran, and the tour asks for Restore again.
       EXPECT_EQ(spy.operationLayouts, 0);
       EXPECT_NE(m.ProgressFrame->caption(), "Restore Status");
-      EXPECT_EQ(r.p->TourPage, 3);
+      EXPECT_EQ(r.p->TourPage, TourPage::Restore);
       EXPECT_EQ(t->caption(), "Restoring Disks and Partitions");
       EXPECT_TRUE(m.Image1->isVisibleTo(&m));
       EXPECT_EQ(kit::leftTw(m.Image1), 1380);
@@ -390,7 +390,7 @@ TEST(BackupFromTheTour, TheMapOf65000ClustersByTheSystemsVersion) {
     EXPECT_LT((c.rows - 1) * 8 + 1 + 3, m.Imagebox->areaSize().height());
     ASSERT_TRUE(spy.verifyShot);
     test::expectMap(spy.afterVerify.map, c.rows, cells, Cell::Verify);
-    EXPECT_EQ(r.p->TourPage, 2);
+    EXPECT_EQ(r.p->TourPage, TourPage::BackedUp);
   }
 }
 

@@ -122,7 +122,7 @@ TEST(TourPage, Screenshots) {
 TEST(TourPage, SideLayoutIsLowerOnOtherVersions) {
   TourRun r(test::kNoDrives);
   r.p->MajorVersion = 5;
-  r.p->TourPage = 3;
+  r.p->TourPage = TourPage::Restore;
   r.w->tour->Show();
   EXPECT_EQ(r.w->tour.peek()->topTw(), 2295);
 }
@@ -251,7 +251,7 @@ TEST(TourPage, ClosingPageDrawnFromTheDrivesFound) {
     r.p->disk.PhysicalDrives.assign(size_t(drives), PhysicalDrive{});
     for (int i = 0; i < drives; ++i) r.p->disk.PhysicalDrives[size_t(i)].SizeMB = 100 * (i + 1);
     r.p->disk.DriveCount = int16_t(drives);
-    r.p->TourPage = 11;
+    r.p->TourPage = TourPage::Closing;
     r.w->tour->Show();
     std::vector<int> sizes;
     for (int i = 0; i < drives; ++i) sizes.push_back(100 * (i + 1));
@@ -262,11 +262,11 @@ TEST(TourPage, ClosingPageDrawnFromTheDrivesFound) {
 
 TEST(TourPage, NextFromSummaryKeepsItsCaptionAndLeavesOnlyExit) {
   TourRun r(test::kNoDrives);
-  r.p->TourPage = 10;
+  r.p->TourPage = TourPage::Summary;
   r.w->tour->Show();
   forms::frmTour* t = r.w->tour.peek();
   QTest::mouseClick(t->Command1, Qt::LeftButton);
-  EXPECT_EQ(r.p->TourPage, 11);
+  EXPECT_EQ(r.p->TourPage, TourPage::Closing);
   EXPECT_EQ(r.w->tour.peek(), t);
   EXPECT_EQ(t->caption(), "Summary");
   EXPECT_FALSE(t->Command1->isVisibleTo(t));
@@ -291,7 +291,7 @@ TEST(TourPage, PageSevenMarksTheFirstThreeFilesOnEveryActivation) {
   forms::frmMain& m = r.w->main.get();
   m.Show();
   r.p->State.SelectedPartition = 1;
-  r.p->TourPage = 7;
+  r.p->TourPage = TourPage::DirectoryPanes;
   r.w->tour->Show();
 
   auto check = [&] {
@@ -328,7 +328,7 @@ TEST(TourPage, PageSevenMarksTheFirstThreeFilesOnEveryActivation) {
 
   // Page 8 drops the marks.
   QTest::mouseClick(r.w->tour.peek()->Command1, Qt::LeftButton);
-  EXPECT_EQ(r.p->TourPage, 8);
+  EXPECT_EQ(r.p->TourPage, TourPage::RestoreFiles);
   std::vector<uint8_t> now;
   for (int i = 0; i < r.p->fs.dir.PairCount; ++i) now.push_back(r.p->fs.dir.Pairs[size_t(i)].PairFlags);
   EXPECT_EQ(now, fresh);
@@ -358,7 +358,7 @@ TEST(TourPage, PageSevenMarksOnlyTheFilesThereAre) {
     ASSERT_EQ(r.p->disk.PartitionCount, 1);
     const std::vector<uint8_t> fresh = rootFlags(*r.p);
     r.w->main.get().Show();
-    r.p->TourPage = 7;
+    r.p->TourPage = TourPage::DirectoryPanes;
     r.w->tour->Show();
     const DirModel& d = r.p->fs.dir;
     ASSERT_EQ(size_t(d.PairCount), fresh.size());

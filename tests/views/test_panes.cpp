@@ -234,7 +234,7 @@ TEST_F(PanesTest, Fat12PartitionDrawsNothing) {
 TEST_F(PanesTest, DoubleClickOnAFileOrAOneSidedFolderOpensNothing) {
   fill({{"SYSONLY", 1, true, 0}, {"BAKONLY", 2, true, 0}, {"FILE.TXT", 3, false, 5}});
   views::DrawPanes(p, f);
-  p.TourPage = 7;
+  p.TourPage = TourPage::DirectoryPanes;
   struct Case {
     const char* what;
     kit::PictureBox* pane;
@@ -298,7 +298,7 @@ TEST_F(PanesTest, DoubleClickOpensFoldersOnlyOnPageSeven) {
     emit f.Picture1->DblClick();
     EXPECT_EQ(p.fs.dir.PathDepth, 0) << "page " << page;
   }
-  p.TourPage = 7;
+  p.TourPage = TourPage::DirectoryPanes;
   emit f.Picture1->DblClick();
   ASSERT_EQ(p.fs.dir.PathDepth, 1);
   std::string name = first.Name.substr(0, first.Name.find_last_not_of(' ') + 1);
@@ -322,7 +322,7 @@ TEST_F(PanesTest, TheReleaseEndingADoubleClickSelectsNothing) {
   const std::string name = p.fs.dir.Pairs[3].Name.substr(0, p.fs.dir.Pairs[3].Name.find(' '));
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  p.TourPage = 7;
+  p.TourPage = TourPage::DirectoryPanes;
   QWidget* top = f.Picture1->window();
   QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {},
                      f.Picture1->mapTo(top, QPoint(8, 14 * 3 + 8)));
@@ -355,7 +355,7 @@ TEST_F(PanesTest, DoubleClickOpensTheFolderOfTheRowItsPixelsBelongTo) {
     ASSERT_GT(p.fs.dir.PairCount, 3);
     const EntryPair pair = p.fs.dir.Pairs[size_t(c.row)];
     ASSERT_TRUE(p.fs.dir.Entries[size_t(pair.SystemEntry)].Attributes & 0x10);
-    p.TourPage = 7;
+    p.TourPage = TourPage::DirectoryPanes;
     p.view.LastMouseY = c.y;
     emit f.Picture1->DblClick();
     ASSERT_EQ(p.fs.dir.PathDepth, 1);
@@ -373,7 +373,7 @@ TEST_F(PanesTest, DoubleClickInTheBackupPaneOpensTheBackupFolder) {
   ASSERT_TRUE(p.fs.dir.Entries[size_t(second.BackupEntry)].Attributes & 0x10);
   // Only the backup side: the system folder is not read.
   p.fs.dir.Pairs[1].PairFlags &= uint8_t(~1u);
-  p.TourPage = 7;
+  p.TourPage = TourPage::DirectoryPanes;
   p.view.LastMouseY = 14 + 3;
   emit f.Picture2->DblClick();
   ASSERT_EQ(p.fs.dir.PathDepth, 1);
