@@ -1,6 +1,6 @@
 // Disk images for the disk tests, built once per test program by the real tools (fdisk,
 // mkfs.fat, mkntfs, dd) into the test output folder, and small helpers to look at them with
-// other tools (sfdisk, fsstat) and to open them in-process.
+// other tools (sfdisk, fsstat) and to open them in-process (through the test devices).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 
 #include "platform/device.h"
 #include "model/program.h"
+#include "support/devices.h"
 #include "support/fixtures.h"
 
 namespace vexa::test::images {
@@ -228,89 +229,6 @@ inline bool FsstatRange(const std::string& out, const std::string& label, uint64
     }
   }
   return false;
-}
-
-// A device held in memory: chosen sectors over a nominal size, a chosen geometry. Reads past
-// the size fail, as on a real device; sectors never written read as zeros.
-class MemDevice : public platform::Device {
- public:
-  MemDevice(uint64_t size, platform::Geometry g) : size_(size), g_(g) {}
-  uint64_t size() const override { return size_; }
-  platform::Geometry geometry() const override { return g_; }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    if (pos > size_ || n > size_ - pos) return false;
-    for (size_t i = 0; i < n; ++i) {
-      uint64_t at = pos + i;
-      auto it = sectors_->find(at / 512);
-      buf[i] = it == sectors_->end() ? 0 : it->second[at % 512];
-    }
-    return true;
-  }
-  std::vector<uint8_t>& sector(uint64_t s) {
-    auto& v = (*sectors_)[s];
-    v.resize(512);
-    return v;
-  }
-  std::shared_ptr<std::map<uint64_t, std::vector<uint8_t>>> sectors_ =
-      std::make_shared<std::map<uint64_t, std::vector<uint8_t>>>();
-
- private:
-  uint64_t size_;
-  platform::Geometry g_;
-};
-
-inline platform::Geometry Geo(int64_t cyl, uint32_t heads, uint32_t spt,
-                              int32_t media = platform::kMediaFixed) {
-  platform::Geometry g;
-  g.cylinders = cyl;
-  g.tracksPerCylinder = heads;
-  g.sectorsPerTrack = spt;
-  g.mediaType = media;
-  return g;
-}
-
-// Opens drives from a list of factories (nullptr: the drive does not open) and volumes from
-// the drive map's rules; each open gets a fresh device so that handles are independent.
-class TestOpener : public platform::DeviceOpener {
- public:
-  using Factory = std::function<std::unique_ptr<platform::Device>()>;
-  std::vector<Factory> drives;
-  std::map<char, Factory> volumes;
-  int opens = 0;
-  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    ++opens;
-    int n = platform::physicalDriveNumber(name);
-    if (n >= 0 && size_t(n) < drives.size() && drives[size_t(n)]) return drives[size_t(n)]();
-    char l = platform::volumeLetter(name);
-    if (l && volumes.count(l)) return volumes[l]();
-    if (why) *why = "not there";
-    return nullptr;
-  }
-};
-
-// A MemDevice image shared by every open of it.
-inline TestOpener::Factory Mem(const MemDevice& proto) {
-  return [proto]() { return std::make_unique<MemDevice>(proto); };
-}
-// A file image with another geometry than the file layer gives.
-class FileWithGeometry : public platform::Device {
- public:
-  FileWithGeometry(std::unique_ptr<platform::FileDevice> f, platform::Geometry g)
-      : f_(std::move(f)), g_(g) {}
-  uint64_t size() const override { return f_->size(); }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override { return f_->readAt(pos, buf, n); }
-  platform::Geometry geometry() const override { return g_; }
-
- private:
-  std::unique_ptr<platform::FileDevice> f_;
-  platform::Geometry g_;
-};
-inline TestOpener::Factory FileAs(const std::string& path, platform::Geometry g) {
-  return [path, g]() -> std::unique_ptr<platform::Device> {
-    auto f = platform::FileDevice::open(path, nullptr);
-    if (!f) return nullptr;
-    return std::make_unique<FileWithGeometry>(std::move(f), g);
-  };
 }
 
 // Little-endian writers for byte-level sectors.

@@ -18,6 +18,7 @@ namespace vexa {
 namespace {
 
 using namespace test::images;
+using namespace test;  // the test devices
 
 // Patches a copy of a GPT disk. Each step is one line:
 //   flip p|b OFFSET             a header byte changed, its CRC left as it was

@@ -14,6 +14,7 @@ namespace vexa {
 namespace {
 
 using namespace test::images;
+using namespace test;  // the test devices
 
 // Discovery and table reading on a drive map, each step leaving no handle open.
 std::unique_ptr<Program> Tables(std::vector<std::string> drives) {
@@ -28,7 +29,7 @@ std::unique_ptr<Program> Tables(std::vector<std::string> drives) {
 
 std::unique_ptr<Program> TablesOn(const MemDevice& dev) {
   auto p = std::make_unique<Program>();
-  auto* t = new TestOpener;
+  auto* t = new FactoryOpener;
   t->drives.push_back(Mem(dev));
   p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
   disk::DiscoverDrives(*p);

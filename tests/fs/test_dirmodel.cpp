@@ -391,7 +391,7 @@ TEST_F(LoadTest, DriveThatDoesNotOpenGivesAnEmptyDirectory) {
   test::UseImages(p, image);
   fs::LoadSelectedPartition(p);
   ASSERT_EQ(p.fs.dir.PairCount, 2);
-  p.useOpener(std::make_unique<test::TestOpener>(nullptr));
+  p.useOpener(std::make_unique<test::FactoryOpener>());
   RecordingHooks hooks;
   p.loadView = &hooks;
   fs::LoadSelectedPartition(p);
@@ -410,8 +410,8 @@ TEST_F(LoadTest, DriveThatDoesNotOpenGivesAnEmptyDirectory) {
 
 TEST_F(LoadTest, EachLoadOpensTheDriveOnceAndClosesIt) {
   Program p;
-  auto opener = test::OpenerFor(image);
-  test::TestOpener* seen = opener.get();
+  auto opener = std::make_unique<test::FactoryOpener>(test::Mem(image));
+  test::FactoryOpener* seen = opener.get();
   test::UseImages(p, image);
   p.useOpener(std::move(opener));
   fs::LoadSelectedPartition(p);

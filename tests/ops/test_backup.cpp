@@ -87,7 +87,7 @@ TEST_F(FatWithBadClusters, AFailedCheckEndsTheBackupWithTheWarning) {
   const uint64_t badSector = probe.partition(0).DataSector + 1000;
   Recorded r;
   StartOn(r.p, *disk_);
-  r.p.useOpener(std::make_unique<FailingOpener>(*disk_, std::set<uint64_t>{badSector}));
+  r.p.useOpener(FailingDrive(*disk_, std::set<uint64_t>{badSector}));
   ops::BackupPartition(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
   EXPECT_EQ(r.p.ops.IntegrityResult, " Bad clusters were detected on logical Backup drive C:");
@@ -235,7 +235,7 @@ TEST(BackupPartition, AnUnreadableDriveEndsWithAnEmptyMapAndAFailedCheck) {
   r.p.disk.VolumeList = {part, Partition{}};
   r.p.disk.PartitionCount = 1;
   r.p.Backups.assign(2, PartitionBackupState{});
-  r.p.useOpener(std::make_unique<NoDrives>());
+  r.p.useOpener(std::make_unique<test::FactoryOpener>());
   ops::BackupPartition(r.p);
   EXPECT_TRUE(r.view.cellsOf(MapCell::Backup).empty());
   EXPECT_EQ(r.view.status[StatusLabel::Status6], "0%");

@@ -90,20 +90,20 @@ TEST_F(FatCheck, AFailedClusterEndsTheCheckThere) {
   Recorded r;
   StartOn(r.p, *disk_);
   const uint64_t bad = clusterByte(n) / 512 + part().ClusterSectors - 1;
-  auto opener = std::make_unique<FailingOpener>(*disk_, std::set<uint64_t>{bad});
+  auto opener = FailingDrive(*disk_, std::set<uint64_t>{bad});
   auto* seen = opener.get();
   r.p.useOpener(std::move(opener));
   ops::CheckBackupIntegrity(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
   EXPECT_EQ(r.host.label2.back(), " Bad clusters were detected on logical Backup drive C:");
-  ASSERT_GE(seen->reads.size(), 3u);
-  const auto last = seen->reads.back();
+  ASSERT_GE(seen->log.places.size(), 3u);
+  const auto last = seen->log.places.back();
   EXPECT_EQ(last.first, clusterByte(n));
   EXPECT_EQ(last.second, size_t(part().ClusterSectors) * 512);
   // Before it, the cluster before it alone, and before that the run's large read.
-  EXPECT_EQ(seen->reads[seen->reads.size() - 2].first, clusterByte(n - 1));
-  EXPECT_EQ(seen->reads[seen->reads.size() - 2].second, size_t(part().ClusterSectors) * 512);
-  EXPECT_TRUE(std::any_of(seen->reads.begin(), seen->reads.end(), [&](const auto& rd) {
+  EXPECT_EQ(seen->log.places[seen->log.places.size() - 2].first, clusterByte(n - 1));
+  EXPECT_EQ(seen->log.places[seen->log.places.size() - 2].second, size_t(part().ClusterSectors) * 512);
+  EXPECT_TRUE(std::any_of(seen->log.places.begin(), seen->log.places.end(), [&](const auto& rd) {
     return rd.first < clusterByte(n) && rd.first + rd.second > clusterByte(n + 1);
   }));
   EXPECT_EQ(r.p.io.openHandles(), 0u);
@@ -114,15 +114,15 @@ TEST_F(FatCheck, AFailedFirstFatSectorEndsTheCheckBeforeTheSecond) {
   Recorded r;
   StartOn(r.p, *disk_);
   const uint64_t bad = part().Fat1Sector + 3;
-  auto opener = std::make_unique<FailingOpener>(*disk_, std::set<uint64_t>{bad});
+  auto opener = FailingDrive(*disk_, std::set<uint64_t>{bad});
   auto* seen = opener.get();
   r.p.useOpener(std::move(opener));
   ops::CheckBackupIntegrity(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
   EXPECT_EQ(r.p.ops.IntegrityResult, " Bad clusters were detected on logical Backup drive C:");
-  ASSERT_FALSE(seen->reads.empty());
-  EXPECT_EQ(seen->reads.back().first, uint64_t(part().Fat1Sector) * 512);
-  for (const auto& rd : seen->reads) EXPECT_LT(rd.first, uint64_t(part().Fat2Sector) * 512);
+  ASSERT_FALSE(seen->log.places.empty());
+  EXPECT_EQ(seen->log.places.back().first, uint64_t(part().Fat1Sector) * 512);
+  for (const auto& rd : seen->log.places) EXPECT_LT(rd.first, uint64_t(part().Fat2Sector) * 512);
 }
 
 // A cluster count larger than the FAT has entries (a damaged boot sector): the walk stays in

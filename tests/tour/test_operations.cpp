@@ -14,6 +14,7 @@
 #include "fs/dirmodel.h"
 #include "ops/progress.h"
 #include "platform/dates.h"
+#include "support/devices.h"
 #include "support_qt/drawn_like.h"
 #include "shell/harness.h"
 #include "tour/operation_spy.h"
@@ -189,49 +190,15 @@ TEST(BackupFromTheTour, AClickDuringTheBackupReachesItsButtonAfterIt) {
   EXPECT_FALSE(r.w->message.loaded());
 }
 
-// A device that fails every read covering one chosen sector, as a sector gone bad would.
-class FailingDevice : public platform::Device {
- public:
-  FailingDevice(std::unique_ptr<platform::Device> inner, std::shared_ptr<int64_t> bad)
-      : inner_(std::move(inner)), bad_(std::move(bad)) {}
-  uint64_t size() const override { return inner_->size(); }
-  platform::Geometry geometry() const override { return inner_->geometry(); }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    if (*bad_ >= 0) {
-      const uint64_t at = uint64_t(*bad_) * 512;
-      if (pos < at + 512 && at < pos + n) {
-        std::fill(buf, buf + n, uint8_t(0));
-        return false;
-      }
-    }
-    return inner_->readAt(pos, buf, n);
-  }
-
- private:
-  std::unique_ptr<platform::Device> inner_;
-  std::shared_ptr<int64_t> bad_;
-};
-
-class FailingOpener : public platform::DeviceOpener {
- public:
-  explicit FailingOpener(std::shared_ptr<int64_t> bad)
-      : map_({test::fixture("demo.img")}, {}), bad_(std::move(bad)) {}
-  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    auto d = map_.open(name, why);
-    if (!d) return d;
-    return std::make_unique<FailingDevice>(std::move(d), bad_);
-  }
-
- private:
-  platform::DriveMap map_;
-  std::shared_ptr<int64_t> bad_;
-};
-
 TEST(BackupFromTheTour, ABadSectorInTheDataAreaWarnsOfDriveCAndTheTourGoesOn) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
-  auto bad = std::make_shared<int64_t>(-1);
+  // The demo disk as a drive that fails every read covering the sector chosen below, as a
+  // sector gone bad would.
+  auto bad = std::make_shared<test::BadPlaces>();
   TourRun r;
-  r.p->useOpener(std::make_unique<FailingOpener>(bad));
+  auto opener = std::make_unique<test::FactoryOpener>();
+  opener->drives.push_back(test::Failing(test::File(test::fixture("demo.img")), bad));
+  r.p->useOpener(std::move(opener));
   r.startToPage1();
   forms::frmMain& m = *r.w->main.peek();
   // A sector of a file's data, which only the integrity check reads: COMMAND.COM's first.
@@ -241,7 +208,7 @@ TEST(BackupFromTheTour, ABadSectorInTheDataAreaWarnsOfDriveCAndTheTourGoesOn) {
     if (d.Pairs[size_t(i)].Name.rfind("COMMAND.COM", 0) == 0) start = d.Entries[size_t(d.Pairs[size_t(i)].SystemEntry)].Start;
   ASSERT_GE(start, 2);
   const Partition& part = r.p->partition(0);
-  *bad = int64_t(part.DataSector) + int64_t(start - 2) * part.ClusterSectors;
+  bad->sectors = {uint64_t(part.DataSector) + uint64_t(start - 2) * part.ClusterSectors};
 
   test::MessageAnswers answers(r, {"Close"});
   QTest::mouseClick(m.Command1, Qt::LeftButton);
