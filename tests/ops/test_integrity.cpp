@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "disk/sector_io.h"
 #include "fs/fat.h"
@@ -79,6 +80,34 @@ TEST_F(FatCheck, AHealthyPartitionIsReadWholeInFewReads) {
   EXPECT_FALSE(r.p.DialogReady);
   EXPECT_EQ(r.p.State.NextIntegrityCheck, platform::DateSerial(1997, 7, 15));  // Daily
   EXPECT_EQ(r.p.io.openHandles(), 0u);
+}
+
+// On a slow disk (every read takes two seconds of the program's clock) the check's dialog
+// shows its elapsed time as the reads go: rising, never the same second twice, and no more
+// than the reads took.
+TEST_F(FatCheck, ASlowDiskShowsTheElapsedTimeRisingAsTheCheckGoes) {
+  Recorded r;
+  StartOn(r.p, *disk_);
+  ManualClock* clock = r.clock;
+  int reads = 0;
+  auto opener = std::make_unique<test::FactoryOpener>(test::Slow(test::File(*disk_), [&reads, clock] {
+    ++reads;
+    clock->advance(2);
+  }));
+  r.p.useOpener(std::move(opener));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  std::vector<int> shown;
+  for (const std::string& t : r.host.label6) {
+    int h = 0, m = 0, sec = 0;
+    ASSERT_EQ(std::sscanf(t.c_str(), "%d:%d:%d", &h, &m, &sec), 3) << t;
+    shown.push_back(h * 3600 + m * 60 + sec);
+  }
+  ASSERT_GE(shown.size(), 2u);
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i], shown[i - 1]) << i;
+  EXPECT_GT(shown.back(), 0);
+  EXPECT_LE(shown.back(), 2 * reads);
 }
 
 // A sector in the middle of a run of used clusters cannot be read: the run's large read fails,

@@ -187,23 +187,26 @@ class FailingDevice : public platform::Device {
   ReadLog* log_;
 };
 
-// Another device whose every read first waits `delay`: what a slow disk shows while an
-// operation runs (the real time passes; the test's clock is its own).
+// Another device whose every read first waits: `wait` moves a test's clock on (what a slow
+// disk shows, without the real time passing), or sleeps.
 class SlowDevice : public platform::Device {
  public:
-  SlowDevice(std::unique_ptr<platform::Device> inner, std::chrono::microseconds delay)
-      : inner_(std::move(inner)), delay_(delay) {}
+  SlowDevice(std::unique_ptr<platform::Device> inner, std::function<void()> wait)
+      : inner_(std::move(inner)), wait_(std::move(wait)) {}
   uint64_t size() const override { return inner_->size(); }
   platform::Geometry geometry() const override { return inner_->geometry(); }
   bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    std::this_thread::sleep_for(delay_);
+    if (wait_) wait_();
     return inner_->readAt(pos, buf, n);
   }
 
  private:
   std::unique_ptr<platform::Device> inner_;
-  std::chrono::microseconds delay_;
+  std::function<void()> wait_;
 };
+inline std::function<void()> Sleeping(std::chrono::microseconds delay) {
+  return [delay] { std::this_thread::sleep_for(delay); };
+}
 
 // Opens drive n and volume L from factories (a missing or empty one: the name does not open),
 // a fresh device for each open so that handles are independent.
@@ -282,12 +285,12 @@ inline FactoryOpener::Factory Failing(FactoryOpener::Factory inner, Bad bad, Rea
     return std::make_unique<FailingDevice>(std::move(d), bad, log);
   };
 }
-// What `inner` opens, each read waiting `delay` first.
-inline FactoryOpener::Factory Slow(FactoryOpener::Factory inner, std::chrono::microseconds delay) {
-  return [inner, delay]() -> std::unique_ptr<platform::Device> {
+// What `inner` opens, each read waiting first.
+inline FactoryOpener::Factory Slow(FactoryOpener::Factory inner, std::function<void()> wait) {
+  return [inner, wait]() -> std::unique_ptr<platform::Device> {
     auto d = inner ? inner() : nullptr;
     if (!d) return nullptr;
-    return std::make_unique<SlowDevice>(std::move(d), delay);
+    return std::make_unique<SlowDevice>(std::move(d), wait);
   };
 }
 
