@@ -40,12 +40,7 @@ void LoadRoot(Program& p) {
 class BackupDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    system = test::MakeFatDisk("backup-drive", R"(
-      echo alpha > src/ALPHA.TXT; echo bravo > src/BRAVO.TXT; echo charlie > src/CHARLIE.TXT
-      echo delta > src/DELTA.TXT; mkdir src/DOCS; echo note > src/DOCS/NOTE.TXT
-      echo keep > src/DOCS/KEEP.TXT
-      touch -d '2001-02-03 04:05' src/*.TXT src/DOCS/* src/DOCS
-      mcopy -s -m -i "$IMG" src/* ::/)");
+    system = test::MakeFatDisk("backup-drive", test::FatRecipe("backup-drive"));
     ASSERT_FALSE(system.empty());
     // Yesterday's image: the same disk, then today's changes made on the system disk only.
     backup = system + ".yesterday";

@@ -282,12 +282,7 @@ class RecordingHooks : public LoadView {
 class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string path = test::MakeFatDisk("dirmodel-load", R"(
-      mkdir -p src/Docs/Deeper; echo a > src/Docs/Deeper/note.txt; echo b > src/Docs/file.txt
-      echo c > src/top.txt
-      touch -d '2001-02-03 04:05' src/Docs/Deeper/note.txt src/Docs/Deeper src/Docs/file.txt src/Docs src/top.txt
-      mcopy -s -m -i "$IMG" src/* ::/
-    )");
+    std::string path = test::MakeFatDisk("dirmodel-load", test::FatRecipe("dirmodel-load"));
     ASSERT_FALSE(path.empty());
     image = test::LoadImage(path);
   }

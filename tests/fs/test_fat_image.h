@@ -86,6 +86,14 @@ inline std::string FatDiskFromRecipe(const std::string& folder, const std::strin
   return img;
 }
 
+// The recipe tests/fixtures/fat-recipes/<name>.sh, for FatDiskFromRecipe; one that is missing
+// fails the image.
+inline std::string FatRecipe(const std::string& name) {
+  std::ifstream in(fixtureScript("fat-recipes/" + name + ".sh"), std::ios::binary);
+  if (!in) return "echo 'no recipe " + name + "' >&2; exit 1";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // MakeFatDisk's image with mkfs.fat given `mkfsLayout` (reserved sectors, alignment, FAT
 // count, cluster size) in place of the legacy layout's options.
 inline std::string MakeFatDiskWith(const std::string& name, const std::string& fill,

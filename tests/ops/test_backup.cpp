@@ -24,9 +24,7 @@ class FatWithBadClusters : public ::testing::Test {
  protected:
   static constexpr uint32_t kSectors = 4 * 16065 - 63;
   static void SetUpTestSuite() {
-    disk_ = new std::string(FatDisk("forty-thousand", kSectors, "-s 1 -r 512", R"(
-      head -c 20480000 /dev/zero | tr '\0' 'v' > big.bin
-      mcopy -i "$IMG" big.bin ::/BIG.BIN)"));
+    disk_ = new std::string(FatDisk("forty-thousand", kSectors, "-s 1 -r 512", test::FatRecipe("forty-thousand")));
     if (disk_->empty()) return;
     fsckUsed_ = FsckUsedClusters(*disk_, 63, kSectors);
     Program p;
@@ -109,10 +107,7 @@ TEST_F(FatWithBadClusters, AFailedCheckEndsTheBackupWithTheWarning) {
 class SmallFat : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk = test::MakeFatDisk("ops-small", R"(
-      for i in $(seq 1 40); do echo "file $i" > src/F$i.TXT; done
-      mkdir src/SUB; for i in $(seq 1 60); do echo "inner $i" > src/SUB/IN$i.TXT; done
-      mcopy -s -i "$IMG" src/* ::/)");
+    disk = test::MakeFatDisk("ops-small", test::FatRecipe("ops-small"));
     ASSERT_FALSE(disk.empty()) << "mkfs.fat or mtools failed";
   }
   std::string disk;

@@ -336,9 +336,7 @@ TEST(FatDamage, AFolderThatNamesAFolderAboveItIsNotWalkedAgain) {
     const char* target;  // the folder the loop entry is made to name
   };
   for (const Case c : {Case{"its parent", "MID        "}, Case{"its grandparent", "TOP        "}}) {
-    const std::string disk = FatDisk("files-loop", kTwoCylinders, "", R"(
-      mkdir -p src/TOP/MID/LOOP; echo t > src/TOP/T.TXT; echo m > src/TOP/MID/M.TXT
-      mcopy -s -i "$IMG" src/TOP ::/)");
+    const std::string disk = FatDisk("files-loop", kTwoCylinders, "", test::FatRecipe("files-loop"));
     ASSERT_FALSE(disk.empty());
     const Slot loop = FindSlot(disk, "LOOP       ");
     const Slot target = FindSlot(disk, c.target);
@@ -361,8 +359,7 @@ TEST(FatDamage, TheChainComparisonEndsOnALoopAndOutsideTheFat) {
     bool loop;  // the last cluster names the first; else a cluster beyond the FAT
   };
   for (const Case c : {Case{"a chain that loops", true}, Case{"a cluster beyond the FAT", false}}) {
-    const std::string disk = FatDisk("files-chain", kTwoCylinders, "-s 1", R"(
-      head -c 4000 /dev/zero | tr '\0' c > BIG.BIN; mcopy -i "$IMG" BIG.BIN ::/BIG.BIN)");
+    const std::string disk = FatDisk("files-chain", kTwoCylinders, "-s 1", test::FatRecipe("files-chain"));
     ASSERT_FALSE(disk.empty());
     Program probe;
     StartOnPair(probe, disk, "");
@@ -399,11 +396,9 @@ std::string Fat32Disk(const std::string& name, uint32_t sectors, const std::stri
                                  fill);
 }
 
-// A file as large as most of the volume, written first and deleted once the tree is in: every
-// folder and file after it starts above cluster 65,535, so that its slots' high halves count.
-constexpr const char* kHighClusters =
-    "head -c 34000000 /dev/zero > FILLER.BIN; mcopy -i \"$IMG\" FILLER.BIN ::/; rm FILLER.BIN";
-constexpr const char* kDropFiller = "mdel -i \"$IMG\" ::/FILLER.BIN";
+// The FAT32 recipes write a file as large as most of the volume first and delete it once the
+// tree is in: every folder and file after it starts above cluster 65,535, so that its slots'
+// high halves count.
 
 // An entry of the first FAT of `image` (its bytes), as stored.
 uint32_t Fat32Entry(const std::string& image, const Partition& part, uint32_t cluster) {
@@ -576,9 +571,7 @@ TEST_F(Fat32Pair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles)
 // start, both halves): each case puts entries into the system side's FATs, the backup side's
 // (an older copy of the same disk), or both.
 TEST(Fat32FilesDamage, TheChainComparisonEndsAndIgnoresTheTopBits) {
-  const std::string disk = Fat32Disk("files32-chain", kFiveCylinders, std::string(kHighClusters) + R"(
-    head -c 4000 /dev/zero | tr '\0' c > BIG.BIN; mcopy -i "$IMG" BIG.BIN ::/BIG.BIN
-    )" + kDropFiller);
+  const std::string disk = Fat32Disk("files32-chain", kFiveCylinders, test::FatRecipe("files32-chain"));
   ASSERT_FALSE(disk.empty());
   Program probe;
   StartOnPair(probe, disk, "");
@@ -644,10 +637,7 @@ TEST(Fat32FilesDamage, TheChainComparisonEndsAndIgnoresTheTopBits) {
 // A folder entry made to name a folder above it, the root's cluster included, is not walked
 // a second time; one made to name no cluster of the FAT is not walked at all.
 TEST(Fat32FilesDamage, AFolderThatNamesAFolderAboveItOrNoClusterIsNotWalked) {
-  const std::string disk = Fat32Disk("files32-loop", kFiveCylinders, std::string(kHighClusters) + R"(
-    mkdir -p src/TOP/MID/LOOP; echo t > src/TOP/T.TXT; echo m > src/TOP/MID/M.TXT
-    mcopy -s -i "$IMG" src/TOP ::/
-    )" + kDropFiller);
+  const std::string disk = Fat32Disk("files32-loop", kFiveCylinders, test::FatRecipe("files32-loop"));
   ASSERT_FALSE(disk.empty());
   Program probe;
   StartOnPair(probe, disk, "");

@@ -20,12 +20,7 @@ using test::Recorded;
 using namespace test::ops_img;
 
 // Files written and some deleted again, so that the used clusters lie in runs with gaps.
-constexpr const char* kFragmentedFill = R"(
-  mkdir -p src
-  for i in $(seq 1 30); do head -c $((i * 1500)) /dev/urandom > src/F$i.BIN; done
-  mcopy -i "$IMG" src/* ::/
-  for i in $(seq 2 3 30); do mdel -i "$IMG" ::/F$i.BIN; done
-  head -c 90000 /dev/urandom > late.bin; mcopy -i "$IMG" late.bin ::/LATE.BIN)";
+const std::string kFragmentedFill = test::FatRecipe("fragmented");
 
 class FatCheck : public ::testing::Test {
  protected:
