@@ -680,29 +680,21 @@ TEST(Fat32FilesDamage, AFolderThatNamesAFolderAboveItOrNoClusterIsNotWalked) {
 TEST(FilesBackupTypes, Fat12ChecksNothingAndFat32IsWalked) {
   struct Case {
     const char* what;
+    const char* fat;
     const char* mkfs;
     const char* type;
     uint32_t sectors;
     const char* counts;
   };
-  const Case cases[] = {{"FAT12", "-F 12", "1", kTwoCylinders, "0 directories and 0 files"},
-                        {"FAT32", "-F 32 -s 1", "b", kFiveCylinders, "0 directories and 1 files"}};
+  const Case cases[] = {{"FAT12", "12", "", "1", kTwoCylinders, "0 directories and 0 files"},
+                        {"FAT32", "32", "-s 1", "b", kFiveCylinders, "0 directories and 1 files"}};
   for (const Case& c : cases) {
-    const std::string dir = test::outputDir() + "/ops-images";
-    const std::string img = dir + "/files-type-" + c.type + "." + std::to_string(getpid()) + ".img";
-    const std::string sh =
-        "set -e; export MTOOLS_SKIP_CHECK=1; mkdir -p " + ShellQuote(dir) + "; W=$(mktemp -d); cd \"$W\"; truncate -s " +
-        std::to_string(uint64_t(c.sectors) * 512) + " part.img; mkfs.fat " + c.mkfs +
-        " -h 63 part.img >/dev/null 2>&1; echo x > A.TXT; mcopy -i part.img A.TXT ::/A.TXT; truncate -s " +
-        std::to_string(uint64_t(63 + c.sectors) * 512) + " " + ShellQuote(img) +
-        "; printf '%s\\n' o n p 1 63 " + std::to_string(62 + c.sectors) + " t " + c.type +
-        " w | fdisk -c=dos -u=sectors -H 255 -S 63 " + ShellQuote(img) +
-        " >/dev/null 2>&1; dd if=part.img of=" + ShellQuote(img) +
-        " bs=512 seek=63 conv=notrunc status=none; cd /; rm -rf \"$W\"; echo done";
-    ASSERT_NE(test::run("PATH=$PATH:/usr/sbin:/sbin bash -c " + ShellQuote(sh) + " 2>&1").find("done"),
-              std::string::npos)
-        << c.what;
-    test::BuiltImages().push_back(img);
+    const std::string img = test::FatDiskFromRecipe(
+        "ops-images", std::string("files-type-") + c.type,
+        {std::string("fat=") + c.fat, "sectors=" + std::to_string(c.sectors),
+         std::string("type=") + c.type, "table=fdisk", std::string("mkfs=") + c.mkfs},
+        test::FatRecipe("one-file"));
+    ASSERT_FALSE(img.empty()) << c.what;
     SearchRun run;
     StartOnPair(run.r.p, img, "");
     ASSERT_GE(run.r.p.disk.PartitionCount, 1) << c.what;

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "fs/dirmodel.h"
+#include "fs/test_fat_image.h"
 #include "ops/progress.h"
 #include "platform/dates.h"
 #include "support/devices.h"
@@ -306,22 +307,10 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
 // partition fills five cylinders less the first track, as the legacy layout has it; the
 // reserved sectors take up what the clusters leave.
 std::string disk65000() {
-  static const std::string path = [] {
-    const std::string dir = test::outputDir() + "/disk65000." + std::to_string(getpid());
-    const std::string sh =
-        "set -e; export PATH=$PATH:/usr/sbin:/sbin; rm -rf '" + dir + "'; mkdir -p '" + dir +
-        "'; cd '" + dir +
-        "'; truncate -s $((80262*512)) part.img"
-        "; mkfs.fat -F 16 -R 14722 -a -f 2 -s 1 -h 63 -g 255/63 --invariant -i 65000C1C part.img >/dev/null"
-        "; fsck.fat -n -v part.img | grep -q ' 65000 data clusters'"
-        "; truncate -s $((5*16065*512)) disk.img"
-        "; echo '63,80262,6' | sfdisk -q disk.img >/dev/null"
-        "; dd if=part.img of=disk.img bs=512 seek=63 conv=notrunc,sparse status=none; rm part.img"
-        "; echo done";
-    int status = 0;
-    const std::string out = test::run("bash -c \"" + sh + "\" 2>&1", &status);
-    return status == 0 && out.find("done") != std::string::npos ? dir + "/disk.img" : std::string();
-  }();
+  static const std::string path = test::FatDiskFromRecipe(
+      "tour-images", "disk65000",
+      {"sectors=80262", "serial=65000C1C", "mkfs=-R 14722 -a -f 2 -s 1"},
+      test::FatRecipe("check-65000-clusters"));
   return path;
 }
 
