@@ -94,6 +94,24 @@ inline std::string FatRecipe(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Runs tests/fixtures/make-fat-copy.sh: `source` copied to `out` and changed there by
+// `recipe`. Returns whether it was made; the copy is removed when the test process ends.
+inline bool FatCopyFromRecipe(const std::string& source, const std::string& out,
+                              const std::string& recipe) {
+  const std::string recipeFile = out + ".recipe";
+  std::ofstream(recipeFile) << recipe << "\n";
+  int status = 0;
+  const std::string said = run("bash " + ShellQuote(fixtureScript("make-fat-copy.sh")) + " " +
+                                   ShellQuote(source) + " " + ShellQuote(out) + " < " +
+                                   ShellQuote(recipeFile) + " 2>&1",
+                               &status);
+  std::remove(recipeFile.c_str());
+  BuiltImages().push_back(out);
+  if (status == 0 && said.find("done") != std::string::npos) return true;
+  std::fprintf(stderr, "make-fat-copy.sh %s: %s\n", out.c_str(), said.c_str());
+  return false;
+}
+
 // MakeFatDisk's image with mkfs.fat given `mkfsLayout` (reserved sectors, alignment, FAT
 // count, cluster size) in place of the legacy layout's options.
 inline std::string MakeFatDiskWith(const std::string& name, const std::string& fill,
