@@ -90,7 +90,8 @@ class MemDevice : public platform::Device {
     return true;
   }
 
-  // A sector of a sector-by-sector device, made (as zeros) when first asked for.
+  // A sector of a sector-by-sector device (not of a whole image), made (as zeros) when first
+  // asked for.
   std::vector<uint8_t>& sector(uint64_t s) {
     auto& v = (*sectors_)[s];
     v.resize(512);
@@ -98,6 +99,7 @@ class MemDevice : public platform::Device {
   }
   // The sector as written, or null where it never was.
   const std::vector<uint8_t>* held(uint64_t s) const {
+    if (!sectors_) return nullptr;
     auto it = sectors_->find(s);
     return it == sectors_->end() ? nullptr : &it->second;
   }
