@@ -1,6 +1,6 @@
 // Disk images for the disk tests, built once per test program by the real tools (fdisk,
 // mkfs.fat, mkntfs, dd) into the test output folder, and small helpers to look at them with
-// other tools (sfdisk, fsstat) and to open them in-process.
+// other tools (sfdisk, fsstat) and to open them in-process (through the test devices).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "platform/device.h"
 #include "model/program.h"
+#include "support/devices.h"
 #include "support/fixtures.h"
 
 namespace vexa::test::images {
@@ -61,19 +63,11 @@ inline std::string Sh(const std::string& script, bool* ok = nullptr, std::string
   return out;
 }
 
-// The bash functions the image scripts share: fat16 <image> <sectors> <hidden> <serial> [sectors per cluster],
-// ntfs <image> <sectors> <hidden> <serial hex, 16 digits LE bytes>, put <part> <disk> <start>,
-// poke <file> <offset> <printf bytes>.
-inline const char* kShellHelpers = R"(
-fat16() { rm -f "$1"; truncate -s $(( $2 * 512 )) "$1";
-  mkfs.fat -F 16 -R 1 -a -f 2 -h "$3" -g 255/63 --invariant -i "$4" ${5:+-s $5} "$1" >/dev/null; }
-ntfs() { rm -f "$1"; truncate -s $(( $2 * 512 )) "$1";
-  mkntfs -F -f -q -p "$3" -H 255 -S 63 "$1" >/dev/null 2>&1;
-  printf "$4" | dd of="$1" bs=1 seek=72 conv=notrunc status=none; }
-put() { dd if="$1" of="$2" bs=512 seek="$3" conv=notrunc,sparse status=none; }
-poke() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
-dosfdisk() { fdisk -c=dos -u=sectors -H 255 -S 63 "$1" >/dev/null 2>&1; }
-)";
+// The shell functions the image scripts share (tests/fixtures/disk-helpers.sh: fat16, ntfs,
+// put, poke, dosfdisk), for a script to begin with.
+inline std::string ShellHelpers() {
+  return "source '" + fixtureScript("disk-helpers.sh") + "'\n";
+}
 
 struct Images {
   bool ok = false;
@@ -110,59 +104,19 @@ inline Images BuildAll() {
   im.blank = d + "blank.img";
   im.blank2 = d + "blank2.img";
   im.empty = d + "empty.img";
-  const std::string c = std::to_string(kCyl);
-  const std::string script = std::string(kShellHelpers) + R"(
-C=)" + c + R"(
-# chain.img: 6 cylinders. Primary 63..2C-1, extended 2C..6C-1, logicals one track into
-# their cylinders: NTFS 2C+63..4C-1, FAT16 4C+63..6C-1.
-rm -f chain.img; truncate -s $(( 6*C*512 )) chain.img
-printf 'o\nn\np\n1\n63\n%d\nt\n6\nn\ne\n2\n%d\n%d\nn\n%d\n%d\nt\n5\n7\nn\n%d\n%d\nt\n6\n6\nw\n' \
-  $((2*C-1)) $((2*C)) $((6*C-1)) $((2*C+63)) $((4*C-1)) $((4*C+63)) $((6*C-1)) | dosfdisk chain.img
-fat16 chain-p1.img $((2*C-63)) 63 1111AAAA
-ntfs chain-p5.img $((2*C-63)) $((2*C+63)) '\x88\x77\x66\x55\x44\x33\x22\x11'
-fat16 chain-p6.img $((2*C-63)) $((4*C+63)) 3333CCCC
-put chain-p1.img chain.img 63; put chain-p5.img chain.img $((2*C+63)); put chain-p6.img chain.img $((4*C+63))
-
-# primary.img: 3 cylinders, one FAT16 of 2 cylinders.
-rm -f primary.img; truncate -s $(( 3*C*512 )) primary.img
-printf 'o\nn\np\n1\n63\n%d\nt\n6\nw\n' $((2*C-1)) | dosfdisk primary.img
-fat16 primary-p1.img $((2*C-63)) 63 12345678
-put primary-p1.img primary.img 63
-
-# second.img: FAT16 primary, and a second primary of type 0x83 right behind it.
-rm -f second.img; truncate -s $(( 4*C*512 )) second.img
-printf 'o\nn\np\n1\n63\n%d\nt\n6\nn\np\n2\n%d\n%d\nw\n' $((2*C-1)) $((2*C)) $((4*C-1)) | dosfdisk second.img
-put primary-p1.img second.img 63
-
-# long.img: primary FAT16 (1 cylinder) and 26 logical drives of one cylinder.
-N=26
-rm -f long.img; truncate -s $(( (N+1)*C*512 )) long.img
-{ printf 'o\nn\np\n1\n63\n%d\nt\n6\nn\ne\n2\n%d\n%d\n' $((C-1)) $C $(((N+1)*C-1))
-  for i in $(seq 1 $N); do printf 'n\n%d\n%d\n' $((i*C+63)) $(((i+1)*C-1)); done
-  printf 'w\n'; } | dosfdisk long.img
-fat16 long-p1.img $((C-63)) 63 0BADF00D 2
-put long-p1.img long.img 63
-
-# far.img: primary of 523 cylinders (past 2^23 sectors), two one-cylinder logical FAT16.
-P=523
-rm -f far.img; truncate -s $(( (P+2)*C*512 )) far.img
-printf 'o\nn\np\n1\n63\n%d\nn\ne\n2\n%d\n%d\nn\n%d\n%d\nt\n5\n6\nn\n%d\n%d\nt\n6\n6\nw\n' \
-  $((P*C-1)) $((P*C)) $(((P+2)*C-1)) $((P*C+63)) $(((P+1)*C-1)) $(((P+1)*C+63)) $(((P+2)*C-1)) | dosfdisk far.img
-fat16 far-p5.img $((C-63)) $((P*C+63)) 0000FA05 2
-fat16 far-p6.img $((C-63)) $(((P+1)*C+63)) 0000FA06 2
-put far-p5.img far.img $((P*C+63)); put far-p6.img far.img $(((P+1)*C+63))
-
-# blank disks: no partition table, an identity in sector 1.
-rm -f blank.img blank2.img empty.img
-truncate -s $(( C*512 )) blank.img; poke blank.img $((512+506)) '\x12\x34\x56\x78'
-cp blank.img blank2.img
-truncate -s $(( C*512 )) empty.img
-)";
+  // Built by tests/fixtures/make-table-disks.sh; again only when it or its helpers changed.
+  std::string scripts;
+  for (const char* f : {"make-table-disks.sh", "disk-helpers.sh"}) {
+    std::ifstream in(fixtureScript(f), std::ios::binary);
+    scripts += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string script =
+      "bash '" + fixtureScript("make-table-disks.sh") + "' '" + Dir() + "' >/dev/null";
   // Built once for all test processes: under a lock, and again only when the script changed.
   int lock = ::open((Dir() + "/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
   if (lock >= 0) flock(lock, LOCK_EX);
   const std::string stamp = Dir() + "/.stamp";
-  const std::string want = std::to_string(std::hash<std::string>{}(script));
+  const std::string want = std::to_string(std::hash<std::string>{}(scripts));
   std::string have;
   std::ifstream(stamp) >> have;
   bool ok = have == want;
@@ -228,89 +182,6 @@ inline bool FsstatRange(const std::string& out, const std::string& label, uint64
     }
   }
   return false;
-}
-
-// A device held in memory: chosen sectors over a nominal size, a chosen geometry. Reads past
-// the size fail, as on a real device; sectors never written read as zeros.
-class MemDevice : public platform::Device {
- public:
-  MemDevice(uint64_t size, platform::Geometry g) : size_(size), g_(g) {}
-  uint64_t size() const override { return size_; }
-  platform::Geometry geometry() const override { return g_; }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    if (pos > size_ || n > size_ - pos) return false;
-    for (size_t i = 0; i < n; ++i) {
-      uint64_t at = pos + i;
-      auto it = sectors_->find(at / 512);
-      buf[i] = it == sectors_->end() ? 0 : it->second[at % 512];
-    }
-    return true;
-  }
-  std::vector<uint8_t>& sector(uint64_t s) {
-    auto& v = (*sectors_)[s];
-    v.resize(512);
-    return v;
-  }
-  std::shared_ptr<std::map<uint64_t, std::vector<uint8_t>>> sectors_ =
-      std::make_shared<std::map<uint64_t, std::vector<uint8_t>>>();
-
- private:
-  uint64_t size_;
-  platform::Geometry g_;
-};
-
-inline platform::Geometry Geo(int64_t cyl, uint32_t heads, uint32_t spt,
-                              int32_t media = platform::kMediaFixed) {
-  platform::Geometry g;
-  g.cylinders = cyl;
-  g.tracksPerCylinder = heads;
-  g.sectorsPerTrack = spt;
-  g.mediaType = media;
-  return g;
-}
-
-// Opens drives from a list of factories (nullptr: the drive does not open) and volumes from
-// the drive map's rules; each open gets a fresh device so that handles are independent.
-class TestOpener : public platform::DeviceOpener {
- public:
-  using Factory = std::function<std::unique_ptr<platform::Device>()>;
-  std::vector<Factory> drives;
-  std::map<char, Factory> volumes;
-  int opens = 0;
-  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    ++opens;
-    int n = platform::physicalDriveNumber(name);
-    if (n >= 0 && size_t(n) < drives.size() && drives[size_t(n)]) return drives[size_t(n)]();
-    char l = platform::volumeLetter(name);
-    if (l && volumes.count(l)) return volumes[l]();
-    if (why) *why = "not there";
-    return nullptr;
-  }
-};
-
-// A MemDevice image shared by every open of it.
-inline TestOpener::Factory Mem(const MemDevice& proto) {
-  return [proto]() { return std::make_unique<MemDevice>(proto); };
-}
-// A file image with another geometry than the file layer gives.
-class FileWithGeometry : public platform::Device {
- public:
-  FileWithGeometry(std::unique_ptr<platform::FileDevice> f, platform::Geometry g)
-      : f_(std::move(f)), g_(g) {}
-  uint64_t size() const override { return f_->size(); }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override { return f_->readAt(pos, buf, n); }
-  platform::Geometry geometry() const override { return g_; }
-
- private:
-  std::unique_ptr<platform::FileDevice> f_;
-  platform::Geometry g_;
-};
-inline TestOpener::Factory FileAs(const std::string& path, platform::Geometry g) {
-  return [path, g]() -> std::unique_ptr<platform::Device> {
-    auto f = platform::FileDevice::open(path, nullptr);
-    if (!f) return nullptr;
-    return std::make_unique<FileWithGeometry>(std::move(f), g);
-  };
 }
 
 // Little-endian writers for byte-level sectors.

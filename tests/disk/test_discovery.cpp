@@ -10,6 +10,7 @@ namespace vexa {
 namespace {
 
 using namespace test::images;
+using namespace test;  // the test devices
 
 TEST(DriveSize, RoundsMegabytesOfAMillionBytes) {
   struct Case {
@@ -109,7 +110,7 @@ TEST(DiscoverDrives, SearchStopsAtTheFirstGap) {
 }
 
 TEST(DiscoverDrives, StopsAfterFortyEightDrives) {
-  TestOpener* t = new TestOpener;
+  FactoryOpener* t = new FactoryOpener;
   MemDevice dev(1 << 20, Geo(2, 16, 63));
   for (int i = 0; i < 60; ++i) t->drives.push_back(Mem(dev));
   Program p;
@@ -151,7 +152,7 @@ TEST(DiscoverDrives, KindFollowsSignatureCountAndMedia) {
     s1[507] = 0xB2;
     s1[508] = 0xC3;
     s1[509] = 0xD4;
-    auto* t = new TestOpener;
+    auto* t = new FactoryOpener;
     t->drives.push_back(Mem(dev));
     Program p;
     p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
@@ -168,7 +169,7 @@ TEST(DiscoverDrives, KindFollowsSignatureCountAndMedia) {
 
 TEST(DiscoverDrives, RemovableImageWithAPartitionTableIsKindTwo) {
   REQUIRE_IMAGES();
-  auto* t = new TestOpener;
+  auto* t = new FactoryOpener;
   t->drives.push_back(FileAs(Get().primary, Geo(3, 255, 63, platform::kMediaRemovable)));
   Program p;
   p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
@@ -204,7 +205,7 @@ TEST(DiscoverDrives, DamagedDrivesGiveZerosNotCrashes) {
     // Geometry of 0 heads and 0 sectors: the boot sector is looked for at sector 0.
     MemDevice dev(4 * 512, Geo(100, 0, 0));
     PutEntry(dev.sector(0), 0x83, 0, 0, 7);
-    auto* t = new TestOpener;
+    auto* t = new FactoryOpener;
     t->drives.push_back(Mem(dev));
     Program p;
     p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
@@ -217,7 +218,7 @@ TEST(DiscoverDrives, DamagedDrivesGiveZerosNotCrashes) {
   {
     // A geometry wider than the record's fields is held at their largest value.
     MemDevice dev(4 * 512, Geo(int64_t(1) << 40, 70000, 70000));
-    auto* t = new TestOpener;
+    auto* t = new FactoryOpener;
     t->drives.push_back(Mem(dev));
     Program p;
     p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));

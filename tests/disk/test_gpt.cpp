@@ -18,48 +18,9 @@ namespace vexa {
 namespace {
 
 using namespace test::images;
+using namespace test;  // the test devices
 
-// Patches a copy of a GPT disk. Each step is one line:
-//   flip p|b OFFSET             a header byte changed, its CRC left as it was
-//   header p|b OFFSET FMT VALUE a header field set, the header's CRC made again
-//   entry INDEX OFFSET FMT VALUE  an entry field set in both arrays, their CRCs and the
-//                                headers' made again
-//   entryflip INDEX OFFSET      an entry byte changed in the primary array only, no CRC
-constexpr const char* kPatcher = R"PY(
-import struct, sys, zlib
-path, steps = sys.argv[1], sys.argv[2].strip().split('\n')
-f = open(path, 'r+b')
-last = f.seek(0, 2) // 512 - 1
-def read(at, n=512):
-    f.seek(at); return bytearray(f.read(n))
-def write(at, b):
-    f.seek(at); f.write(b)
-def lba(which): return 1 if which == 'p' else last
-def seal(h):
-    size = struct.unpack_from('<I', h, 12)[0]
-    struct.pack_into('<I', h, 16, 0)
-    struct.pack_into('<I', h, 16, zlib.crc32(bytes(h[:size])))
-for step in steps:
-    w = step.split()
-    if w[0] == 'flip':
-        h = read(lba(w[1]) * 512); h[int(w[2])] ^= 0x5A; write(lba(w[1]) * 512, h)
-    elif w[0] == 'header':
-        h = read(lba(w[1]) * 512); struct.pack_into(w[3], h, int(w[2]), int(w[4], 0)); seal(h)
-        write(lba(w[1]) * 512, h)
-    elif w[0] in ('entry', 'entryflip'):
-        for which in ('p', 'b') if w[0] == 'entry' else ('p',):
-            h = read(lba(which) * 512)
-            first, count, size = struct.unpack_from('<QII', h, 72)
-            array = read(first * 512, count * size)
-            at = int(w[1]) * size + int(w[2])
-            if w[0] == 'entry':
-                struct.pack_into(w[3], array, at, int(w[4], 0))
-                struct.pack_into('<I', h, 88, zlib.crc32(bytes(array))); seal(h)
-                write(lba(which) * 512, h)
-            else:
-                array[at] ^= 0x5A
-            write(first * 512, array)
-)PY";
+// Copies of gpt.img patched by tests/fixtures/patch-gpt.py (its steps are listed there).
 
 std::unique_ptr<Program> ReadTables(const std::string& image) {
   auto p = ProgramOn({image});
@@ -84,12 +45,8 @@ class GptDisk : public ::testing::Test {
   // A copy of gpt.img with the steps applied.
   std::string Patched(const std::string& steps) {
     const std::string copy = Scratch() + "/gpt-patched.img";
-    {
-      std::ofstream py(Scratch() + "/patch.py");
-      py << kPatcher;
-    }
     Sh("rm -f '" + copy + "'; cp --sparse=always '" + source + "' '" + copy + "'\n" +
-       (steps.empty() ? std::string() : "python3 patch.py '" + copy + "' '" + steps + "'"));
+       (steps.empty() ? std::string() : "python3 '" + fixtureScript("patch-gpt.py") + "' '" + copy + "' '" + steps + "'"));
     return copy;
   }
   std::string source;

@@ -14,6 +14,7 @@ namespace vexa {
 namespace {
 
 using namespace test::images;
+using namespace test;  // the test devices
 
 // Discovery and table reading on a drive map, each step leaving no handle open.
 std::unique_ptr<Program> Tables(std::vector<std::string> drives) {
@@ -28,7 +29,7 @@ std::unique_ptr<Program> Tables(std::vector<std::string> drives) {
 
 std::unique_ptr<Program> TablesOn(const MemDevice& dev) {
   auto p = std::make_unique<Program>();
-  auto* t = new TestOpener;
+  auto* t = new FactoryOpener;
   t->drives.push_back(Mem(dev));
   p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
   disk::DiscoverDrives(*p);
@@ -197,7 +198,7 @@ TEST(ReadPartitionTables, SecondPrimaryPartitionStartsNoChain) {
     if (image.empty()) {
       image = Scratch() + "/disk.img";
       bool ok = false;
-      Sh(std::string(kShellHelpers) + "C=" + C + R"(
+      Sh(ShellHelpers() + "C=" + C + R"(
 rm -f disk.img; truncate -s $((4*C*512)) disk.img
 printf 'label: dos\nstart=63, size=%d, type=6\nstart=%d, size=%d, type=)" +
              std::to_string(k.secondType) + R"(\n' $((2*C-63)) $((2*C)) $((2*C)) | sfdisk -q disk.img
@@ -279,7 +280,7 @@ TEST(ReadPartitionTables, AlteredChainsAgreeWithMmls) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    Sh(std::string(kShellHelpers) + "C=" + std::to_string(kCyl) +
+    Sh(ShellHelpers() + "C=" + std::to_string(kCyl) +
        "\nrm -f x.img; cp --sparse=always '" + Get().chain + "' x.img\n" + k.patch);
     const std::string image = Scratch() + "/x.img";
     auto rows = ReaderRowsOf(MmlsPartitions(image));
@@ -303,7 +304,7 @@ TEST(ReadPartitionTables, NextBootRecordIsPlacedWithThePrimarysSectorsPerTrack) 
   REQUIRE_IMAGES();
   const std::string C = std::to_string(kCyl);
   // The first logical drive's entry (in the record at 2 cylinders) gets ending sector 32.
-  Sh(std::string(kShellHelpers) + "rm -f spt.img; cp --sparse=always '" + Get().chain +
+  Sh(ShellHelpers() + "rm -f spt.img; cp --sparse=always '" + Get().chain +
      "' spt.img; poke spt.img $((2*" + C + "*512+452)) '\\x20'");
   const std::string image = Scratch() + "/spt.img";
   ASSERT_EQ(SectorOf(image, 2 * kCyl)[452], 32);

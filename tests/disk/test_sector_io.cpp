@@ -12,6 +12,7 @@ namespace vexa {
 namespace {
 
 using namespace test::images;
+using namespace test;  // the test devices
 
 constexpr uint64_t kGiB = uint64_t(1) << 30;
 
@@ -29,7 +30,7 @@ MemDevice Numbered(std::initializer_list<uint64_t> sectors) {
 
 std::unique_ptr<Program> On(const MemDevice& dev) {
   auto p = std::make_unique<Program>();
-  auto* t = new TestOpener;
+  auto* t = new FactoryOpener;
   t->drives.push_back(Mem(dev));
   p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
   return p;
@@ -85,8 +86,8 @@ TEST(ReadSectors, BytesLandAtTheOffsetOfTheSidesBuffer) {
     EXPECT_EQ(other, before) << "the other side's buffer was written";
     std::vector<uint8_t> want = before;
     for (size_t i = 0; i < k.landed.size(); ++i) {
-      auto it = dev.sectors_->find(k.landed[i]);
-      std::vector<uint8_t> s = it == dev.sectors_->end() ? std::vector<uint8_t>(512) : it->second;
+      const std::vector<uint8_t>* held = dev.held(k.landed[i]);
+      std::vector<uint8_t> s = held ? *held : std::vector<uint8_t>(512);
       std::copy(s.begin(), s.end(), want.begin() + long(k.offset + 512 * i));
     }
     EXPECT_EQ(mine, want);

@@ -11,6 +11,7 @@ namespace vexa {
 namespace {
 
 using namespace test::images;
+using namespace test;  // the test devices
 
 std::unique_ptr<Program> Volumes(std::vector<std::string> drives,
                                  std::map<char, std::string> volumes) {
@@ -126,7 +127,7 @@ TEST(BuildVolumeList, PartitionWithoutASerialIsNotMatchedBySerial) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    auto* t = new TestOpener;
+    auto* t = new FactoryOpener;
     t->drives.push_back(Mem(disk));
     for (const auto& [letter, serial] : k.serials) t->volumes[letter] = volume(serial);
     Program p;

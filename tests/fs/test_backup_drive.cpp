@@ -40,30 +40,11 @@ void LoadRoot(Program& p) {
 class BackupDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    system = test::MakeFatDisk("backup-drive", R"(
-      echo alpha > src/ALPHA.TXT; echo bravo > src/BRAVO.TXT; echo charlie > src/CHARLIE.TXT
-      echo delta > src/DELTA.TXT; mkdir src/DOCS; echo note > src/DOCS/NOTE.TXT
-      echo keep > src/DOCS/KEEP.TXT
-      touch -d '2001-02-03 04:05' src/*.TXT src/DOCS/* src/DOCS
-      mcopy -s -m -i "$IMG" src/* ::/)");
-    ASSERT_FALSE(system.empty());
-    // Yesterday's image: the same disk, then today's changes made on the system disk only.
-    backup = system + ".yesterday";
-    test::BuiltImages().push_back(backup);
-    std::string sh = "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; cp " + ShellQuote(system) + " " +
-                     ShellQuote(backup) + "; I=" + ShellQuote(system + "@@63S") +
-                     "; W=" + ShellQuote(test::outputDir() + "/backup-drive." + std::to_string(getpid())) +
-                     "; mkdir -p \"$W\"; cd \"$W\"" +
-                     "; mdel -i \"$I\" ::/BRAVO.TXT"
-                     "; echo 'charlie, longer now' > CHARLIE.TXT; touch -d '2001-02-03 04:05' CHARLIE.TXT"
-                     "; mcopy -o -m -i \"$I\" CHARLIE.TXT ::/CHARLIE.TXT; rm CHARLIE.TXT"
-                     "; echo echo > ECHO.TXT; touch -d '2001-02-03 04:05' ECHO.TXT"
-                     "; mcopy -m -i \"$I\" ECHO.TXT ::/ECHO.TXT; rm ECHO.TXT"
-                     "; echo 'new note' > NOTE.TXT; mcopy -o -i \"$I\" NOTE.TXT ::/DOCS/NOTE.TXT"
-                     "; cd /; rm -rf \"$W\"; echo done";
-    int status = 0;
-    ASSERT_NE(test::run("bash -c " + ShellQuote(sh) + " 2>&1", &status).find("done"),
-              std::string::npos);
+    // Yesterday's image, the backup side; today's disk is it with today's changes.
+    backup = test::MakeFatDisk("backup-drive", test::FatRecipe("backup-drive"));
+    ASSERT_FALSE(backup.empty());
+    system = backup + ".today";
+    ASSERT_TRUE(test::FatCopyFromRecipe(backup, system, test::FatRecipe("backup-drive-today")));
   }
   std::string system, backup;
 };

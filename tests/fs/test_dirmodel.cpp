@@ -282,12 +282,7 @@ class RecordingHooks : public LoadView {
 class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string path = test::MakeFatDisk("dirmodel-load", R"(
-      mkdir -p src/Docs/Deeper; echo a > src/Docs/Deeper/note.txt; echo b > src/Docs/file.txt
-      echo c > src/top.txt
-      touch -d '2001-02-03 04:05' src/Docs/Deeper/note.txt src/Docs/Deeper src/Docs/file.txt src/Docs src/top.txt
-      mcopy -s -m -i "$IMG" src/* ::/
-    )");
+    std::string path = test::MakeFatDisk("dirmodel-load", test::FatRecipe("dirmodel-load"));
     ASSERT_FALSE(path.empty());
     image = test::LoadImage(path);
   }
@@ -391,7 +386,7 @@ TEST_F(LoadTest, DriveThatDoesNotOpenGivesAnEmptyDirectory) {
   test::UseImages(p, image);
   fs::LoadSelectedPartition(p);
   ASSERT_EQ(p.fs.dir.PairCount, 2);
-  p.useOpener(std::make_unique<test::TestOpener>(nullptr));
+  p.useOpener(std::make_unique<test::FactoryOpener>());
   RecordingHooks hooks;
   p.loadView = &hooks;
   fs::LoadSelectedPartition(p);
@@ -410,8 +405,8 @@ TEST_F(LoadTest, DriveThatDoesNotOpenGivesAnEmptyDirectory) {
 
 TEST_F(LoadTest, EachLoadOpensTheDriveOnceAndClosesIt) {
   Program p;
-  auto opener = test::OpenerFor(image);
-  test::TestOpener* seen = opener.get();
+  auto opener = std::make_unique<test::FactoryOpener>(test::Mem(image));
+  test::FactoryOpener* seen = opener.get();
   test::UseImages(p, image);
   p.useOpener(std::move(opener));
   fs::LoadSelectedPartition(p);

@@ -113,24 +113,7 @@ int CompareTree(Program& p, const std::string& img, uint32_t startSector = test:
   return folders;
 }
 
-const char* kTreeFill = R"(
-  mkdir -p "src/Program Files/Common Files/Deep Folder" src/DOS src/Docs
-  echo hello > src/readme.txt;             touch -d '2003-01-09 00:05' src/readme.txt
-  echo 12345 > "src/Long File Name Here.txt"; touch -d '1997-08-01 13:30' "src/Long File Name Here.txt"
-  echo abc > src/ABCDEFGHIJKLm;            touch -d '1999-12-31 22:10' src/ABCDEFGHIJKLm
-  echo abc > src/Mixed.Txt;                touch -d '2044-02-29 12:00' src/Mixed.Txt
-  echo far > src/far.dat;                  touch -d '2107-12-31 23:58' src/far.dat
-  echo old > src/old.dat;                  touch -d '1980-01-01 00:00' src/old.dat
-  printf '%0700d' 0 > src/big.bin;         touch -d '2010-06-15 15:07' src/big.bin
-  : > src/empty.txt
-  echo n > "src/A name that runs well beyond two slots of thirteen.text"
-  echo x > "src/Program Files/Common Files/Deep Folder/inner file.txt"
-  echo y > "src/Program Files/Common Files/shared.dll"
-  echo z > src/DOS/COMMAND.COM;  echo w > src/DOS/A.B; echo v > src/Docs/x
-  touch -d '2001-02-03 04:05' "src/Program Files/Common Files/Deep Folder" "src/Program Files/Common Files" "src/Program Files" src/DOS src/Docs src/Docs/x src/DOS/*
-  mcopy -s -m -i "$IMG" src/* ::/
-  mattrib -i "$IMG" +h ::/old.dat
-)";
+const std::string kTreeFill = test::FatRecipe("fat-tree");
 
 class FatTreeTest : public ::testing::Test {
  protected:
@@ -213,15 +196,7 @@ TEST(DemoDiskTest, FatDrivesMatchMdir) {
 // (mkfs.fat aligns the data area with them unless told -a), one FAT, and a root whose entry
 // count is not a multiple of 16. The root holds SUB and 48 files (49 slots); SUB holds long
 // names over several clusters and a folder.
-const char* kLayoutFill = R"(
-  mkdir -p "src/SUB/Deep Folder" root
-  for i in $(seq -w 1 20); do echo $i > "src/SUB/Quarterly report $i.txt"; done
-  echo x > src/SUB/notes.txt; echo y > "src/SUB/Deep Folder/inner file.txt"
-  for i in $(seq -w 1 48); do echo $i > root/F$i.TXT; done
-  touch -d '2006-06-06 06:06' src/SUB/* "src/SUB/Deep Folder"/* src/SUB root/*
-  mcopy -s -m -i "$IMG" src/SUB ::/
-  mcopy -m -i "$IMG" root/* ::/
-)";
+const std::string kLayoutFill = test::FatRecipe("fat-layout");
 
 // One value of `fsck.fat -n -v`'s report: the number in front of `label` or, with
 // `sectorBehind`, the N of "(sector N)" behind it; -1 when the report has none.
@@ -405,20 +380,8 @@ TEST_F(FatTreeTest, IdleDiskPairsHaveBothSidesOnlyWithTheBackupFlag) {
 // the two reads. Folder DIR has cluster 2 in both; its first 20 files are the same, so its
 // first two clusters are the same places, and the system side's has 20 files more: a third
 // cluster.
-const char* kChangedSystem = R"(
-  mkdir src/dir; touch -d '2001-01-01 01:00' src/dir; mcopy -s -m -i "$IMG" src/dir ::/
-  for i in $(seq -w 1 40); do echo $i > f$i.txt; touch -d '2001-01-01 01:00' f$i.txt; mcopy -m -i "$IMG" f$i.txt ::/DIR/; done
-  for f in foo bar same keep old; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
-  echo 'Same Name Other' > lfn1; touch -d '2002-02-02 02:02' lfn1; mcopy -m -i "$IMG" lfn1 "::/Long Name A.txt"
-)";
-const char* kChangedBackup = R"(
-  mkdir src/dir; touch -d '2001-01-01 01:00' src/dir; mcopy -s -m -i "$IMG" src/dir ::/
-  for i in $(seq -w 1 20); do echo $i > f$i.txt; touch -d '2001-01-01 01:00' f$i.txt; mcopy -m -i "$IMG" f$i.txt ::/DIR/; done
-  for f in bar foo; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
-  echo 'same, longer' > same.txt; touch -d '2002-02-02 02:02' same.txt; mcopy -m -i "$IMG" same.txt ::/
-  for f in keep renamed newone; do echo $f > $f.txt; touch -d '2002-02-02 02:02' $f.txt; mcopy -m -i "$IMG" $f.txt ::/; done
-  echo 'Same Name Other' > lfn1; touch -d '2002-02-02 02:02' lfn1; mcopy -m -i "$IMG" lfn1 "::/Long Name B.txt"
-)";
+const std::string kChangedSystem = test::FatRecipe("changed-system");
+const std::string kChangedBackup = test::FatRecipe("changed-backup");
 
 class ChangedDiskTest : public ::testing::Test {
  protected:
@@ -553,17 +516,7 @@ std::string ShortNameAt(const std::vector<uint8_t>& bytes, size_t off) {
   return ext.empty() ? base : base + "." + ext;
 }
 
-const char* kLongNameFill = R"(
-  export LANG=C.UTF-8
-  echo a > a; touch -d '2005-05-05 05:05' a
-  mcopy -m -i "$IMG" a "::/Deleted Long Name.txt"
-  mcopy -m -i "$IMG" a "::/Renamed Long Name.txt"
-  mcopy -m -i "$IMG" a "::/AbĀcdef.txt"
-  mcopy -m -i "$IMG" a "::/Kept Long Name.txt"
-  mkdir -p src/Many; for i in $(seq 1 3000); do echo $i > src/Many/file$i.dat; done
-  mkdir -p src/Chain; for i in $(seq 1 40); do echo $i > src/Chain/c$i.dat; done
-  mcopy -s -m -i "$IMG" src/Many src/Chain ::/
-)";
+const std::string kLongNameFill = test::FatRecipe("fat-long-names");
 
 class RawSlotTest : public ::testing::Test {
  protected:
@@ -802,20 +755,7 @@ TEST_F(RawSlotTest, EachSideFollowsItsOwnFat) {
 // Folders of one-sector clusters (16 slots) full of long names: DOCS holds 300 names of
 // three slots each, so names keep falling across the ends of clusters; LONG holds names of
 // 255 characters (21 slots), some of which run over three clusters.
-const char* kBoundaryFill = R"(
-  mkdir -p src/Docs long placeholders
-  for i in $(seq -w 1 300); do echo $i > "src/Docs/Document $i.txt"; done
-  for c in A B C D E F; do echo $c > "long/$c$(printf '%0250d' 0).txt"; done
-  for i in $(seq 1 140); do echo > placeholders/P$i; done
-  touch -d '2004-04-04 04:04' src/Docs/* src/Docs long/* placeholders/*
-  mcopy -s -m -i "$IMG" src/Docs ::/
-  # mcopy grows a folder by one cluster at a time, too little for a name of 21 slots: LONG is
-  # grown first by short names, which are deleted again.
-  mmd -i "$IMG" ::/LONG
-  mcopy -m -i "$IMG" placeholders/* ::/LONG/
-  mdel -i "$IMG" '::/LONG/P*'
-  mcopy -m -i "$IMG" long/* ::/LONG/
-)";
+const std::string kBoundaryFill = test::FatRecipe("fat-boundary");
 
 class LongNameBoundaryTest : public ::testing::Test {
  protected:

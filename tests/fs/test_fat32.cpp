@@ -45,43 +45,7 @@ TEST(Fat32Entries, TwentyEightBitsEndMarksAndBadClusters) {
   EXPECT_EQ(fs::CountUsedFat32Clusters({}, 100), 0u);
 }
 
-// Patches a copy of aligned.img's FAT32 volume (at sector 2048). One step a line:
-//   boot OFFSET FMT VALUE        a boot-sector field
-//   table OFFSET FMT VALUE       a field of the master boot record
-//   fat CLUSTER VALUE            an entry of both FATs
-//   rootbits MASK                MASK or-ed into every entry of the root's chain
-//   size BYTES                   the image cut (or grown) to BYTES
-constexpr const char* kPatcher = R"PY(
-import struct, sys
-path, steps = sys.argv[1], sys.argv[2].strip().split('\n')
-f = open(path, 'r+b')
-start = 2048
-def boot():
-    f.seek(start * 512); return f.read(512)
-b = boot()
-spc = b[13]; reserved, nfats = struct.unpack_from('<HB', b, 14)
-spf, = struct.unpack_from('<I', b, 36); root, = struct.unpack_from('<I', b, 44)
-def fat_at(k, c): return (start + reserved + k * spf) * 512 + 4 * c
-def entry(c):
-    f.seek(fat_at(0, c)); return struct.unpack('<I', f.read(4))[0]
-def set_entry(c, v):
-    for k in range(nfats):
-        f.seek(fat_at(k, c)); f.write(struct.pack('<I', v))
-for step in steps:
-    w = step.split()
-    if w[0] in ('boot', 'table'):
-        at = (start * 512 if w[0] == 'boot' else 0) + int(w[1])
-        f.seek(at); f.write(struct.pack(w[2], int(w[3], 0)))
-    elif w[0] == 'fat':
-        set_entry(int(w[1], 0), int(w[2], 0))
-    elif w[0] == 'rootbits':
-        chain, c = [], root
-        while 2 <= c < 0x0FFFFFF7:
-            chain.append(c); c = entry(c) & 0x0FFFFFFF
-        for c in chain: set_entry(c, entry(c) | int(w[1], 0))
-    elif w[0] == 'size':
-        f.truncate(int(w[1], 0))
-)PY";
+// Copies of aligned.img patched by tests/fixtures/patch-fat32.py (its steps are listed there).
 
 class Fat32Damage : public ::testing::Test {
  protected:
@@ -90,7 +54,6 @@ class Fat32Damage : public ::testing::Test {
     source = test::fixture("aligned.img");
     dir = test::outputDir() + "/fat32-damage-" + std::to_string(getpid());
     test::run("mkdir -p '" + dir + "'");
-    std::ofstream(dir + "/patch.py") << kPatcher;
   }
   void TearDown() override {
     if (!dir.empty()) test::run("rm -rf '" + dir + "'");
@@ -101,7 +64,7 @@ class Fat32Damage : public ::testing::Test {
     const std::string out =
         test::run("rm -f '" + copy + "'; cp --sparse=always '" + source + "' '" + copy + "' && " +
                       (steps.empty() ? std::string("true")
-                                     : "python3 '" + dir + "/patch.py' '" + copy + "' '" + steps + "'") +
+                                     : "python3 '" + test::fixtureScript("patch-fat32.py") + "' '" + copy + "' '" + steps + "'") +
                       " 2>&1",
                   &status);
     EXPECT_EQ(status, 0) << out;

@@ -1,11 +1,10 @@
-// Test-time FAT16 disk images and in-memory devices for the directory model's tests.
+// Test-time FAT16 disk images for the directory model's tests, and the tools that read them.
 //
 // An image is a whole disk: a master boot record with one FAT16 primary partition at
 // sector 63 (unless a test asks for another, one reserved sector and two FATs: the legacy
-// layout), formatted by mkfs.fat and filled by mtools. Tests read it through devices that
-// stand in for "\\.\PhysicalDrive0": the image's bytes, or two images of which the second
-// answers every later read of a place already read (the backup side reads after the system
-// side).
+// layout), formatted by mkfs.fat and filled by mtools (tests/fixtures/make-fat-disk.sh).
+// Tests read it through the test devices that stand in for "\\.\PhysicalDrive0": the image's
+// bytes, or the two-faced drive over two images (the backup side reads after the system side).
 #pragma once
 
 #include <unistd.h>
@@ -30,11 +29,10 @@
 #include "platform/bytes.h"
 #include "platform/device.h"
 #include "model/program.h"
+#include "support/devices.h"
 #include "support/fixtures.h"
 
 namespace vexa::test {
-
-using Image = std::shared_ptr<const std::vector<uint8_t>>;
 
 constexpr uint32_t kFatStart = 63;
 // Two cylinders of 255 x 63 less the first track: the partition ends on a cylinder boundary.
@@ -64,32 +62,65 @@ inline std::vector<std::string>& BuiltImages() {
   return built;
 }
 
+// Runs tests/fixtures/make-fat-disk.sh with its key=value arguments and `recipe` into
+// <outputDir>/<folder>/<name>.<pid>.img; returns the path, or "" (the script's output then
+// goes to standard error). The image is removed when the test process ends.
+inline std::string FatDiskFromRecipe(const std::string& folder, const std::string& name,
+                                     const std::vector<std::string>& args,
+                                     const std::string& recipe) {
+  const std::string dir = outputDir() + "/" + folder;
+  const std::string img = dir + "/" + name + "." + std::to_string(getpid()) + ".img";
+  const std::string recipeFile = img + ".recipe";
+  run("mkdir -p " + ShellQuote(dir));
+  std::ofstream(recipeFile) << recipe << "\n";
+  std::string command = "bash " + ShellQuote(fixtureScript("make-fat-disk.sh")) + " " + ShellQuote(img);
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  int status = 0;
+  const std::string out = run(command + " < " + ShellQuote(recipeFile) + " 2>&1", &status);
+  std::remove(recipeFile.c_str());
+  if (status != 0 || out.find("done") == std::string::npos) {
+    std::fprintf(stderr, "make-fat-disk.sh %s: %s\n", name.c_str(), out.c_str());
+    return "";
+  }
+  BuiltImages().push_back(img);
+  return img;
+}
+
+// The recipe tests/fixtures/fat-recipes/<name>.sh, for FatDiskFromRecipe; one that is missing
+// fails the image.
+inline std::string FatRecipe(const std::string& name) {
+  std::ifstream in(fixtureScript("fat-recipes/" + name + ".sh"), std::ios::binary);
+  if (!in) return "echo 'no recipe " + name + "' >&2; exit 1";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs tests/fixtures/make-fat-copy.sh: `source` copied to `out` and changed there by
+// `recipe`. Returns whether it was made; the copy is removed when the test process ends.
+inline bool FatCopyFromRecipe(const std::string& source, const std::string& out,
+                              const std::string& recipe) {
+  const std::string recipeFile = out + ".recipe";
+  std::ofstream(recipeFile) << recipe << "\n";
+  int status = 0;
+  const std::string said = run("bash " + ShellQuote(fixtureScript("make-fat-copy.sh")) + " " +
+                                   ShellQuote(source) + " " + ShellQuote(out) + " < " +
+                                   ShellQuote(recipeFile) + " 2>&1",
+                               &status);
+  std::remove(recipeFile.c_str());
+  BuiltImages().push_back(out);
+  if (status == 0 && said.find("done") != std::string::npos) return true;
+  std::fprintf(stderr, "make-fat-copy.sh %s: %s\n", out.c_str(), said.c_str());
+  return false;
+}
+
 // MakeFatDisk's image with mkfs.fat given `mkfsLayout` (reserved sectors, alignment, FAT
 // count, cluster size) in place of the legacy layout's options.
 inline std::string MakeFatDiskWith(const std::string& name, const std::string& fill,
                                    const std::string& mkfsLayout,
                                    const std::string& serial = "1234ABCD") {
-  std::string dir = outputDir() + "/fat-images";
-  std::string work = dir + "/" + name + ".work." + std::to_string(getpid());
-  std::string img = dir + "/" + name + "." + std::to_string(getpid()) + ".img";
-  std::ostringstream sh;
-  sh << "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; mkdir -p " << ShellQuote(dir) << "; rm -rf "
-     << ShellQuote(work) << "; mkdir -p " << ShellQuote(work) << "; cd " << ShellQuote(work)
-     << "; truncate -s " << uint64_t(kFatSectors) * 512 << " part.img"
-     << "; mkfs.fat -F 16 -h 63 -g 255/63 --invariant -i " << serial << " " << mkfsLayout
-     << " part.img >/dev/null"
-     << "; truncate -s " << uint64_t(kFatStart + kFatSectors) * 512 << " disk.img"
-     << "; echo '" << kFatStart << "," << kFatSectors << ",6' | sfdisk -q disk.img >/dev/null"
-     << "; dd if=part.img of=disk.img bs=512 seek=" << kFatStart
-     << " conv=notrunc,sparse status=none; rm part.img; IMG=disk.img@@" << kFatStart
-     << "S; mkdir src; (\n"
-     << fill << "\n) >/dev/null; mv disk.img " << ShellQuote(img) << "; cd /; rm -rf "
-     << ShellQuote(work) << "; echo done";
-  int status = 0;
-  std::string out = run("bash -c " + ShellQuote(sh.str()) + " 2>&1", &status);
-  if (status != 0 || out.find("done") == std::string::npos) return "";
-  BuiltImages().push_back(img);
-  return img;
+  return FatDiskFromRecipe("fat-images", name,
+                           {"sectors=" + std::to_string(kFatSectors), "serial=" + serial,
+                            "mkfs=" + mkfsLayout},
+                           fill);
 }
 
 inline std::string MakeFatDisk(const std::string& name, const std::string& fill,
@@ -103,74 +134,6 @@ inline Image LoadImage(const std::string& path) {
   auto v = std::make_shared<std::vector<uint8_t>>((std::istreambuf_iterator<char>(f)),
                                                   std::istreambuf_iterator<char>());
   return v;
-}
-
-// A device over bytes in memory.
-class MemDevice : public platform::Device {
- public:
-  explicit MemDevice(Image bytes) : a_(std::move(bytes)) {}
-  uint64_t size() const override { return a_->size(); }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    ++reads;
-    if (pos > a_->size() || n > a_->size() - pos) return false;
-    std::memcpy(buf, a_->data() + pos, n);
-    return true;
-  }
-  platform::Geometry geometry() const override {
-    platform::Geometry g;
-    g.tracksPerCylinder = 255;
-    g.sectorsPerTrack = 63;
-    g.cylinders = int64_t(a_->size() / (255ull * 63 * 512));
-    g.mediaType = platform::kMediaFixed;
-    return g;
-  }
-  int reads = 0;
-
- protected:
-  Image a_;
-};
-
-// The first read of a place answers from the system image, every later one from the backup
-// image: the same drive read twice while it changed in between.
-class TwoFaceDevice : public MemDevice {
- public:
-  TwoFaceDevice(Image system, Image backup) : MemDevice(std::move(system)), b_(std::move(backup)) {}
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    const Image& from = seen_.insert(pos).second ? a_ : b_;
-    if (pos > from->size() || n > from->size() - pos) return false;
-    std::memcpy(buf, from->data() + pos, n);
-    return true;
-  }
-
- private:
-  Image b_;
-  std::set<uint64_t> seen_;
-};
-
-// Drive 0 opens a fresh device from the factory; every other name fails.
-class TestOpener : public platform::DeviceOpener {
- public:
-  using Factory = std::function<std::unique_ptr<platform::Device>()>;
-  explicit TestOpener(Factory f) : f_(std::move(f)) {}
-  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    ++opens;
-    if (platform::physicalDriveNumber(name) != 0 || !f_) {
-      if (why) *why = "no such drive";
-      return nullptr;
-    }
-    return f_();
-  }
-  int opens = 0;
-
- private:
-  Factory f_;
-};
-
-inline std::unique_ptr<TestOpener> OpenerFor(Image system, Image backup = nullptr) {
-  return std::make_unique<TestOpener>([system, backup]() -> std::unique_ptr<platform::Device> {
-    if (backup) return std::make_unique<TwoFaceDevice>(system, backup);
-    return std::make_unique<MemDevice>(system);
-  });
 }
 
 // The volume-list record of the FAT16 partition at kFatStart, laid out from its boot sector
@@ -193,7 +156,7 @@ inline Partition FatPartitionOf(const std::vector<uint8_t>& disk, uint16_t flags
 // A Program reading `system` (and `backup` on the second read of each place) as drive 0,
 // with the FAT16 partition as C: and, when `flags` has 2, a backup.
 inline void UseImages(Program& p, Image system, Image backup = nullptr, uint16_t flags = 2) {
-  p.useOpener(OpenerFor(system, backup));
+  p.useOpener(std::make_unique<FactoryOpener>(Mem(system, backup)));
   p.disk.PartitionCount = 1;
   p.disk.VolumeList.assign(2, Partition{});
   p.disk.VolumeList[0] = FatPartitionOf(*system, flags);

@@ -150,14 +150,7 @@ int CompareDrive(const std::string& img, char letter, uint32_t startSector, bool
 }
 
 TEST_F(InspectDirTest, OwnImageMatchesMdir) {
-  std::string img = test::MakeFatDisk("inspect-tree", R"(
-    mkdir -p "src/Some Folder/Inner" src/PLAIN
-    echo one > "src/Some Folder/Inner/A Long Name Of A File.txt"; echo two > src/PLAIN/B.TXT
-    echo three > src/top.txt;
-    touch -d '1998-07-04 09:08' "src/Some Folder/Inner/A Long Name Of A File.txt" src/PLAIN/B.TXT src/top.txt
-    touch -d '2046-03-01 23:00' "src/Some Folder/Inner" "src/Some Folder" src/PLAIN
-    mcopy -s -m -i "$IMG" src/* ::/
-  )");
+  std::string img = test::MakeFatDisk("inspect-tree", test::FatRecipe("inspect-tree"));
   ASSERT_FALSE(img.empty());
   EXPECT_EQ(CompareDrive(img, 'C', test::kFatStart, true), 4);
 }
@@ -180,9 +173,7 @@ TEST_F(InspectDirTest, DemoDiskFatDrives) {
 }
 
 TEST_F(InspectDirTest, UnknownNamesAreErrors) {
-  std::string img = test::MakeFatDisk("inspect-errors", R"(
-    mkdir src/DIR; echo x > src/DIR/FILE.TXT; mcopy -s -m -i "$IMG" src/* ::/
-  )");
+  std::string img = test::MakeFatDisk("inspect-errors", test::FatRecipe("inspect-errors"));
   ASSERT_FALSE(img.empty());
   struct Case {
     const char* path;

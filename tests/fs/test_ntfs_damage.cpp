@@ -22,6 +22,7 @@
 #include "fs/test_ntfs_image.h"
 #include "fuzz/disk_walk.h"
 #include "model/program.h"
+#include "support/devices.h"
 
 namespace vexa {
 namespace {
@@ -91,11 +92,11 @@ struct Walked {
 
 Walked WalkBytes(const Buf& disk) {
   Walked w;
-  auto opener = std::make_unique<diskwalk::BytesOpener>(disk.data(), disk.size());
+  auto opener = diskwalk::BytesAsDrive0(disk.data(), disk.size());
   auto* o = opener.get();
   w.p->useOpener(std::move(opener));
   diskwalk::Walk(*w.p, 3, &w.seen);
-  w.reads = o->reads;
+  w.reads = o->log.count;
   return w;
 }
 
@@ -266,45 +267,6 @@ TEST_F(NtfsDamage, TheBitmapIsNeverLargerThanTheDeviceHolds) {
   EXPECT_EQ(v.p->disk.BitmapRuns[0].Sectors, need);
   EXPECT_EQ(v.p->disk.VolumeBitmap.size(), size_t(need) * 512);
 }
-
-// The bytes as a drive whose reads of [from, to) fail, as a device's bad sectors do.
-class FailingOpener : public platform::DeviceOpener {
- public:
-  FailingOpener(const Buf& disk, uint64_t from, uint64_t to) : disk_(disk), from_(from), to_(to) {}
-  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    if (platform::physicalDriveNumber(name) != 0) {
-      if (why) *why = "no such drive";
-      return nullptr;
-    }
-    return std::make_unique<Device>(
-        std::make_unique<diskwalk::BytesDevice>(disk_.data(), disk_.size(), nullptr), this);
-  }
-  uint64_t reads = 0;
-  uint64_t failed = 0;
-
- private:
-  class Device : public platform::Device {
-   public:
-    Device(std::unique_ptr<platform::Device> inner, FailingOpener* o)
-        : inner_(std::move(inner)), o_(o) {}
-    uint64_t size() const override { return inner_->size(); }
-    bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-      ++o_->reads;
-      if (pos < o_->to_ && pos + n > o_->from_) {
-        ++o_->failed;
-        return false;
-      }
-      return inner_->readAt(pos, buf, n);
-    }
-    platform::Geometry geometry() const override { return inner_->geometry(); }
-
-   private:
-    std::unique_ptr<platform::Device> inner_;
-    FailingOpener* o_;
-  };
-  const Buf& disk_;
-  uint64_t from_, to_;
-};
 
 void put64le(uint8_t* at, uint64_t v) {
   for (int i = 0; i < 8; ++i) at[i] = uint8_t(v >> (8 * i));
@@ -501,14 +463,17 @@ TEST_F(NtfsListDamage, AListThatCannotBeReadNamesNothing) {
   {
     SCOPED_TRACE("the list's sectors cannot be read");
     Walked w;
-    auto opener = std::make_unique<FailingOpener>(*disk_, listByte(),
-                                                  listByte() + size_t(listRuns_[0].Sectors) * 512);
-    FailingOpener* o = opener.get();
+    // The bytes as a drive whose reads of the list's sectors fail, as a device's bad sectors do.
+    auto opener = std::make_unique<test::FactoryOpener>();
+    test::FactoryOpener* o = opener.get();
+    o->drives.push_back(test::Failing(
+        test::Borrowed(disk_->data(), disk_->size()),
+        test::BadBytes(listByte(), listByte() + size_t(listRuns_[0].Sectors) * 512), &o->log));
     w.p->useOpener(std::move(opener));
     diskwalk::Walk(*w.p, 3, &w.seen);
-    EXPECT_GT(o->failed, 0u);
+    EXPECT_GT(o->log.failed, 0u);
     EXPECT_EQ(w.seen.names, unlisted.seen.names);
-    EXPECT_LE(o->reads, unlisted.reads + 16);
+    EXPECT_LE(o->log.count, unlisted.reads + 16);
   }
 }
 

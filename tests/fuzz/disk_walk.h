@@ -20,54 +20,18 @@
 #include "ops/files_backup.h"
 #include "ops/integrity.h"
 #include "platform/device.h"
+#include "support/devices.h"
 
 namespace vexa::diskwalk {
 
-// The bytes as a drive: reads past their end fail, as on a real device. `reads` counts the
-// calls, so that a test can bound the work a damaged image makes.
-class BytesDevice : public platform::Device {
- public:
-  BytesDevice(const uint8_t* data, size_t size, uint64_t* reads)
-      : data_(data), size_(size), reads_(reads) {}
-  uint64_t size() const override { return size_; }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    if (reads_) ++*reads_;
-    if (pos > size_ || n > size_ - pos) return false;
-    if (n) std::memcpy(buf, data_ + pos, n);
-    return true;
-  }
-  platform::Geometry geometry() const override {
-    platform::Geometry g;
-    g.tracksPerCylinder = 255;
-    g.sectorsPerTrack = 63;
-    g.cylinders = int64_t(size_ / (255ull * 63 * 512));
-    g.mediaType = platform::kMediaFixed;
-    return g;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  uint64_t* reads_;
-};
-
-// "\\.\PhysicalDrive0" is the bytes; every other drive and every volume fails to open.
-class BytesOpener : public platform::DeviceOpener {
- public:
-  BytesOpener(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    if (platform::physicalDriveNumber(name) != 0) {
-      if (why) *why = "no such drive";
-      return nullptr;
-    }
-    return std::make_unique<BytesDevice>(data_, size_, &reads);
-  }
-  uint64_t reads = 0;
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-};
+// "\\.\PhysicalDrive0" is the bytes (which must outlive the opener); every other drive and
+// every volume fails to open. Reads past the bytes' end fail, as on a real device, and the
+// opener's log counts the reads, so that a test can bound the work a damaged image makes.
+inline std::unique_ptr<test::FactoryOpener> BytesAsDrive0(const uint8_t* data, size_t size) {
+  auto o = std::make_unique<test::FactoryOpener>();
+  o->drives.push_back(test::Borrowed(data, size, &o->log));
+  return o;
+}
 
 // The system-side folder pairs of the model as it stands, at most `most` of them.
 inline std::vector<int32_t> FolderPairs(const Program& p, size_t most) {

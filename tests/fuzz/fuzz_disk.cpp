@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::Program p;
-  p.useOpener(std::make_unique<vexa::diskwalk::BytesOpener>(data, size));
+  p.useOpener(vexa::diskwalk::BytesAsDrive0(data, size));
   vexa::diskwalk::Walk(p);
   if (p.io.openHandles() != 0) __builtin_trap();  // every load closes what it opened
   vexa::diskwalk::WalkOperations(p);

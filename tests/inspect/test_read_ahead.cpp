@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inspect/read_ahead.h"
+#include "support/devices.h"
 
 namespace vexa {
 namespace {
@@ -15,27 +16,12 @@ using inspect::ReadAheadDevice;
 
 // A device in memory with a byte pattern, an optional range it refuses to read, and a count
 // of the reads that reach it.
-class MemoryDevice : public platform::Device {
- public:
-  MemoryDevice(size_t size, size_t badFrom = 0, size_t badTo = 0)
-      : bytes_(size), badFrom_(badFrom), badTo_(badTo) {
-    for (size_t i = 0; i < size; ++i) bytes_[i] = uint8_t(i * 131 + (i >> 9));
-  }
-  uint64_t size() const override { return bytes_.size(); }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    ++reads;
-    if (pos > bytes_.size() || n > bytes_.size() - pos) return false;
-    if (pos < badTo_ && pos + n > badFrom_) return false;
-    std::memcpy(buf, bytes_.data() + pos, n);
-    return true;
-  }
-  platform::Geometry geometry() const override { return {7, 12, 255, 63, 512}; }
-  int reads = 0;
-
- private:
-  std::vector<uint8_t> bytes_;
-  size_t badFrom_, badTo_;
-};
+std::unique_ptr<test::FailingDevice> PatternDevice(size_t size, size_t badFrom = 0, size_t badTo = 0) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(size);
+  for (size_t i = 0; i < size; ++i) (*bytes)[i] = uint8_t(i * 131 + (i >> 9));
+  auto mem = std::make_unique<test::MemDevice>(bytes, platform::Geometry{7, 12, 255, 63, 512});
+  return std::make_unique<test::FailingDevice>(std::move(mem), test::BadBytes(badFrom, badTo));
+}
 
 struct Read {
   uint64_t pos;
@@ -46,33 +32,33 @@ struct Read {
 // result, the same bytes, and an untouched buffer where the read fails.
 void expectSameReads(const std::vector<Read>& reads, size_t size, size_t badFrom = 0,
                      size_t badTo = 0) {
-  auto* inner = new MemoryDevice(size, badFrom, badTo);
-  ReadAheadDevice ahead{std::unique_ptr<platform::Device>(inner)};
-  MemoryDevice direct(size, badFrom, badTo);
+  ReadAheadDevice ahead{PatternDevice(size, badFrom, badTo)};
+  auto direct = PatternDevice(size, badFrom, badTo);
   for (const Read& r : reads) {
     SCOPED_TRACE(testing::Message() << "read of " << r.n << " at " << r.pos);
     std::vector<uint8_t> a(r.n + 1, 0xEE), b(r.n + 1, 0xEE);
-    EXPECT_EQ(ahead.readAt(r.pos, a.data(), r.n), direct.readAt(r.pos, b.data(), r.n));
+    EXPECT_EQ(ahead.readAt(r.pos, a.data(), r.n), direct->readAt(r.pos, b.data(), r.n));
     EXPECT_EQ(a, b);
   }
 }
 
 TEST(ReadAhead, SequentialReadsGiveTheDevicesBytesInFewReads) {
   constexpr size_t kSize = size_t(6) << 20;
-  auto* inner = new MemoryDevice(kSize);
-  ReadAheadDevice ahead{std::unique_ptr<platform::Device>(inner)};
-  MemoryDevice direct(kSize);
+  auto device = PatternDevice(kSize);
+  const test::FailingDevice* inner = device.get();
+  ReadAheadDevice ahead{std::move(device)};
+  auto direct = PatternDevice(kSize);
   std::vector<uint8_t> a(4096), b(4096);
   int readsMade = 0;
   for (uint64_t pos = 0; pos + 4096 <= kSize; pos += 4096) {
     ASSERT_TRUE(ahead.readAt(pos, a.data(), 4096));
-    ASSERT_TRUE(direct.readAt(pos, b.data(), 4096));
+    ASSERT_TRUE(direct->readAt(pos, b.data(), 4096));
     ASSERT_EQ(a, b) << "at " << pos;
     ++readsMade;
   }
   // 1536 reads of 4 KiB: the first alone, then one window of 64 KiB for each sixteen.
   EXPECT_EQ(readsMade, 1536);
-  EXPECT_LE(inner->reads, 1 + 1536 / 16 + 1);
+  EXPECT_LE(inner->reads, 1u + 1536 / 16 + 1);
   EXPECT_EQ(ahead.size(), kSize);
   EXPECT_EQ(ahead.geometry().cylinders, 7);
 }

@@ -20,6 +20,7 @@
 #include "fs/test_ntfs_builder.h"
 #include "model/program.h"
 #include "platform/device.h"
+#include "support/devices.h"
 #include "support/fixtures.h"
 
 namespace vexa::test::ops_img {
@@ -34,27 +35,10 @@ using ntfsb::Buf;
 // the image is removed when the test process ends.
 inline std::string FatDisk(const std::string& name, uint32_t sectors, const std::string& mkfsArgs,
                            const std::string& fill) {
-  const std::string dir = outputDir() + "/ops-images";
-  const std::string work = dir + "/" + name + ".work." + std::to_string(getpid());
-  const std::string img = dir + "/" + name + "." + std::to_string(getpid()) + ".img";
-  std::string sh = "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; mkdir -p " + ShellQuote(dir) +
-                   "; rm -rf " + ShellQuote(work) + "; mkdir -p " + ShellQuote(work) + "; cd " +
-                   ShellQuote(work) + "; truncate -s " + std::to_string(uint64_t(sectors) * 512) +
-                   " part.img; mkfs.fat -F 16 -R 1 -a -f 2 -h 63 -g 255/63 --invariant -i 0BADF00D " +
-                   mkfsArgs + " part.img >/dev/null; truncate -s " +
-                   std::to_string(uint64_t(63 + sectors) * 512) + " disk.img; printf '%s\\n' o n p 1 63 " + std::to_string(62 + sectors) +
-                   " t 6 w | fdisk -c=dos -u=sectors -H 255 -S 63 disk.img >/dev/null 2>&1; dd if=part.img of=disk.img bs=512 seek=63 "
-                   "conv=notrunc,sparse status=none; rm part.img; IMG=disk.img@@63S; (\n" +
-                   fill + "\n) >/dev/null; mv disk.img " + ShellQuote(img) + "; cd /; rm -rf " +
-                   ShellQuote(work) + "; echo done";
-  int status = 0;
-  const std::string out = run("PATH=$PATH:/usr/sbin:/sbin bash -c " + ShellQuote(sh) + " 2>&1", &status);
-  if (status != 0 || out.find("done") == std::string::npos) {
-    std::fprintf(stderr, "FatDisk %s: %s\n", name.c_str(), out.c_str());
-    return "";
-  }
-  BuiltImages().push_back(img);
-  return img;
+  return FatDiskFromRecipe("ops-images", name,
+                           {"sectors=" + std::to_string(sectors), "serial=0BADF00D", "table=fdisk",
+                            "mkfs=-R 1 -a -f 2 " + mkfsArgs},
+                           fill);
 }
 
 // Puts bytes into a test's own image file at a byte position (never a device).
@@ -100,57 +84,15 @@ inline void StartOn(Program& p, const std::string& disk) {
   p.State.SelectedPartition = 0;
 }
 
-// A device over a file that refuses every read touching one of `badSectors`, and keeps the
-// reads it was asked for (byte position, bytes).
-class FailingDevice : public platform::Device {
- public:
-  FailingDevice(std::unique_ptr<platform::Device> inner, std::set<uint64_t> badSectors,
-                std::vector<std::pair<uint64_t, size_t>>* reads)
-      : inner_(std::move(inner)), bad_(std::move(badSectors)), reads_(reads) {}
-  uint64_t size() const override { return inner_->size(); }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    if (reads_) reads_->push_back({pos, n});
-    auto it = bad_.lower_bound(pos / 512);
-    if (n && it != bad_.end() && *it * 512 < pos + n) {
-      std::fill(buf, buf + n, uint8_t(0));
-      return false;
-    }
-    return inner_->readAt(pos, buf, n);
-  }
-  platform::Geometry geometry() const override { return inner_->geometry(); }
-
- private:
-  std::unique_ptr<platform::Device> inner_;
-  std::set<uint64_t> bad_;
-  std::vector<std::pair<uint64_t, size_t>>* reads_;
-};
-
-// Drive 0 is `path` with `badSectors` refused; other names fail. Every device it opens
-// records into `reads`.
-class FailingOpener : public platform::DeviceOpener {
- public:
-  FailingOpener(std::string path, std::set<uint64_t> badSectors)
-      : path_(std::move(path)), bad_(std::move(badSectors)) {}
-  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    if (platform::physicalDriveNumber(name) != 0) return nullptr;
-    auto dev = platform::FileDevice::open(path_, why);
-    if (!dev) return nullptr;
-    return std::make_unique<FailingDevice>(std::move(dev), bad_, &reads);
-  }
-  std::vector<std::pair<uint64_t, size_t>> reads;
-
- private:
-  std::string path_;
-  std::set<uint64_t> bad_;
-};
-
-// Nothing opens: a drive that cannot be read.
-class NoDrives : public platform::DeviceOpener {
- public:
-  std::unique_ptr<platform::Device> open(const std::string&, std::string*) override {
-    return nullptr;
-  }
-};
+// Drive 0 is the file at `path`, every read touching one of `badSectors` refused; other names
+// fail. The opener's log keeps the place of every read (byte position, bytes).
+inline std::unique_ptr<FactoryOpener> FailingDrive(const std::string& path,
+                                                   std::set<uint64_t> badSectors) {
+  auto o = std::make_unique<FactoryOpener>();
+  o->log.keepPlaces = true;
+  o->drives.push_back(Failing(File(path), BadSectors(std::move(badSectors)), &o->log));
+  return o;
+}
 
 // Run lists of the bad-cluster file: a gap of good clusters (a run with no cluster field) and
 // a run of bad clusters (mapped onto themselves).

@@ -24,9 +24,7 @@ class FatWithBadClusters : public ::testing::Test {
  protected:
   static constexpr uint32_t kSectors = 4 * 16065 - 63;
   static void SetUpTestSuite() {
-    disk_ = new std::string(FatDisk("forty-thousand", kSectors, "-s 1 -r 512", R"(
-      head -c 20480000 /dev/zero | tr '\0' 'v' > big.bin
-      mcopy -i "$IMG" big.bin ::/BIG.BIN)"));
+    disk_ = new std::string(FatDisk("forty-thousand", kSectors, "-s 1 -r 512", test::FatRecipe("forty-thousand")));
     if (disk_->empty()) return;
     fsckUsed_ = FsckUsedClusters(*disk_, 63, kSectors);
     Program p;
@@ -89,7 +87,7 @@ TEST_F(FatWithBadClusters, AFailedCheckEndsTheBackupWithTheWarning) {
   const uint64_t badSector = probe.partition(0).DataSector + 1000;
   Recorded r;
   StartOn(r.p, *disk_);
-  r.p.useOpener(std::make_unique<FailingOpener>(*disk_, std::set<uint64_t>{badSector}));
+  r.p.useOpener(FailingDrive(*disk_, std::set<uint64_t>{badSector}));
   ops::BackupPartition(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
   EXPECT_EQ(r.p.ops.IntegrityResult, " Bad clusters were detected on logical Backup drive C:");
@@ -111,10 +109,7 @@ TEST_F(FatWithBadClusters, AFailedCheckEndsTheBackupWithTheWarning) {
 class SmallFat : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk = test::MakeFatDisk("ops-small", R"(
-      for i in $(seq 1 40); do echo "file $i" > src/F$i.TXT; done
-      mkdir src/SUB; for i in $(seq 1 60); do echo "inner $i" > src/SUB/IN$i.TXT; done
-      mcopy -s -i "$IMG" src/* ::/)");
+    disk = test::MakeFatDisk("ops-small", test::FatRecipe("ops-small"));
     ASSERT_FALSE(disk.empty()) << "mkfs.fat or mtools failed";
   }
   std::string disk;
@@ -237,7 +232,7 @@ TEST(BackupPartition, AnUnreadableDriveEndsWithAnEmptyMapAndAFailedCheck) {
   r.p.disk.VolumeList = {part, Partition{}};
   r.p.disk.PartitionCount = 1;
   r.p.Backups.assign(2, PartitionBackupState{});
-  r.p.useOpener(std::make_unique<NoDrives>());
+  r.p.useOpener(std::make_unique<test::FactoryOpener>());
   ops::BackupPartition(r.p);
   EXPECT_TRUE(r.view.cellsOf(MapCell::Backup).empty());
   EXPECT_EQ(r.view.status[StatusLine::Percent], "0%");

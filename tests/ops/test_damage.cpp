@@ -26,7 +26,7 @@ struct Outcome {
 Outcome RunOperations(NtfsParts& n, size_t deviceBytes = 0) {
   test::Recorded r;
   const size_t size = deviceBytes ? std::min(deviceBytes, n.disk.bytes.size()) : n.disk.bytes.size();
-  auto opener = std::make_unique<diskwalk::BytesOpener>(n.disk.bytes.data(), size);
+  auto opener = diskwalk::BytesAsDrive0(n.disk.bytes.data(), size);
   auto* counted = opener.get();
   r.p.useOpener(std::move(opener));
   r.p.disk.VolumeList = {n.part, Partition{}};
@@ -37,7 +37,7 @@ Outcome RunOperations(NtfsParts& n, size_t deviceBytes = 0) {
   o.counts = ops::CountBackup(r.p, 0);
   ops::CheckBackupIntegrity(r.p, 0);
   o.failures = r.p.ops.IntegrityFailures;
-  o.deviceReads = counted->reads;
+  o.deviceReads = counted->log.count;
   EXPECT_EQ(r.p.io.openHandles(), 0u);
   return o;
 }

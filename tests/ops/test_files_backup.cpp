@@ -121,6 +121,29 @@ TEST(FilesBackupReport, SaysTheCountsTheBytesAndTheTime) {
         << c.changes << " " << c.ms;
 }
 
+// The files backup's pair of disks (tests/fixtures/make-files-pair.sh): the older image, the
+// backup side, and today's disk made from it; both are left empty when the script fails.
+void MakeFilesPair(const char* kind, const std::string& name, int growBytes, const char* newText,
+                   std::string* older, std::string* today) {
+  const std::string dir = test::outputDir() + "/ops-images";
+  *older = dir + "/" + name + "." + std::to_string(getpid()) + ".img";
+  *today = *older + ".today";
+  test::BuiltImages().push_back(*older);
+  test::BuiltImages().push_back(*today);
+  int status = 0;
+  const std::string out =
+      test::run("mkdir -p " + ShellQuote(dir) + " && bash " +
+                    ShellQuote(test::fixtureScript("make-files-pair.sh")) + " " + kind + " " +
+                    ShellQuote(*older) + " " + ShellQuote(*today) + " " + std::to_string(growBytes) +
+                    " " + ShellQuote(newText) + " 2>&1",
+                &status);
+  if (status != 0 || out.find("done") == std::string::npos) {
+    std::fprintf(stderr, "make-files-pair.sh %s: %s\n", kind, out.c_str());
+    older->clear();
+    today->clear();
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // FAT16
 
@@ -134,41 +157,9 @@ class FatPair : public ::testing::Test {
   static constexpr const char* kNewText = "brand new";  // echo adds the line end
   static constexpr const char* kLetterText = "dear sir";
   static void SetUpTestSuite() {
-    older_ = new std::string(FatDisk("files-older", kTwoCylinders, "", R"(
-      mkdir -p src/DOCS src/OLD src/LETTERS
-      echo grow > src/GROW.TXT; echo a > src/ALPHA.TXT
-      echo s1 > src/DOCS/SEEN1.TXT; echo s2 > src/DOCS/SEEN2.TXT; echo n > src/DOCS/NEW.TXT
-      echo k > src/DOCS/KEEP.TXT; echo g > src/OLD/GONE.TXT; echo o > src/OLD/STAYS.TXT
-      echo 'dear sir' > 'src/LETTERS/Report for january.txt'
-      find src -exec touch -d '2001-02-03 04:05' {} +
-      mcopy -s -m -i "$IMG" src/* ::/)"));
+    older_ = new std::string();
     today_ = new std::string();
-    if (older_->empty()) return;
-    *today_ = *older_ + ".today";
-    test::BuiltImages().push_back(*today_);
-    const std::string sh =
-        "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; cp " + ShellQuote(*older_) + " " +
-        ShellQuote(*today_) + "; D=" + ShellQuote(*today_) + "; I=\"$D@@63S\"; W=$(mktemp -d); cd \"$W\"" +
-        "; head -c " + std::to_string(kGrowBytes) + " /dev/zero | tr '\\0' g > GROW.TXT"
-        "; touch -d '2001-02-03 04:05' GROW.TXT; mcopy -o -m -i \"$I\" GROW.TXT ::/GROW.TXT"
-        "; echo '" + kNewText + "' > NEW.TXT; touch -d '2001-02-03 04:05' NEW.TXT"
-        "; mcopy -m -i \"$I\" NEW.TXT ::/NEW.TXT"
-        "; mdel -i \"$I\" ::/OLD/GONE.TXT"
-        // The long name's first letter lowered in its slot: the 8.3 name and its checksum stay.
-        "; python3 - \"$D\" <<'PY'\n"
-        "import sys\n"
-        "p = sys.argv[1]; b = bytearray(open(p, 'rb').read())\n"
-        "i = b.find('Repor'.encode('utf-16-le')); assert i > 0 and b.find('Repor'.encode('utf-16-le'), i + 1) < 0\n"
-        "b[i] = ord('r')\n"
-        "for name in (b'SEEN1   TXT', b'SEEN2   TXT'):\n"
-        "    j = b.find(name); assert j > 0\n"
-        "    b[j + 18] ^= 1\n"
-        "open(p, 'wb').write(b)\n"
-        "PY\n"
-        "cd /; rm -rf \"$W\"; echo done";
-    int status = 0;
-    if (test::run("bash -c " + ShellQuote(sh) + " 2>&1", &status).find("done") == std::string::npos)
-      today_->clear();
+    MakeFilesPair("fat16", "files-older", kGrowBytes, kNewText, older_, today_);
   }
   static void TearDownTestSuite() {
     delete older_;
@@ -343,9 +334,7 @@ TEST(FatDamage, AFolderThatNamesAFolderAboveItIsNotWalkedAgain) {
     const char* target;  // the folder the loop entry is made to name
   };
   for (const Case c : {Case{"its parent", "MID        "}, Case{"its grandparent", "TOP        "}}) {
-    const std::string disk = FatDisk("files-loop", kTwoCylinders, "", R"(
-      mkdir -p src/TOP/MID/LOOP; echo t > src/TOP/T.TXT; echo m > src/TOP/MID/M.TXT
-      mcopy -s -i "$IMG" src/TOP ::/)");
+    const std::string disk = FatDisk("files-loop", kTwoCylinders, "", test::FatRecipe("files-loop"));
     ASSERT_FALSE(disk.empty());
     const Slot loop = FindSlot(disk, "LOOP       ");
     const Slot target = FindSlot(disk, c.target);
@@ -368,8 +357,7 @@ TEST(FatDamage, TheChainComparisonEndsOnALoopAndOutsideTheFat) {
     bool loop;  // the last cluster names the first; else a cluster beyond the FAT
   };
   for (const Case c : {Case{"a chain that loops", true}, Case{"a cluster beyond the FAT", false}}) {
-    const std::string disk = FatDisk("files-chain", kTwoCylinders, "-s 1", R"(
-      head -c 4000 /dev/zero | tr '\0' c > BIG.BIN; mcopy -i "$IMG" BIG.BIN ::/BIG.BIN)");
+    const std::string disk = FatDisk("files-chain", kTwoCylinders, "-s 1", test::FatRecipe("files-chain"));
     ASSERT_FALSE(disk.empty());
     Program probe;
     StartOnPair(probe, disk, "");
@@ -400,35 +388,15 @@ constexpr uint32_t kFiveCylinders = 5 * 16065 - 63;
 // with clusters of one sector (sixteen slots, so that folders and the root span several) and
 // filled by `fill` with $IMG the mtools drive. Returns the path, or "".
 std::string Fat32Disk(const std::string& name, uint32_t sectors, const std::string& fill) {
-  const std::string dir = test::outputDir() + "/ops-images";
-  const std::string work = dir + "/" + name + ".work." + std::to_string(getpid());
-  const std::string img = dir + "/" + name + "." + std::to_string(getpid()) + ".img";
-  const std::string sh =
-      "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; mkdir -p " + ShellQuote(dir) + "; rm -rf " +
-      ShellQuote(work) + "; mkdir -p " + ShellQuote(work) + "; cd " + ShellQuote(work) +
-      "; truncate -s " + std::to_string(uint64_t(sectors) * 512) +
-      " part.img; mkfs.fat -F 32 -s 1 -h 63 -g 255/63 --invariant -i 0BADF032 part.img >/dev/null; truncate -s " +
-      std::to_string(uint64_t(63 + sectors) * 512) + " disk.img; printf '%s\\n' o n p 1 63 " +
-      std::to_string(62 + sectors) +
-      " t c w | fdisk -c=dos -u=sectors -H 255 -S 63 disk.img >/dev/null 2>&1; dd if=part.img of=disk.img "
-      "bs=512 seek=63 conv=notrunc,sparse status=none; rm part.img; IMG=disk.img@@63S; (\n" +
-      fill + "\n) >/dev/null; mv disk.img " + ShellQuote(img) + "; cd /; rm -rf " + ShellQuote(work) +
-      "; echo done";
-  int status = 0;
-  const std::string out = test::run("PATH=$PATH:/usr/sbin:/sbin bash -c " + ShellQuote(sh) + " 2>&1", &status);
-  if (status != 0 || out.find("done") == std::string::npos) {
-    std::fprintf(stderr, "Fat32Disk %s: %s\n", name.c_str(), out.c_str());
-    return "";
-  }
-  test::BuiltImages().push_back(img);
-  return img;
+  return test::FatDiskFromRecipe("ops-images", name,
+                                 {"fat=32", "sectors=" + std::to_string(sectors), "serial=0BADF032",
+                                  "type=c", "table=fdisk", "mkfs=-s 1"},
+                                 fill);
 }
 
-// A file as large as most of the volume, written first and deleted once the tree is in: every
-// folder and file after it starts above cluster 65,535, so that its slots' high halves count.
-constexpr const char* kHighClusters =
-    "head -c 34000000 /dev/zero > FILLER.BIN; mcopy -i \"$IMG\" FILLER.BIN ::/; rm FILLER.BIN";
-constexpr const char* kDropFiller = "mdel -i \"$IMG\" ::/FILLER.BIN";
+// The FAT32 recipes write a file as large as most of the volume first and delete it once the
+// tree is in: every folder and file after it starts above cluster 65,535, so that its slots'
+// high halves count.
 
 // An entry of the first FAT of `image` (its bytes), as stored.
 uint32_t Fat32Entry(const std::string& image, const Partition& part, uint32_t cluster) {
@@ -478,49 +446,9 @@ class Fat32Pair : public ::testing::Test {
   // of the second.
   static constexpr const char* kCrossing = "5 note about the bank.txt";
   static void SetUpTestSuite() {
-    older_ = new std::string(Fat32Disk("files32-older", kFiveCylinders, std::string(kHighClusters) + R"(
-      mkdir -p src/DOCS src/OLD
-      echo grow > src/GROW.TXT; echo a > src/ALPHA.TXT
-      for i in $(seq 1 20); do echo "root $i" > "src/Root file number $i.txt"; done
-      echo s1 > src/DOCS/SEEN1.TXT; echo s2 > src/DOCS/SEEN2.TXT; echo n > src/DOCS/NEW.TXT
-      echo k > src/DOCS/KEEP.TXT; echo o > src/OLD/STAYS.TXT
-      for i in $(seq 1 12); do echo "old $i" > "src/OLD/Old file number $i.txt"; done
-      find src -exec touch -d '2001-02-03 04:05' {} +
-      mcopy -s -m -i "$IMG" src/* ::/
-      echo g > GONE.TXT; touch -d '2001-02-03 04:05' GONE.TXT; mcopy -m -i "$IMG" GONE.TXT ::/OLD/GONE.TXT
-      mmd -i "$IMG" ::/LETTERS
-      for i in 1 2 3 4 5 6 7; do
-        echo "letter $i" > "$i note about the bank.txt"; touch -d '2001-02-03 04:05' "$i note about the bank.txt"
-        mcopy -m -i "$IMG" "$i note about the bank.txt" ::/LETTERS/
-      done
-      )" + kDropFiller));
+    older_ = new std::string();
     today_ = new std::string();
-    if (older_->empty()) return;
-    *today_ = *older_ + ".today";
-    test::BuiltImages().push_back(*today_);
-    const std::string sh =
-        "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; cp --sparse=always " + ShellQuote(*older_) + " " +
-        ShellQuote(*today_) + "; D=" + ShellQuote(*today_) + "; I=\"$D@@63S\"; W=$(mktemp -d); cd \"$W\"" +
-        "; head -c " + std::to_string(kGrowBytes) + " /dev/zero | tr '\\0' g > GROW.TXT"
-        "; touch -d '2001-02-03 04:05' GROW.TXT; mcopy -o -m -i \"$I\" GROW.TXT ::/GROW.TXT"
-        "; echo '" + kNewText + "' > NEW.TXT; touch -d '2001-02-03 04:05' NEW.TXT"
-        "; mcopy -m -i \"$I\" NEW.TXT ::/NEW.TXT"
-        "; mdel -i \"$I\" ::/OLD/GONE.TXT"
-        // The long name's third letter raised in its slot: the 8.3 name and its checksum stay.
-        "; python3 - \"$D\" <<'PY'\n"
-        "import sys\n"
-        "p = sys.argv[1]; b = bytearray(open(p, 'rb').read())\n"
-        "n = '5 not'.encode('utf-16-le'); i = b.find(n); assert i > 0 and b.find(n, i + 1) < 0\n"
-        "b[i + 4] = ord('N')\n"
-        "for name in (b'SEEN1   TXT', b'SEEN2   TXT'):\n"
-        "    j = b.find(name); assert j > 0\n"
-        "    b[j + 18] ^= 1\n"
-        "open(p, 'wb').write(b)\n"
-        "PY\n"
-        "cd /; rm -rf \"$W\"; echo done";
-    int status = 0;
-    if (test::run("bash -c " + ShellQuote(sh) + " 2>&1", &status).find("done") == std::string::npos)
-      today_->clear();
+    MakeFilesPair("fat32", "files32-older", kGrowBytes, kNewText, older_, today_);
   }
   static void TearDownTestSuite() {
     delete older_;
@@ -641,9 +569,7 @@ TEST_F(Fat32Pair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles)
 // start, both halves): each case puts entries into the system side's FATs, the backup side's
 // (an older copy of the same disk), or both.
 TEST(Fat32FilesDamage, TheChainComparisonEndsAndIgnoresTheTopBits) {
-  const std::string disk = Fat32Disk("files32-chain", kFiveCylinders, std::string(kHighClusters) + R"(
-    head -c 4000 /dev/zero | tr '\0' c > BIG.BIN; mcopy -i "$IMG" BIG.BIN ::/BIG.BIN
-    )" + kDropFiller);
+  const std::string disk = Fat32Disk("files32-chain", kFiveCylinders, test::FatRecipe("files32-chain"));
   ASSERT_FALSE(disk.empty());
   Program probe;
   StartOnPair(probe, disk, "");
@@ -709,10 +635,7 @@ TEST(Fat32FilesDamage, TheChainComparisonEndsAndIgnoresTheTopBits) {
 // A folder entry made to name a folder above it, the root's cluster included, is not walked
 // a second time; one made to name no cluster of the FAT is not walked at all.
 TEST(Fat32FilesDamage, AFolderThatNamesAFolderAboveItOrNoClusterIsNotWalked) {
-  const std::string disk = Fat32Disk("files32-loop", kFiveCylinders, std::string(kHighClusters) + R"(
-    mkdir -p src/TOP/MID/LOOP; echo t > src/TOP/T.TXT; echo m > src/TOP/MID/M.TXT
-    mcopy -s -i "$IMG" src/TOP ::/
-    )" + kDropFiller);
+  const std::string disk = Fat32Disk("files32-loop", kFiveCylinders, test::FatRecipe("files32-loop"));
   ASSERT_FALSE(disk.empty());
   Program probe;
   StartOnPair(probe, disk, "");
@@ -755,29 +678,21 @@ TEST(Fat32FilesDamage, AFolderThatNamesAFolderAboveItOrNoClusterIsNotWalked) {
 TEST(FilesBackupTypes, Fat12ChecksNothingAndFat32IsWalked) {
   struct Case {
     const char* what;
+    const char* fat;
     const char* mkfs;
     const char* type;
     uint32_t sectors;
     const char* counts;
   };
-  const Case cases[] = {{"FAT12", "-F 12", "1", kTwoCylinders, "0 directories and 0 files"},
-                        {"FAT32", "-F 32 -s 1", "b", kFiveCylinders, "0 directories and 1 files"}};
+  const Case cases[] = {{"FAT12", "12", "", "1", kTwoCylinders, "0 directories and 0 files"},
+                        {"FAT32", "32", "-s 1", "b", kFiveCylinders, "0 directories and 1 files"}};
   for (const Case& c : cases) {
-    const std::string dir = test::outputDir() + "/ops-images";
-    const std::string img = dir + "/files-type-" + c.type + "." + std::to_string(getpid()) + ".img";
-    const std::string sh =
-        "set -e; export MTOOLS_SKIP_CHECK=1; mkdir -p " + ShellQuote(dir) + "; W=$(mktemp -d); cd \"$W\"; truncate -s " +
-        std::to_string(uint64_t(c.sectors) * 512) + " part.img; mkfs.fat " + c.mkfs +
-        " -h 63 part.img >/dev/null 2>&1; echo x > A.TXT; mcopy -i part.img A.TXT ::/A.TXT; truncate -s " +
-        std::to_string(uint64_t(63 + c.sectors) * 512) + " " + ShellQuote(img) +
-        "; printf '%s\\n' o n p 1 63 " + std::to_string(62 + c.sectors) + " t " + c.type +
-        " w | fdisk -c=dos -u=sectors -H 255 -S 63 " + ShellQuote(img) +
-        " >/dev/null 2>&1; dd if=part.img of=" + ShellQuote(img) +
-        " bs=512 seek=63 conv=notrunc status=none; cd /; rm -rf \"$W\"; echo done";
-    ASSERT_NE(test::run("PATH=$PATH:/usr/sbin:/sbin bash -c " + ShellQuote(sh) + " 2>&1").find("done"),
-              std::string::npos)
-        << c.what;
-    test::BuiltImages().push_back(img);
+    const std::string img = test::FatDiskFromRecipe(
+        "ops-images", std::string("files-type-") + c.type,
+        {std::string("fat=") + c.fat, "sectors=" + std::to_string(c.sectors),
+         std::string("type=") + c.type, "table=fdisk", std::string("mkfs=") + c.mkfs},
+        test::FatRecipe("one-file"));
+    ASSERT_FALSE(img.empty()) << c.what;
     SearchRun run;
     StartOnPair(run.r.p, img, "");
     ASSERT_GE(run.r.p.disk.PartitionCount, 1) << c.what;
@@ -986,8 +901,8 @@ TEST(NtfsBuilt, EveryRecordOfTheMftIsExaminedAndNoneBeyondItsBitmap) {
   m.parts.putRecord(18, FileRecord("LAST.TXT", 2, 100));
   SearchRun run;
   m.parts.use(run.r.p);
-  auto opener = std::make_unique<FailingOpener>(m.parts.disk.save(), std::set<uint64_t>{});
-  FailingOpener* reads = opener.get();
+  auto opener = FailingDrive(m.parts.disk.save(), std::set<uint64_t>{});
+  test::FactoryOpener* reads = opener.get();
   run.r.p.useOpener(std::move(opener));
   ops::FilesBackup(run.r.p);
   std::set<std::string> names;
@@ -995,7 +910,7 @@ TEST(NtfsBuilt, EveryRecordOfTheMftIsExaminedAndNoneBeyondItsBitmap) {
     names.insert(run.r.p.ops.files.NtfsEntries[size_t(k)].ShortName);
   EXPECT_EQ(names, (std::set<std::string>{"$Root", "NINE.TXT", "LAST.TXT"}));
   std::set<int64_t> read;
-  for (const auto& [pos, n] : reads->reads)
+  for (const auto& [pos, n] : reads->log.places)
     if (n == 1024 && BuiltMft::RecordAt(pos) >= 0) read.insert(BuiltMft::RecordAt(pos));
   EXPECT_EQ(read.count(8), 0u);
   EXPECT_EQ(read.count(12), 0u);
@@ -1011,12 +926,12 @@ TEST(NtfsBuilt, NoRecordPastTheBitmapReadIsRead) {
   m.parts.putRecord(4096, FileRecord("PAST.TXT", 2, 100));
   SearchRun run;
   m.parts.use(run.r.p);
-  auto opener = std::make_unique<FailingOpener>(m.parts.disk.save(), std::set<uint64_t>{});
-  FailingOpener* reads = opener.get();
+  auto opener = FailingDrive(m.parts.disk.save(), std::set<uint64_t>{});
+  test::FactoryOpener* reads = opener.get();
   run.r.p.useOpener(std::move(opener));
   ops::FilesBackup(run.r.p);
   int64_t last = -1;
-  for (const auto& [pos, n] : reads->reads)
+  for (const auto& [pos, n] : reads->log.places)
     if (n == 1024) last = std::max(last, BuiltMft::RecordAt(pos));
   EXPECT_EQ(last, 4095);
   EXPECT_EQ(run.r.p.fs.walk.FileCount, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "disk/sector_io.h"
 #include "fs/fat.h"
@@ -19,12 +20,7 @@ using test::Recorded;
 using namespace test::ops_img;
 
 // Files written and some deleted again, so that the used clusters lie in runs with gaps.
-constexpr const char* kFragmentedFill = R"(
-  mkdir -p src
-  for i in $(seq 1 30); do head -c $((i * 1500)) /dev/urandom > src/F$i.BIN; done
-  mcopy -i "$IMG" src/* ::/
-  for i in $(seq 2 3 30); do mdel -i "$IMG" ::/F$i.BIN; done
-  head -c 90000 /dev/urandom > late.bin; mcopy -i "$IMG" late.bin ::/LATE.BIN)";
+const std::string kFragmentedFill = test::FatRecipe("fragmented");
 
 class FatCheck : public ::testing::Test {
  protected:
@@ -81,6 +77,34 @@ TEST_F(FatCheck, AHealthyPartitionIsReadWholeInFewReads) {
   EXPECT_EQ(r.p.io.openHandles(), 0u);
 }
 
+// On a slow disk (every read takes two seconds of the program's clock) the check's dialog
+// shows its elapsed time as the reads go: rising, never the same second twice, and no more
+// than the reads took.
+TEST_F(FatCheck, ASlowDiskShowsTheElapsedTimeRisingAsTheCheckGoes) {
+  Recorded r;
+  StartOn(r.p, *disk_);
+  ManualClock* clock = r.clock;
+  int reads = 0;
+  auto opener = std::make_unique<test::FactoryOpener>(test::Slow(test::File(*disk_), [&reads, clock] {
+    ++reads;
+    clock->advance(2);
+  }));
+  r.p.useOpener(std::move(opener));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  std::vector<int> shown;
+  for (const std::string& t : r.host.label6) {
+    int h = 0, m = 0, sec = 0;
+    ASSERT_EQ(std::sscanf(t.c_str(), "%d:%d:%d", &h, &m, &sec), 3) << t;
+    shown.push_back(h * 3600 + m * 60 + sec);
+  }
+  ASSERT_GE(shown.size(), 2u);
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i], shown[i - 1]) << i;
+  EXPECT_GT(shown.back(), 0);
+  EXPECT_LE(shown.back(), 2 * reads);
+}
+
 // A sector in the middle of a run of used clusters cannot be read: the run's large read fails,
 // its clusters are read one by one up to the one that holds the sector, and nothing after it.
 TEST_F(FatCheck, AFailedClusterEndsTheCheckThere) {
@@ -90,20 +114,20 @@ TEST_F(FatCheck, AFailedClusterEndsTheCheckThere) {
   Recorded r;
   StartOn(r.p, *disk_);
   const uint64_t bad = clusterByte(n) / 512 + part().ClusterSectors - 1;
-  auto opener = std::make_unique<FailingOpener>(*disk_, std::set<uint64_t>{bad});
+  auto opener = FailingDrive(*disk_, std::set<uint64_t>{bad});
   auto* seen = opener.get();
   r.p.useOpener(std::move(opener));
   ops::CheckBackupIntegrity(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
   EXPECT_EQ(r.host.label2.back(), " Bad clusters were detected on logical Backup drive C:");
-  ASSERT_GE(seen->reads.size(), 3u);
-  const auto last = seen->reads.back();
+  ASSERT_GE(seen->log.places.size(), 3u);
+  const auto last = seen->log.places.back();
   EXPECT_EQ(last.first, clusterByte(n));
   EXPECT_EQ(last.second, size_t(part().ClusterSectors) * 512);
   // Before it, the cluster before it alone, and before that the run's large read.
-  EXPECT_EQ(seen->reads[seen->reads.size() - 2].first, clusterByte(n - 1));
-  EXPECT_EQ(seen->reads[seen->reads.size() - 2].second, size_t(part().ClusterSectors) * 512);
-  EXPECT_TRUE(std::any_of(seen->reads.begin(), seen->reads.end(), [&](const auto& rd) {
+  EXPECT_EQ(seen->log.places[seen->log.places.size() - 2].first, clusterByte(n - 1));
+  EXPECT_EQ(seen->log.places[seen->log.places.size() - 2].second, size_t(part().ClusterSectors) * 512);
+  EXPECT_TRUE(std::any_of(seen->log.places.begin(), seen->log.places.end(), [&](const auto& rd) {
     return rd.first < clusterByte(n) && rd.first + rd.second > clusterByte(n + 1);
   }));
   EXPECT_EQ(r.p.io.openHandles(), 0u);
@@ -114,15 +138,15 @@ TEST_F(FatCheck, AFailedFirstFatSectorEndsTheCheckBeforeTheSecond) {
   Recorded r;
   StartOn(r.p, *disk_);
   const uint64_t bad = part().Fat1Sector + 3;
-  auto opener = std::make_unique<FailingOpener>(*disk_, std::set<uint64_t>{bad});
+  auto opener = FailingDrive(*disk_, std::set<uint64_t>{bad});
   auto* seen = opener.get();
   r.p.useOpener(std::move(opener));
   ops::CheckBackupIntegrity(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
   EXPECT_EQ(r.p.ops.IntegrityResult, " Bad clusters were detected on logical Backup drive C:");
-  ASSERT_FALSE(seen->reads.empty());
-  EXPECT_EQ(seen->reads.back().first, uint64_t(part().Fat1Sector) * 512);
-  for (const auto& rd : seen->reads) EXPECT_LT(rd.first, uint64_t(part().Fat2Sector) * 512);
+  ASSERT_FALSE(seen->log.places.empty());
+  EXPECT_EQ(seen->log.places.back().first, uint64_t(part().Fat1Sector) * 512);
+  for (const auto& rd : seen->log.places) EXPECT_LT(rd.first, uint64_t(part().Fat2Sector) * 512);
 }
 
 // A cluster count larger than the FAT has entries (a damaged boot sector): the walk stays in

@@ -6,26 +6,13 @@
 
 #include "shell/harness.h"
 #include "shell/main_window.h"
+#include "support/devices.h"
 #include "tour/tour_message.h"
 
 namespace vexa {
 namespace {
 
 using test::TourRun;
-
-// Counts every open of a drive or volume, and opens nothing.
-class CountingOpener : public platform::DeviceOpener {
- public:
-  explicit CountingOpener(int* opens) : opens_(opens) {}
-  std::unique_ptr<platform::Device> open(const std::string&, std::string* why) override {
-    ++*opens_;
-    if (why) *why = "counted";
-    return nullptr;
-  }
-
- private:
-  int* opens_;
-};
 
 std::vector<int> ticks(forms::frmOptions& f) {
   return {f.Check1->value(), f.Check2->value(), f.Check3->value(), f.Check4->value(),
@@ -103,8 +90,10 @@ TEST(Options, UnavailableWhileConfigureIsGreyed) {
 
 TEST(BootDisk, CreateClosesWithoutTouchingAnyDrive) {
   TourRun r(test::kNoDrives);
-  int opens = 0;
-  r.p->useOpener(std::make_unique<CountingOpener>(&opens));
+  // Opens nothing, and counts every open of a drive or volume.
+  auto opener = std::make_unique<test::FactoryOpener>();
+  const test::FactoryOpener* counted = opener.get();
+  r.p->useOpener(std::move(opener));
   r.p->disk.ConfigureMenuEnabled = true;
   forms::frmMain& m = r.w->main.get();
   m.CONFIGURE_BOOTDISK->trigger();
@@ -118,7 +107,7 @@ TEST(BootDisk, CreateClosesWithoutTouchingAnyDrive) {
   test::saveShot(f, "boot");
   QTest::mouseClick(f->Command1, Qt::LeftButton);
   EXPECT_FALSE(r.w->boot.loaded());
-  EXPECT_EQ(opens, 0);
+  EXPECT_EQ(counted->opens, 0);
   EXPECT_TRUE(r.w->main.loaded());
 }
 

@@ -32,6 +32,14 @@ std::string fixtureDir() {
 
 std::string fixture(const std::string& name) { return fixtureDir() + "/" + name; }
 
+std::string fixtureScript(const std::string& name) {
+#ifdef VEXA_FIXTURE_SCRIPTS
+  return std::string(VEXA_FIXTURE_SCRIPTS) + "/" + name;
+#else
+  return "tests/fixtures/" + name;
+#endif
+}
+
 std::string outputDir() {
   const char* d = std::getenv("VEXATOUR_TEST_OUT");
   std::string dir = d ? d : "/tmp/vexatour-test-out";

@@ -15,6 +15,8 @@ void applyTestEnvironment();
 std::string fixtureDir();
 // A fixture file's full path ("demo.img", ...).
 std::string fixture(const std::string& name);
+// A fixture script's full path ("make-fat-disk.sh", ...), in the source tree's tests/fixtures.
+std::string fixtureScript(const std::string& name);
 // Folder for screenshots and other test output (VEXATOUR_TEST_OUT), created on demand.
 std::string outputDir();
 // Runs a shell command, returns its standard output; *status gets the exit status.

@@ -12,8 +12,10 @@
 #include <regex>
 
 #include "fs/dirmodel.h"
+#include "fs/test_fat_image.h"
 #include "ops/progress.h"
 #include "platform/dates.h"
+#include "support/devices.h"
 #include "support_qt/drawn_like.h"
 #include "shell/harness.h"
 #include "tour/operation_spy.h"
@@ -189,49 +191,15 @@ TEST(BackupFromTheTour, AClickDuringTheBackupReachesItsButtonAfterIt) {
   EXPECT_FALSE(r.w->message.loaded());
 }
 
-// A device that fails every read covering one chosen sector, as a sector gone bad would.
-class FailingDevice : public platform::Device {
- public:
-  FailingDevice(std::unique_ptr<platform::Device> inner, std::shared_ptr<int64_t> bad)
-      : inner_(std::move(inner)), bad_(std::move(bad)) {}
-  uint64_t size() const override { return inner_->size(); }
-  platform::Geometry geometry() const override { return inner_->geometry(); }
-  bool readAt(uint64_t pos, uint8_t* buf, size_t n) override {
-    if (*bad_ >= 0) {
-      const uint64_t at = uint64_t(*bad_) * 512;
-      if (pos < at + 512 && at < pos + n) {
-        std::fill(buf, buf + n, uint8_t(0));
-        return false;
-      }
-    }
-    return inner_->readAt(pos, buf, n);
-  }
-
- private:
-  std::unique_ptr<platform::Device> inner_;
-  std::shared_ptr<int64_t> bad_;
-};
-
-class FailingOpener : public platform::DeviceOpener {
- public:
-  explicit FailingOpener(std::shared_ptr<int64_t> bad)
-      : map_({test::fixture("demo.img")}, {}), bad_(std::move(bad)) {}
-  std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    auto d = map_.open(name, why);
-    if (!d) return d;
-    return std::make_unique<FailingDevice>(std::move(d), bad_);
-  }
-
- private:
-  platform::DriveMap map_;
-  std::shared_ptr<int64_t> bad_;
-};
-
 TEST(BackupFromTheTour, ABadSectorInTheDataAreaWarnsOfDriveCAndTheTourGoesOn) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
-  auto bad = std::make_shared<int64_t>(-1);
+  // The demo disk as a drive that fails every read covering the sector chosen below, as a
+  // sector gone bad would.
+  auto bad = std::make_shared<test::BadPlaces>();
   TourRun r;
-  r.p->useOpener(std::make_unique<FailingOpener>(bad));
+  auto opener = std::make_unique<test::FactoryOpener>();
+  opener->drives.push_back(test::Failing(test::File(test::fixture("demo.img")), bad));
+  r.p->useOpener(std::move(opener));
   r.startToPage1();
   forms::frmMain& m = *r.w->main.peek();
   // A sector of a file's data, which only the integrity check reads: COMMAND.COM's first.
@@ -241,7 +209,7 @@ TEST(BackupFromTheTour, ABadSectorInTheDataAreaWarnsOfDriveCAndTheTourGoesOn) {
     if (d.Pairs[size_t(i)].Name.rfind("COMMAND.COM", 0) == 0) start = d.Entries[size_t(d.Pairs[size_t(i)].SystemEntry)].Start;
   ASSERT_GE(start, 2);
   const Partition& part = r.p->partition(0);
-  *bad = int64_t(part.DataSector) + int64_t(start - 2) * part.ClusterSectors;
+  bad->sectors = {uint64_t(part.DataSector) + uint64_t(start - 2) * part.ClusterSectors};
 
   test::MessageAnswers answers(r, {"Close"});
   QTest::mouseClick(m.Command1, Qt::LeftButton);
@@ -339,22 +307,10 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
 // partition fills five cylinders less the first track, as the legacy layout has it; the
 // reserved sectors take up what the clusters leave.
 std::string disk65000() {
-  static const std::string path = [] {
-    const std::string dir = test::outputDir() + "/disk65000." + std::to_string(getpid());
-    const std::string sh =
-        "set -e; export PATH=$PATH:/usr/sbin:/sbin; rm -rf '" + dir + "'; mkdir -p '" + dir +
-        "'; cd '" + dir +
-        "'; truncate -s $((80262*512)) part.img"
-        "; mkfs.fat -F 16 -R 14722 -a -f 2 -s 1 -h 63 -g 255/63 --invariant -i 65000C1C part.img >/dev/null"
-        "; fsck.fat -n -v part.img | grep -q ' 65000 data clusters'"
-        "; truncate -s $((5*16065*512)) disk.img"
-        "; echo '63,80262,6' | sfdisk -q disk.img >/dev/null"
-        "; dd if=part.img of=disk.img bs=512 seek=63 conv=notrunc,sparse status=none; rm part.img"
-        "; echo done";
-    int status = 0;
-    const std::string out = test::run("bash -c \"" + sh + "\" 2>&1", &status);
-    return status == 0 && out.find("done") != std::string::npos ? dir + "/disk.img" : std::string();
-  }();
+  static const std::string path = test::FatDiskFromRecipe(
+      "tour-images", "disk65000",
+      {"sectors=80262", "serial=65000C1C", "mkfs=-R 14722 -a -f 2 -s 1"},
+      test::FatRecipe("check-65000-clusters"));
   return path;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fs/dirmodel.h"
+#include "fs/test_fat_image.h"
 #include "views/panes.h"
 #include "shell/harness.h"
 
@@ -16,17 +17,10 @@ using test::TourRun;
 std::string olderCopy() {
   const std::string dir = test::outputDir() + "/backup-side." + std::to_string(getpid());
   const std::string img = dir + "/older.img";
-  const std::string sh =
-      "set -e; export TZ=UTC MTOOLS_SKIP_CHECK=1; rm -rf '" + dir + "'; mkdir -p '" + dir +
-      "'; cd '" + dir + "'; cp --sparse=always '" + test::fixture("demo.img") + "' older.img" +
-      "; printf 'an older note\\n' > NOTES.TXT; touch -d '2003-05-06 07:08' NOTES.TXT" +
-      "; mcopy -o -m -i older.img@@63S NOTES.TXT ::/NOTES.TXT" +
-      "; mdel -i older.img@@63S ::/CONFIG.SYS" +
-      "; printf 'gone since\\n' > OLDLOG.TXT; touch -d '2002-02-02 02:02' OLDLOG.TXT" +
-      "; mcopy -m -i older.img@@63S OLDLOG.TXT ::/OLDLOG.TXT; echo done";
-  int status = 0;
-  const std::string out = test::run("bash -c \"" + sh + "\" 2>&1", &status);
-  return status == 0 && out.find("done") != std::string::npos ? img : std::string();
+  test::run("mkdir -p " + test::ShellQuote(dir));
+  return test::FatCopyFromRecipe(test::fixture("demo.img"), img, test::FatRecipe("demo-older"))
+             ? img
+             : std::string();
 }
 
 const EntryPair* pairNamed(const DirModel& d, const std::string& name, int* index) {
