@@ -10,6 +10,7 @@
 #include "disk/sector_io.h"
 #include "fs/dirmodel.h"
 #include "fs/fat_slots.h"
+#include "fs/volume.h"
 #include "model/program.h"
 
 namespace vexa::fs {
@@ -348,9 +349,7 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
     pr.PairFlags |= side == Side::System ? kPairSystemLong : kPairBackupLong;
 }
 
-void ParseFatSlots(Program& p) { ParseFatSlots(p, SlotsCarried{}); }
-
-void ParseFatSlots(Program& p, const SlotsCarried& before) {
+void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before) {
   DirModel& d = p.fs.dir;
   const Bytes sysBefore(before[size_t(idx(Side::System))]);
   const Bytes bakBefore(before[size_t(idx(Side::Backup))]);
@@ -358,9 +357,11 @@ void ParseFatSlots(Program& p, const SlotsCarried& before) {
   const bool wide = p.fs.fat.Wide;
   Bytes sys = SideBytes(p, Side::System);
   Bytes bak = SideBytes(p, Side::Backup);
-  int64_t slots = int64_t(p.disk.SectorsPerCluster) * int64_t(disk::kSectorBytes / kSlotBytes);
-  int64_t held = int64_t(std::max(sys.size(), bak.size()) / kSlotBytes);
-  if (slots > held) slots = held;
+  // As many slots as the sectors hold, and as the larger buffer holds.
+  const uint64_t held = std::max(sys.size(), bak.size()) / kSlotBytes;
+  const uint64_t perSector = disk::kSectorBytes / kSlotBytes;
+  const int64_t slots = int64_t(std::min(sectors <= held ? sectors * perSector : held, held));
+
 
   for (int32_t s = 0; s < slots; ++s) {
     size_t off = size_t(s) * kSlotBytes;
@@ -455,21 +456,21 @@ void LoadFatRoot(Program& p) {
   ReadFat(p, Side::Backup, part, hasBackup);
   f.FatPartition = {p.fs.dir.CurrentPartition, p.fs.dir.CurrentPartition};
 
-  uint32_t rootSectors = part.RootDirSectors;
-  if (rootSectors > kMaxRootSectors) rootSectors = kMaxRootSectors;
-  p.disk.SectorsPerCluster = int32_t(rootSectors);
+  const FatVolume v = FatVolumeOf(part);
+  const uint64_t rootSectors = std::min<uint64_t>(v.RootDirSectors, kMaxRootSectors);
+  p.disk.SectorsPerCluster = int32_t(rootSectors);  // the behaviour's register, never read back
   disk::SizeBuffer(p.disk.SystemBuffer(), size_t(rootSectors) * disk::kSectorBytes);
   disk::SizeBuffer(p.disk.BackupBuffer(), size_t(rootSectors) * disk::kSectorBytes);
   if (rootSectors != 0) {
-    disk::ReadSectors(p, Side::System, double(part.RootDirSector), int32_t(rootSectors));
+    disk::ReadSectors(p, Side::System, double(v.RootDirSector), int32_t(rootSectors));
     if (hasBackup)
-      disk::ReadSectors(p, Side::Backup, double(part.RootDirSector), int32_t(rootSectors));
+      disk::ReadSectors(p, Side::Backup, double(v.RootDirSector), int32_t(rootSectors));
   }
 
   // Root entries have no parent folder: their ParentStart is 0 even after a folder load.
   p.fs.dir.CurrentParent = 0;
   f.BackupOnlyState = 0;
-  ParseFatSlots(p);
+  ParseFatSlots(p, rootSectors);
   MergeOneSidedPairs(p);
 }
 
@@ -505,11 +506,11 @@ void ReadOwnFats(Program& p, const Partition& part) {
 // cluster, at a cluster that the FAT does not hold (0, 1 or beyond its last entry), or where
 // it comes back to a cluster it has already passed: a chain can then never be longer than
 // the FAT.
-void WalkFolderChains(Program& p, const Partition& part) {
+void WalkFolderChains(Program& p, const FatVolume& v) {
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
-  const bool wide = IsFat32(part.FsType);
-  const int32_t clusterSectors = part.ClusterSectors;
+  const bool wide = v.wide();
+  const int32_t clusterSectors = int32_t(v.ClusterSectors);
   const size_t clusterBytes = size_t(clusterSectors) * disk::kSectorBytes;
   p.disk.SectorsPerCluster = clusterSectors;
   disk::SizeBuffer(p.disk.SystemBuffer(), clusterBytes);
@@ -545,7 +546,7 @@ void WalkFolderChains(Program& p, const Partition& part) {
         continue;
       }
       passed[size_t(cluster)] = stamp;
-      double sector = double(cluster - 2) * clusterSectors + double(part.DataSector);
+      double sector = double(cluster - 2) * clusterSectors + double(v.DataSector);
       disk::ReadSectors(p, side, sector, clusterSectors);
       // A cluster that cannot be read counts as empty rather than repeating the last one.
       if (p.disk.LastResult == 0) disk::SizeBuffer(buffer, clusterBytes);
@@ -556,7 +557,7 @@ void WalkFolderChains(Program& p, const Partition& part) {
         cluster = next > fat16::kLastInUse ? 0 : int32_t(next);
       }
     }
-    ParseFatSlots(p, carried);
+    ParseFatSlots(p, uint64_t(clusterSectors), carried);
     if (d.SystemFolderStart == 0 && d.BackupFolderStart == 0) break;
     for (Side side : {Side::System, Side::Backup}) CarrySlots(p, side, carried);
   }
@@ -572,11 +573,12 @@ void LoadFat32Root(Program& p) {
   ReadOwnFats(p, part);
   // The root is a cluster chain like any folder's, read on the backup side only where the
   // partition has a backup; its entries have no parent folder.
-  d.SystemFolderStart = int32_t(part.RootCluster);
-  d.BackupFolderStart = HasBackup(p) ? int32_t(part.RootCluster) : 0;
+  const FatVolume v = FatVolumeOf(part);
+  d.SystemFolderStart = int32_t(v.RootCluster);
+  d.BackupFolderStart = HasBackup(p) ? int32_t(v.RootCluster) : 0;
   d.CurrentParent = 0;
   f.BackupOnlyState = 0;
-  WalkFolderChains(p, part);
+  WalkFolderChains(p, v);
   d.SystemFolderStart = 0;
   d.BackupFolderStart = 0;
   MergeOneSidedPairs(p);
@@ -592,7 +594,7 @@ void LoadFatFolder(Program& p) {
   const int32_t mine = d.CurrentPartition;
   if (f.FatPartition[0] != mine || f.FatPartition[1] != mine) ReadOwnFats(p, part);
   d.CurrentParent = d.SystemFolderStart;
-  WalkFolderChains(p, part);
+  WalkFolderChains(p, FatVolumeOf(part));
   MergeOneSidedPairs(p);
 }
 

@@ -34,9 +34,9 @@ std::string FatTimeText(uint16_t word);
 // entry of this cluster. Empty for a first cluster and for the root directory.
 using SlotsCarried = std::array<std::vector<uint8_t>, 2>;
 
-// Turns the slots now in both side buffers into pairs and entries (slot by slot).
-void ParseFatSlots(Program& p);
-void ParseFatSlots(Program& p, const SlotsCarried& before);
+// Turns the slots of the first `sectors` sectors now in both side buffers into pairs and
+// entries (slot by slot): a cluster's sectors, or the FAT16 root directory's.
+void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before = SlotsCarried{});
 // Builds the pair's 12-character Name from the 8.3 bytes of `slot` on `side`; clears its flags.
 void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair);
 // Creates the entry of `slot` on `side` for pair `pairIndex`, with its long name (whose slots
