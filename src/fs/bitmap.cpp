@@ -120,7 +120,7 @@ void ReadSystemBitmapRuns(Program& p, const Partition& part) { ReadBitmapRuns(p,
 void ReadSystemBitmapRuns(Program& p) { ReadSystemBitmapRuns(p, p.currentPartition()); }
 
 bool ReadBackupBitmapRuns(Program& p, const Partition& part) {
-  p.disk.SectorsPerRecord = int32_t(part.RecordSectors);  // the behaviour's register, never read back
+  p.disk.SectorsPerRecord = int32_t(part.RecordSectors);  // written, never read back
   return ReadBitmapRuns(p, Side::Backup, part);
 }
 

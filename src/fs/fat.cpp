@@ -317,7 +317,8 @@ void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair) {
     pair.Name[n + 1 + i] = char(dir.u8(ext + i));
 }
 
-void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const Bytes& before) {
+void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const Bytes& before,
+                 Tally tally) {
   DirModel& d = p.fs.dir;
   Bytes dir = SideBytes(p, side);
   size_t off = size_t(slot) * kSlotBytes;
@@ -326,7 +327,7 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
   uint8_t attr = dir.u8(off + fat_slot::kAttributes);
   e.Attributes = uint16_t(attr + 256 * (dir.u8(off + fat_slot::kAttributesHigh) & 1));
   e.AccessDate = dir.u16(off + fat_slot::kAccessDate);
-  if (side == Side::System && p.fs.OperationModeFlag) {
+  if (side == Side::System && tally == Tally::FilesWalk) {
     if (attr & kAttrFolder) {
       ++p.fs.walk.FoldersSeen;
       ++p.fs.walk.FolderCount;
@@ -349,7 +350,7 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
     pr.PairFlags |= side == Side::System ? kPairSystemLong : kPairBackupLong;
 }
 
-void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before) {
+void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before, Tally tally) {
   DirModel& d = p.fs.dir;
   const Bytes sysBefore(before[size_t(idx(Side::System))]);
   const Bytes bakBefore(before[size_t(idx(Side::Backup))]);
@@ -371,7 +372,7 @@ void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before) {
       MakeShortName(p, Side::System, s, pr);
       pr.SystemEntry = d.EntryCount;
       pr.PairFlags = kPairSystem;
-      AddFatEntry(p, Side::System, s, i, sysBefore);
+      AddFatEntry(p, Side::System, s, i, sysBefore, tally);
       ++d.PairCount;
       bool same = bak.has(off, kShortNameBytes);
       for (size_t k = 0; same && k < kShortNameBytes; ++k)
@@ -380,7 +381,7 @@ void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before) {
         EntryPair& both = d.pairAt(i);
         both.PairFlags |= kPairBackup;
         both.BackupEntry = d.EntryCount;
-        AddFatEntry(p, Side::Backup, s, i, bakBefore);
+        AddFatEntry(p, Side::Backup, s, i, bakBefore, tally);
         continue;
       }
     }
@@ -390,7 +391,7 @@ void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before) {
       MakeShortName(p, Side::Backup, s, pr);
       pr.PairFlags = kPairBackup;
       pr.BackupEntry = d.EntryCount;
-      AddFatEntry(p, Side::Backup, s, i, bakBefore);
+      AddFatEntry(p, Side::Backup, s, i, bakBefore, tally);
       ++d.PairCount;
       p.fs.fat.BackupOnlyState = 1;
     }
@@ -442,10 +443,10 @@ void MergeOneSidedPairs(Program& p) {
   d.PairCount = to;
 }
 
-void LoadFatRoot(Program& p) {
+void LoadFatRoot(Program& p, Tally tally) {
   Partition& part = p.currentPartition();
   if (IsFat32(part.FsType)) {
-    LoadFat32Root(p);
+    LoadFat32Root(p, tally);
     return;
   }
   const bool hasBackup = HasBackup(p);
@@ -458,7 +459,7 @@ void LoadFatRoot(Program& p) {
 
   const FatVolume v = FatVolumeOf(part);
   const uint64_t rootSectors = std::min<uint64_t>(v.RootDirSectors, kMaxRootSectors);
-  p.disk.SectorsPerCluster = int32_t(rootSectors);  // the behaviour's register, never read back
+  p.disk.SectorsPerCluster = int32_t(rootSectors);  // written, never read back
   disk::SizeBuffer(p.disk.SystemBuffer(), size_t(rootSectors) * disk::kSectorBytes);
   disk::SizeBuffer(p.disk.BackupBuffer(), size_t(rootSectors) * disk::kSectorBytes);
   if (rootSectors != 0) {
@@ -470,7 +471,7 @@ void LoadFatRoot(Program& p) {
   // Root entries have no parent folder: their ParentStart is 0 even after a folder load.
   p.fs.dir.CurrentParent = 0;
   f.BackupOnlyState = 0;
-  ParseFatSlots(p, rootSectors);
+  ParseFatSlots(p, rootSectors, SlotsCarried{}, tally);
   MergeOneSidedPairs(p);
 }
 
@@ -506,7 +507,7 @@ void ReadOwnFats(Program& p, const Partition& part) {
 // cluster, at a cluster that the FAT does not hold (0, 1 or beyond its last entry), or where
 // it comes back to a cluster it has already passed: a chain can then never be longer than
 // the FAT.
-void WalkFolderChains(Program& p, const FatVolume& v) {
+void WalkFolderChains(Program& p, const FatVolume& v, Tally tally) {
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
   const bool wide = v.wide();
@@ -557,7 +558,7 @@ void WalkFolderChains(Program& p, const FatVolume& v) {
         cluster = next > fat16::kLastInUse ? 0 : int32_t(next);
       }
     }
-    ParseFatSlots(p, uint64_t(clusterSectors), carried);
+    ParseFatSlots(p, uint64_t(clusterSectors), carried, tally);
     if (d.SystemFolderStart == 0 && d.BackupFolderStart == 0) break;
     for (Side side : {Side::System, Side::Backup}) CarrySlots(p, side, carried);
   }
@@ -565,7 +566,7 @@ void WalkFolderChains(Program& p, const FatVolume& v) {
 
 }  // namespace
 
-void LoadFat32Root(Program& p) {
+void LoadFat32Root(Program& p, Tally tally) {
   Partition& part = p.currentPartition();
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
@@ -578,13 +579,13 @@ void LoadFat32Root(Program& p) {
   d.BackupFolderStart = HasBackup(p) ? int32_t(v.RootCluster) : 0;
   d.CurrentParent = 0;
   f.BackupOnlyState = 0;
-  WalkFolderChains(p, v);
+  WalkFolderChains(p, v, tally);
   d.SystemFolderStart = 0;
   d.BackupFolderStart = 0;
   MergeOneSidedPairs(p);
 }
 
-void LoadFatFolder(Program& p) {
+void LoadFatFolder(Program& p, Tally tally) {
   Partition& part = p.currentPartition();
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
@@ -594,7 +595,7 @@ void LoadFatFolder(Program& p) {
   const int32_t mine = d.CurrentPartition;
   if (f.FatPartition[0] != mine || f.FatPartition[1] != mine) ReadOwnFats(p, part);
   d.CurrentParent = d.SystemFolderStart;
-  WalkFolderChains(p, FatVolumeOf(part));
+  WalkFolderChains(p, FatVolumeOf(part), tally);
   MergeOneSidedPairs(p);
 }
 

@@ -44,7 +44,7 @@ void FatFilesWalk(Program& p) {
   WalkCounters& w = p.fs.walk;
   d.FolderFirstPair = 0;
   w.WalkIndex = 0;
-  fs::LoadFatRoot(p);
+  fs::LoadFatRoot(p, fs::Tally::FilesWalk);
   const int32_t fatEntries = std::max(p.fs.fat.FatEntryCount, 0);
   // The folders walked, by first cluster: an entry that names one of them again (itself, an
   // ancestor, or a folder cross-linked with another) is not walked a second time, so the walk
@@ -72,7 +72,7 @@ void FatFilesWalk(Program& p) {
       // One-sided pairs are merged within the folder just read: the pairs before it belong
       // to other folders, and must neither be joined with its names nor move.
       d.FolderFirstPair = d.PairCount;
-      fs::LoadFatFolder(p);
+      fs::LoadFatFolder(p, fs::Tally::FilesWalk);
     }
     if (w.FoldersSeen == seenAtStart || d.PairCount == end) break;
     first = end;

@@ -1010,8 +1010,7 @@ TEST(AddFatEntryTest, FieldsAndWalkCounters) {
   p.disk.BackupBuffer() = buf;
   p.fs.dir.CurrentParent = 77;
   p.fs.walk.WalkIndex = 9;
-  p.fs.OperationModeFlag = true;
-  fs::ParseFatSlots(p, 1);
+  fs::ParseFatSlots(p, 1, fs::SlotsCarried{}, fs::Tally::FilesWalk);
   const DirModel& d = p.fs.dir;
   ASSERT_EQ(d.PairCount, 2);
   const DirEntry& s = d.Entries[size_t(d.Pairs[0].SystemEntry)];
