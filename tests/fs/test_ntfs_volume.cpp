@@ -203,6 +203,23 @@ TEST(NtfsVolume, FolderWithIndexRootAloneReadsNoBuffers) {
   EXPECT_EQ(l.pair("TWO.TXT")->PairFlags, 3);
 }
 
+// A folder is read with its own partition's record size, whatever record size the work on
+// another partition (a capacity count, a backup) left in the program's state since the root
+// load: read with another, the folder's record would be looked for at the wrong place.
+TEST(NtfsVolume, AFolderIsReadWithItsOwnRecordSize) {
+  Volume v;
+  v.putContiguousMft();
+  v.putRecord(5, folderRecord({folder(30, "sub")}));
+  v.putRecord(30, folderRecord({file(31, "one.txt"), file(32, "two.txt")}));
+  for (int32_t leftBehind : {Volume::kSpr, 8}) {
+    Loaded l(v);
+    l.p.disk.SectorsPerRecord = leftBehind;
+    l.openFolder(30, 30);
+    EXPECT_EQ(l.names(), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"})) << leftBehind;
+    EXPECT_EQ(l.p.disk.SectorsPerRecord, Volume::kSpr);
+  }
+}
+
 TEST(NtfsVolume, FragmentedMftIsMappedAndRootIsReadFromTheMftStart) {
   Volume v;
   // Records 0..3 at the MFT start, records 4.. far away.
