@@ -264,7 +264,9 @@ void SummarizeRecord(Bytes rec, RecordSummary& out) {
       AttributeName(rec, a, st.Name);
       // Runs in clusters: a cluster a "sector".
       DecodeRunList(rec, RunListStart(rec, a, true), a.offset + a.length, 1,
-                    [&](const SectorRun& r) { out.Runs.push_back(NtfsRun{r.Sectors, r.FirstSector}); });
+                    [&](const SectorRun& r) {
+                      out.Runs.push_back(NtfsRun{r.Sectors, r.FirstSector});
+                    });
       st.RunCount = int32_t(out.Runs.size()) - st.FirstRun;
     }
   });

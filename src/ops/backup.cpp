@@ -156,11 +156,13 @@ void CopyFatPartition(Program& p, CopyDirection direction) {
   part.UsedClusters = used;
 
   v.setStatus(StatusLabel::Status1,
-              CopyText(p, direction, " on a simulated backup disk", " from  a simulated backup disk"),
+              CopyText(p, direction, " on a simulated backup disk",
+                       " from  a simulated backup disk"),
               false);
   const char* kind = wide ? "FAT32" : "MSDOS";
   v.setStatus(StatusLabel::Status12,
-              std::string(Restoring(direction) ? "Restoring a " : "Backing up a ") + kind + " partition",
+              std::string(Restoring(direction) ? "Restoring a " : "Backing up a ") + kind +
+                  " partition",
               false);
   v.setStatus(StatusLabel::Status5, std::to_string(used), false);
   v.setStatus(StatusLabel::Status6, "0%", false);
@@ -204,7 +206,8 @@ void CopyNtfsPartition(Program& p, CopyDirection direction) {
                        " from a simiulated backup disk"),
               false);
   v.setStatus(StatusLabel::Status12,
-              Restoring(direction) ? "Restoring a NTFS partition" : "Backing up a NTFS partition", false);
+              Restoring(direction) ? "Restoring a NTFS partition" : "Backing up a NTFS partition",
+              false);
   v.setStatus(StatusLabel::Status5, std::to_string(part.UsedClusters), false);
   v.setStatus(StatusLabel::Status6, "0%", false);
   v.clearBar();
@@ -224,7 +227,8 @@ void CopyNtfsPartition(Program& p, CopyDirection direction) {
   MarkBadClusterBits(p);
   CountUsedClusters(p, part);
   v.setStatus(StatusLabel::Status12,
-              Restoring(direction) ? "Restoring a NTFS partition" : "Backing up a NTFS partition", true);
+              Restoring(direction) ? "Restoring a NTFS partition" : "Backing up a NTFS partition",
+              true);
 
   s.UnitCount = p.progress.UsedClusterCount;
   ComputeBlocks(p, kFsNtfs);

@@ -259,8 +259,8 @@ void ReadMftBitmap(Program& p, const fs::NtfsVolume& v) {
   FilesBackupState& f = Files(p);
   // The bitmap cannot be larger than the partition, nor than the device behind its start.
   const double onDevice =
-      std::max(disk::DeviceSectors(p, Side::System) - double(uint32_t(v.Start)), 0.0);
-  const double room = std::min(double(uint32_t(v.Sectors)), onDevice);
+      std::max(disk::DeviceSectors(p, Side::System) - double(v.Start), 0.0);
+  const double room = std::min(double(v.Sectors), onDevice);
   const int64_t sectors = std::clamp<int64_t>(n.MftBitmapSectors, 0, int64_t(room));
   disk::SizeBuffer(f.MftBitmap, size_t(sectors) * disk::kSectorBytes);
   int64_t at = 0;
@@ -422,7 +422,7 @@ void NtfsFilesWalk(Program& p) {
   int64_t mapped = 0;
   for (const MftExtent& e : n.MftMap[size_t(idx(Side::System))]) mapped += std::max(e.Sectors, 0);
   // The MFT cannot hold more records than the partition has room for.
-  mapped = std::min<int64_t>(mapped, int64_t(uint32_t(v.Sectors)));
+  mapped = std::min<int64_t>(mapped, int64_t(v.Sectors));
   const int64_t records =
       std::min<int64_t>(mapped / spr, int64_t(f.MftBitmap.size()) * 8);
 
@@ -443,7 +443,8 @@ void NtfsFilesWalk(Program& p) {
       else
         ParseSystemRecord(p, v, r, sysRecord);
       if (f.CurrentNtfsEntry == -1) continue;
-      if (ReadWalkRecord(p, Side::Backup, v, bak.sector(r))) CompareBackupRecord(p, v, r, bakRecord);
+      if (ReadWalkRecord(p, Side::Backup, v, bak.sector(r)))
+        CompareBackupRecord(p, v, r, bakRecord);
     }
   }
 
