@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     p.fs.dir.CurrentPartition = 0;
     QElapsedTimer t;
     t.start();
-    vexa::ops::CopyFatPartition(p);
+    vexa::ops::CopyFatPartition(p, vexa::ops::CopyDirection::Backup);
     copy.push_back(double(t.nsecsElapsed()) / 1e6);
     cells = p.progress.BlockCount;
     p.host->showDirectoryLayout();

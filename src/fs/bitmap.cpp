@@ -50,6 +50,7 @@ void BoundBitmapRuns(Program& p, Side side, const Partition& part) {
 
 bool ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   DiskState& d = p.disk;
+  const NtfsVolume v = NtfsVolumeOf(part);
   d.VolumeBitmapSectors = 0;
   d.BitmapRunCount = 0;
   d.BitmapRuns.clear();
@@ -57,26 +58,26 @@ bool ReadBitmapRuns(Program& p, Side side, const Partition& part) {
   // taken from its first sector, which must then be this partition's.
   if (p.fs.ntfs.MftMap[size_t(idx(side))].empty()) p.fs.ntfs.MftStartSector = part.MftSector;
   auto& buf = d.side[size_t(idx(side))].Buffer;
-  disk::SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * 512);
-  disk::ReadPartitionSectors(p, side, part.StartSector,
-                             part.MftSector + double(kBitmapRecord) * d.SectorsPerRecord,
-                             d.SectorsPerRecord);
+  const int32_t spr = v.recordSectors32();
+  disk::SizeBuffer(buf, size_t(std::max(spr, 0)) * 512);
+  disk::ReadPartitionSectors(p, side, part.StartSector, v.MftSector + double(kBitmapRecord) * spr,
+                             spr);
   if (d.LastResult == 0 && side == Side::Backup) return false;
   bool allRead = d.LastResult != 0;
   p.fs.ntfs.PendingRecords.clear();
   // The list and the extension records are this partition's, whatever partition the reader
   // last took.
-  nt::ListReader lists = SideListReader(p, side, part.StartSector, part.SectorCount);
-  ParseBitmapRecord(p, side, &lists);
+  nt::ListReader lists = SideListReader(p, side, v);
+  ParseBitmapRecord(p, side, v, &lists);
   bool failed = false;
-  FollowPendingRecords(p, side, part.StartSector, [&] {
+  FollowPendingRecords(p, side, v, [&] {
     if (d.LastResult == 0) allRead = false;
     // The backup side's chain ends at a record that cannot be read.
     if (side == Side::Backup && (failed || d.LastResult == 0)) {
       failed = true;
       return;
     }
-    ParseBitmapRecord(p, side, &lists);
+    ParseBitmapRecord(p, side, v, &lists);
   });
   BoundBitmapRuns(p, side, part);
   return allRead;
@@ -101,12 +102,12 @@ void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord
       lists);
 }
 
-void ParseBitmapRecord(Program& p, Side side, nt::ListReader* lists) {
+void ParseBitmapRecord(Program& p, Side side, const NtfsVolume& v, nt::ListReader* lists) {
   DiskState& d = p.disk;
   auto& buf = d.side[size_t(idx(side))].Buffer;
   BitmapParse out;
   out.pending = std::move(p.fs.ntfs.PendingRecords);
-  ParseBitmapRecordBuffer(buf.data(), buf.size(), d.SectorsPerRecord, d.SectorsPerCluster, out,
+  ParseBitmapRecordBuffer(buf.data(), buf.size(), v.recordSectors32(), v.clusterSectors32(), out,
                           lists);
   p.fs.ntfs.PendingRecords = std::move(out.pending);
   for (const SectorRun& r : out.runs) d.BitmapRuns.push_back(r);
@@ -119,7 +120,7 @@ void ReadSystemBitmapRuns(Program& p, const Partition& part) { ReadBitmapRuns(p,
 void ReadSystemBitmapRuns(Program& p) { ReadSystemBitmapRuns(p, p.currentPartition()); }
 
 bool ReadBackupBitmapRuns(Program& p, const Partition& part) {
-  p.disk.SectorsPerRecord = int32_t(part.RecordSectors);
+  p.disk.SectorsPerRecord = int32_t(part.RecordSectors);  // written, never read back
   return ReadBitmapRuns(p, Side::Backup, part);
 }
 

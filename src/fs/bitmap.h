@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fs/ntfs_record.h"
+#include "fs/volume.h"
 #include "model/disk_state.h"
 
 namespace vexa {
@@ -36,7 +37,8 @@ bool ReadBackupBitmapRuns(Program& p, const Partition& part);
 // Parses the file record in the side's buffer: appends the runs of its data attribute to
 // BitmapRuns and may add to PendingRecords from its attribute list (a non-resident one read
 // through `lists`, without which only a resident one is followed).
-void ParseBitmapRecord(Program& p, Side side, ntfs::ListReader* lists = nullptr);
+void ParseBitmapRecord(Program& p, Side side, const NtfsVolume& v,
+                       ntfs::ListReader* lists = nullptr);
 
 // The same over any buffer of `sectorsPerRecord` sectors (fix-ups applied in place).
 struct BitmapParse {

@@ -10,6 +10,7 @@
 #include "disk/sector_io.h"
 #include "fs/dirmodel.h"
 #include "fs/fat_slots.h"
+#include "fs/volume.h"
 #include "model/program.h"
 
 namespace vexa::fs {
@@ -316,7 +317,8 @@ void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair) {
     pair.Name[n + 1 + i] = char(dir.u8(ext + i));
 }
 
-void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const Bytes& before) {
+void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const Bytes& before,
+                 Tally tally) {
   DirModel& d = p.fs.dir;
   Bytes dir = SideBytes(p, side);
   size_t off = size_t(slot) * kSlotBytes;
@@ -325,7 +327,7 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
   uint8_t attr = dir.u8(off + fat_slot::kAttributes);
   e.Attributes = uint16_t(attr + 256 * (dir.u8(off + fat_slot::kAttributesHigh) & 1));
   e.AccessDate = dir.u16(off + fat_slot::kAccessDate);
-  if (side == Side::System && p.fs.OperationModeFlag) {
+  if (side == Side::System && tally == Tally::FilesWalk) {
     if (attr & kAttrFolder) {
       ++p.fs.walk.FoldersSeen;
       ++p.fs.walk.FolderCount;
@@ -348,9 +350,7 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
     pr.PairFlags |= side == Side::System ? kPairSystemLong : kPairBackupLong;
 }
 
-void ParseFatSlots(Program& p) { ParseFatSlots(p, SlotsCarried{}); }
-
-void ParseFatSlots(Program& p, const SlotsCarried& before) {
+void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before, Tally tally) {
   DirModel& d = p.fs.dir;
   const Bytes sysBefore(before[size_t(idx(Side::System))]);
   const Bytes bakBefore(before[size_t(idx(Side::Backup))]);
@@ -358,9 +358,11 @@ void ParseFatSlots(Program& p, const SlotsCarried& before) {
   const bool wide = p.fs.fat.Wide;
   Bytes sys = SideBytes(p, Side::System);
   Bytes bak = SideBytes(p, Side::Backup);
-  int64_t slots = int64_t(p.disk.SectorsPerCluster) * int64_t(disk::kSectorBytes / kSlotBytes);
-  int64_t held = int64_t(std::max(sys.size(), bak.size()) / kSlotBytes);
-  if (slots > held) slots = held;
+  // As many slots as the sectors hold, and as the larger buffer holds.
+  const uint64_t held = std::max(sys.size(), bak.size()) / kSlotBytes;
+  const uint64_t perSector = disk::kSectorBytes / kSlotBytes;
+  const int64_t slots = int64_t(std::min(sectors <= held ? sectors * perSector : held, held));
+
 
   for (int32_t s = 0; s < slots; ++s) {
     size_t off = size_t(s) * kSlotBytes;
@@ -370,7 +372,7 @@ void ParseFatSlots(Program& p, const SlotsCarried& before) {
       MakeShortName(p, Side::System, s, pr);
       pr.SystemEntry = d.EntryCount;
       pr.PairFlags = kPairSystem;
-      AddFatEntry(p, Side::System, s, i, sysBefore);
+      AddFatEntry(p, Side::System, s, i, sysBefore, tally);
       ++d.PairCount;
       bool same = bak.has(off, kShortNameBytes);
       for (size_t k = 0; same && k < kShortNameBytes; ++k)
@@ -379,7 +381,7 @@ void ParseFatSlots(Program& p, const SlotsCarried& before) {
         EntryPair& both = d.pairAt(i);
         both.PairFlags |= kPairBackup;
         both.BackupEntry = d.EntryCount;
-        AddFatEntry(p, Side::Backup, s, i, bakBefore);
+        AddFatEntry(p, Side::Backup, s, i, bakBefore, tally);
         continue;
       }
     }
@@ -389,7 +391,7 @@ void ParseFatSlots(Program& p, const SlotsCarried& before) {
       MakeShortName(p, Side::Backup, s, pr);
       pr.PairFlags = kPairBackup;
       pr.BackupEntry = d.EntryCount;
-      AddFatEntry(p, Side::Backup, s, i, bakBefore);
+      AddFatEntry(p, Side::Backup, s, i, bakBefore, tally);
       ++d.PairCount;
       p.fs.fat.BackupOnlyState = 1;
     }
@@ -441,10 +443,10 @@ void MergeOneSidedPairs(Program& p) {
   d.PairCount = to;
 }
 
-void LoadFatRoot(Program& p) {
+void LoadFatRoot(Program& p, Tally tally) {
   Partition& part = p.currentPartition();
   if (IsFat32(part.FsType)) {
-    LoadFat32Root(p);
+    LoadFat32Root(p, tally);
     return;
   }
   const bool hasBackup = HasBackup(p);
@@ -455,21 +457,21 @@ void LoadFatRoot(Program& p) {
   ReadFat(p, Side::Backup, part, hasBackup);
   f.FatPartition = {p.fs.dir.CurrentPartition, p.fs.dir.CurrentPartition};
 
-  uint32_t rootSectors = part.RootDirSectors;
-  if (rootSectors > kMaxRootSectors) rootSectors = kMaxRootSectors;
-  p.disk.SectorsPerCluster = int32_t(rootSectors);
+  const FatVolume v = FatVolumeOf(part);
+  const uint64_t rootSectors = std::min<uint64_t>(v.RootDirSectors, kMaxRootSectors);
+  p.disk.SectorsPerCluster = int32_t(rootSectors);  // written, never read back
   disk::SizeBuffer(p.disk.SystemBuffer(), size_t(rootSectors) * disk::kSectorBytes);
   disk::SizeBuffer(p.disk.BackupBuffer(), size_t(rootSectors) * disk::kSectorBytes);
   if (rootSectors != 0) {
-    disk::ReadSectors(p, Side::System, double(part.RootDirSector), int32_t(rootSectors));
+    disk::ReadSectors(p, Side::System, double(v.RootDirSector), int32_t(rootSectors));
     if (hasBackup)
-      disk::ReadSectors(p, Side::Backup, double(part.RootDirSector), int32_t(rootSectors));
+      disk::ReadSectors(p, Side::Backup, double(v.RootDirSector), int32_t(rootSectors));
   }
 
   // Root entries have no parent folder: their ParentStart is 0 even after a folder load.
   p.fs.dir.CurrentParent = 0;
   f.BackupOnlyState = 0;
-  ParseFatSlots(p);
+  ParseFatSlots(p, rootSectors, SlotsCarried{}, tally);
   MergeOneSidedPairs(p);
 }
 
@@ -505,11 +507,11 @@ void ReadOwnFats(Program& p, const Partition& part) {
 // cluster, at a cluster that the FAT does not hold (0, 1 or beyond its last entry), or where
 // it comes back to a cluster it has already passed: a chain can then never be longer than
 // the FAT.
-void WalkFolderChains(Program& p, const Partition& part) {
+void WalkFolderChains(Program& p, const FatVolume& v, Tally tally) {
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
-  const bool wide = IsFat32(part.FsType);
-  const int32_t clusterSectors = part.ClusterSectors;
+  const bool wide = v.wide();
+  const int32_t clusterSectors = int32_t(v.ClusterSectors);
   const size_t clusterBytes = size_t(clusterSectors) * disk::kSectorBytes;
   p.disk.SectorsPerCluster = clusterSectors;
   disk::SizeBuffer(p.disk.SystemBuffer(), clusterBytes);
@@ -545,7 +547,7 @@ void WalkFolderChains(Program& p, const Partition& part) {
         continue;
       }
       passed[size_t(cluster)] = stamp;
-      double sector = double(cluster - 2) * clusterSectors + double(part.DataSector);
+      double sector = double(cluster - 2) * clusterSectors + double(v.DataSector);
       disk::ReadSectors(p, side, sector, clusterSectors);
       // A cluster that cannot be read counts as empty rather than repeating the last one.
       if (p.disk.LastResult == 0) disk::SizeBuffer(buffer, clusterBytes);
@@ -556,7 +558,7 @@ void WalkFolderChains(Program& p, const Partition& part) {
         cluster = next > fat16::kLastInUse ? 0 : int32_t(next);
       }
     }
-    ParseFatSlots(p, carried);
+    ParseFatSlots(p, uint64_t(clusterSectors), carried, tally);
     if (d.SystemFolderStart == 0 && d.BackupFolderStart == 0) break;
     for (Side side : {Side::System, Side::Backup}) CarrySlots(p, side, carried);
   }
@@ -564,7 +566,7 @@ void WalkFolderChains(Program& p, const Partition& part) {
 
 }  // namespace
 
-void LoadFat32Root(Program& p) {
+void LoadFat32Root(Program& p, Tally tally) {
   Partition& part = p.currentPartition();
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
@@ -572,17 +574,18 @@ void LoadFat32Root(Program& p) {
   ReadOwnFats(p, part);
   // The root is a cluster chain like any folder's, read on the backup side only where the
   // partition has a backup; its entries have no parent folder.
-  d.SystemFolderStart = int32_t(part.RootCluster);
-  d.BackupFolderStart = HasBackup(p) ? int32_t(part.RootCluster) : 0;
+  const FatVolume v = FatVolumeOf(part);
+  d.SystemFolderStart = int32_t(v.RootCluster);
+  d.BackupFolderStart = HasBackup(p) ? int32_t(v.RootCluster) : 0;
   d.CurrentParent = 0;
   f.BackupOnlyState = 0;
-  WalkFolderChains(p, part);
+  WalkFolderChains(p, v, tally);
   d.SystemFolderStart = 0;
   d.BackupFolderStart = 0;
   MergeOneSidedPairs(p);
 }
 
-void LoadFatFolder(Program& p) {
+void LoadFatFolder(Program& p, Tally tally) {
   Partition& part = p.currentPartition();
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
@@ -592,7 +595,7 @@ void LoadFatFolder(Program& p) {
   const int32_t mine = d.CurrentPartition;
   if (f.FatPartition[0] != mine || f.FatPartition[1] != mine) ReadOwnFats(p, part);
   d.CurrentParent = d.SystemFolderStart;
-  WalkFolderChains(p, part);
+  WalkFolderChains(p, FatVolumeOf(part), tally);
   MergeOneSidedPairs(p);
 }
 

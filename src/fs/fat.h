@@ -13,11 +13,15 @@ struct Program;
 
 namespace vexa::fs {
 
+// Whether a load feeds the files backup's walk counters (FoldersSeen, FolderCount,
+// FileCount) with the system side's entries: the files backup's walk does, a view's load not.
+enum class Tally { None, FilesWalk };
+
 // The root directory of the partition shown: FAT16's at its sectors, FAT32's as the cluster
 // chain from its root cluster (LoadFat32Root).
-void LoadFatRoot(Program& p);
-void LoadFat32Root(Program& p);
-void LoadFatFolder(Program& p);
+void LoadFatRoot(Program& p, Tally tally = Tally::None);
+void LoadFat32Root(Program& p, Tally tally = Tally::None);
+void LoadFatFolder(Program& p, Tally tally = Tally::None);
 
 // Reads the first FAT of `part` on `side` (its SectorsPerFat sectors from Fat1Sector) into
 // that side's copy, made `copyEntries` entries long: the entries the sectors hold, as far as

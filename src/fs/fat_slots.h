@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/fat.h"
 #include "fs/fat_layout.h"
 #include "model/disk_state.h"
 #include "platform/bytes.h"
@@ -34,15 +35,16 @@ std::string FatTimeText(uint16_t word);
 // entry of this cluster. Empty for a first cluster and for the root directory.
 using SlotsCarried = std::array<std::vector<uint8_t>, 2>;
 
-// Turns the slots now in both side buffers into pairs and entries (slot by slot).
-void ParseFatSlots(Program& p);
-void ParseFatSlots(Program& p, const SlotsCarried& before);
+// Turns the slots of the first `sectors` sectors now in both side buffers into pairs and
+// entries (slot by slot): a cluster's sectors, or the FAT16 root directory's.
+void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before = SlotsCarried{},
+                   Tally tally = Tally::None);
 // Builds the pair's 12-character Name from the 8.3 bytes of `slot` on `side`; clears its flags.
 void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair);
 // Creates the entry of `slot` on `side` for pair `pairIndex`, with its long name (whose slots
 // may begin in `before`, the slots carried in front of the buffer).
 void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex,
-                 const platform::Bytes& before = platform::Bytes());
+                 const platform::Bytes& before = platform::Bytes(), Tally tally = Tally::None);
 // Joins one-sided pairs of the same name and closes the gaps.
 void MergeOneSidedPairs(Program& p);
 

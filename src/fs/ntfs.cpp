@@ -18,54 +18,49 @@ namespace {
 
 std::vector<uint8_t>& bufferOf(Program& p, Side side) { return p.disk.side[size_t(idx(side))].Buffer; }
 
-size_t recordBytes(Program& p) {
-  return p.disk.SectorsPerRecord > 0 ? size_t(p.disk.SectorsPerRecord) * 512 : 0;
+size_t recordBytes(const NtfsVolume& v) {
+  return v.recordSectors32() > 0 ? size_t(v.recordSectors32()) * 512 : 0;
 }
 
 // The side's buffer as one file record: fix-ups applied when it carries the signature.
-Bytes PrepareRecord(Program& p, Side side) {
+Bytes PrepareRecord(Program& p, Side side, const NtfsVolume& v) {
   auto& buf = bufferOf(p, side);
-  return nt::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
+  return nt::PrepareRecord(buf.data(), buf.size(), v.recordSectors32());
 }
 
-void SizeForRecord(Program& p, Side side) { disk::SizeBuffer(bufferOf(p, side), recordBytes(p)); }
+void SizeForRecord(Program& p, Side side, const NtfsVolume& v) {
+  disk::SizeBuffer(bufferOf(p, side), recordBytes(v));
+}
 
 // The buffer is cleared first: a failed read (a record number far past the disk's end, named
 // by a damaged attribute list) must not leave the record read before, to be parsed twice.
-void ReadRecordAt(Program& p, Side side, double sector, uint32_t partitionStart) {
-  SizeForRecord(p, side);
-  disk::ReadPartitionSectors(p, side, partitionStart, sector, p.disk.SectorsPerRecord);
-}
-void ReadRecordAt(Program& p, Side side, double sector) {
-  ReadRecordAt(p, side, sector, p.fs.ntfs.PartitionStart);
+void ReadRecordAt(Program& p, Side side, const NtfsVolume& v, double sector) {
+  SizeForRecord(p, side, v);
+  disk::ReadPartitionSectors(p, side, uint32_t(v.Start), sector, v.recordSectors32());
 }
 
 // The MFT map of one side, without its bitmap runs.
-void BuildMftMap(Program& p, Side side) {
+void BuildMftMap(Program& p, Side side, const NtfsVolume& v) {
   NtfsState& n = p.fs.ntfs;
   n.MftMap[size_t(idx(side))].clear();
   n.MappedSectors[size_t(idx(side))] = 0;
-  n.MapOwner[size_t(idx(side))] = MftMapOwner{n.DriveNumber, n.PartitionStart, n.MftStartSector};
+  n.MapOwner[size_t(idx(side))] = MftMapOwner{v.DriveNumber, uint32_t(v.Start), v.MftSector};
   n.PendingRecords.clear();
-  SizeForRecord(p, side);
-  ReadRecordAt(p, side, n.MftStartSector);
-  nt::ListReader lists = SideListReader(p, side);
-  ParseMftDataRuns(p, side, &lists);
+  SizeForRecord(p, side, v);
+  ReadRecordAt(p, side, v, v.MftSector);
+  nt::ListReader lists = SideListReader(p, side, v);
+  ParseMftDataRuns(p, side, v, &lists);
   if (n.PendingRecords.empty()) return;
-  FollowPendingRecords(p, side, [&] { ParseMftDataRuns(p, side, &lists); });
+  FollowPendingRecords(p, side, v, [&] { ParseMftDataRuns(p, side, v, &lists); });
   // The system side goes on with record 0's bitmap, so it needs record 0 back in its buffer.
-  if (side == Side::System) ReadRecordAt(p, side, n.MftStartSector);
-}
-
-// A volume whose boot sector gives a record or index-buffer size no volume can have has
-// neither (0): none of its folders can be read.
-bool Readable(Program& p) {
-  return p.disk.SectorsPerRecord > 0 && p.fs.ntfs.IndexBufferSectors > 0;
+  if (side == Side::System) ReadRecordAt(p, side, v, v.MftSector);
 }
 
 }  // namespace
 
-void UseNtfsPartition(Program& p, const Partition& part) {
+NtfsVolume UseNtfsPartition(Program& p, const Partition& part) {
+  // The behaviour's registers and the reader's own values are written; the steps that follow
+  // take the volume returned.
   p.disk.SectorsPerCluster = part.ClusterSectors;
   p.disk.SectorsPerRecord = int32_t(part.RecordSectors);
   NtfsState& n = p.fs.ntfs;
@@ -74,6 +69,7 @@ void UseNtfsPartition(Program& p, const Partition& part) {
   n.PartitionStart = part.StartSector;
   n.PartitionSectors = part.SectorCount;
   n.DriveNumber = part.DriveNumber;
+  return NtfsVolumeOf(part);
 }
 
 bool MftMapIsOf(const Program& p, Side side, const Partition& part) {
@@ -81,19 +77,21 @@ bool MftMapIsOf(const Program& p, Side side, const Partition& part) {
   return part.DriveNumber != 0 && p.fs.ntfs.MapOwner[size_t(idx(side))] == want;
 }
 
-void UseOwnMftMap(Program& p, Side side, const Partition& part) {
-  UseNtfsPartition(p, part);
-  if (MftMapIsOf(p, side, part)) return;
+NtfsVolume UseOwnMftMap(Program& p, Side side, const Partition& part) {
+  const NtfsVolume v = UseNtfsPartition(p, part);
+  if (MftMapIsOf(p, side, part)) return v;
   if (side == Side::System)
-    ReadSystemMftMap(p);
+    ReadSystemMftMap(p, v);
   else
-    ReadBackupMftMap(p);
+    ReadBackupMftMap(p, v);
+  return v;
 }
 
-ntfs::ListReader SideListReader(Program& p, Side side, uint32_t partitionStart,
-                                uint32_t partitionSectors) {
+ntfs::ListReader SideListReader(Program& p, Side side, const NtfsVolume& v) {
+  const uint32_t partitionStart = uint32_t(v.Start);
+  const uint32_t partitionSectors = uint32_t(v.Sectors);
   nt::ListReader lists;
-  lists.sectorsPerCluster = p.disk.SectorsPerCluster;
+  lists.sectorsPerCluster = v.clusterSectors32();
   lists.load = [&p, side, partitionStart, partitionSectors](const std::vector<SectorRun>& runs,
                                                             std::vector<uint8_t>& out) {
     DiskState& d = p.disk;
@@ -128,25 +126,21 @@ ntfs::ListReader SideListReader(Program& p, Side side, uint32_t partitionStart,
   return lists;
 }
 
-ntfs::ListReader SideListReader(Program& p, Side side) {
-  return SideListReader(p, side, p.fs.ntfs.PartitionStart, p.fs.ntfs.PartitionSectors);
-}
-
-void ReadSystemMftMap(Program& p) {
+void ReadSystemMftMap(Program& p, const NtfsVolume& v) {
   NtfsState& n = p.fs.ntfs;
   n.MftBitmapRuns.clear();
   n.MftBitmapSectors = 0;
-  BuildMftMap(p, Side::System);
-  nt::ListReader lists = SideListReader(p, Side::System);
-  ParseMftBitmapRuns(p, &lists);
-  FollowPendingRecords(p, Side::System, [&] { ParseMftBitmapRuns(p, &lists); });
+  BuildMftMap(p, Side::System, v);
+  nt::ListReader lists = SideListReader(p, Side::System, v);
+  ParseMftBitmapRuns(p, v, &lists);
+  FollowPendingRecords(p, Side::System, v, [&] { ParseMftBitmapRuns(p, v, &lists); });
 }
 
-void ReadBackupMftMap(Program& p) { BuildMftMap(p, Side::Backup); }
+void ReadBackupMftMap(Program& p, const NtfsVolume& v) { BuildMftMap(p, Side::Backup, v); }
 
-double RecordToSector(Program& p, Side side, int32_t record) {
+double RecordToSector(const Program& p, Side side, const NtfsVolume& v, int32_t record) {
   const auto& map = p.fs.ntfs.MftMap[size_t(idx(side))];
-  const double spr = p.disk.SectorsPerRecord;
+  const double spr = v.recordSectors32();
   const MftExtent* found = nullptr;
   for (const MftExtent& e : map)
     if (e.FirstRecord <= record) found = &e;
@@ -154,11 +148,11 @@ double RecordToSector(Program& p, Side side, int32_t record) {
   return double(record - int64_t(found->FirstRecord)) * spr + found->FirstSector;
 }
 
-void ReadRecord(Program& p, Side side, int32_t record) {
-  ReadRecordAt(p, side, RecordToSector(p, side, record));
+void ReadRecord(Program& p, Side side, const NtfsVolume& v, int32_t record) {
+  ReadRecordAt(p, side, v, RecordToSector(p, side, v, record));
 }
 
-void FollowPendingRecords(Program& p, Side side, uint32_t partitionStart,
+void FollowPendingRecords(Program& p, Side side, const NtfsVolume& v,
                           const std::function<void()>& parse) {
   NtfsState& n = p.fs.ntfs;
   // The list only grows (a record parsed may name more), and names each record once, so a
@@ -166,27 +160,23 @@ void FollowPendingRecords(Program& p, Side side, uint32_t partitionStart,
   // numbers over the same sectors: those are read once too.
   std::set<double> sectorsRead;
   for (size_t i = 0; i < n.PendingRecords.size(); ++i) {
-    const double sector = RecordToSector(p, side, n.PendingRecords[i]);
+    const double sector = RecordToSector(p, side, v, n.PendingRecords[i]);
     if (!sectorsRead.insert(sector).second) continue;
-    ReadRecordAt(p, side, sector, partitionStart);
+    ReadRecordAt(p, side, v, sector);
     parse();
   }
   n.PendingRecords.clear();
 }
 
-void FollowPendingRecords(Program& p, Side side, const std::function<void()>& parse) {
-  FollowPendingRecords(p, side, p.fs.ntfs.PartitionStart, parse);
-}
-
-void ParseMftDataRuns(Program& p, Side side, nt::ListReader* lists) {
+void ParseMftDataRuns(Program& p, Side side, const NtfsVolume& v, nt::ListReader* lists) {
   NtfsState& n = p.fs.ntfs;
-  const Bytes rec = PrepareRecord(p, side);
+  const Bytes rec = PrepareRecord(p, side, v);
   auto& map = n.MftMap[size_t(idx(side))];
   int32_t& mapped = n.MappedSectors[size_t(idx(side))];
-  const int32_t spr = p.disk.SectorsPerRecord;
+  const int32_t spr = v.recordSectors32();
   const nt::RunsSought data{.type = nt::kAttrData, .self = nt::record::kMft};
   nt::DecodeAttributeRuns(
-      rec, data, p.disk.SectorsPerCluster, n.PendingRecords, [&](const SectorRun& r) {
+      rec, data, v.clusterSectors32(), n.PendingRecords, [&](const SectorRun& r) {
         MftExtent e;
         e.Sectors = r.Sectors;
         e.FirstSector = r.FirstSector;
@@ -197,38 +187,40 @@ void ParseMftDataRuns(Program& p, Side side, nt::ListReader* lists) {
       lists);
 }
 
-void ParseMftBitmapRuns(Program& p, nt::ListReader* lists) {
+void ParseMftBitmapRuns(Program& p, const NtfsVolume& v, nt::ListReader* lists) {
   NtfsState& n = p.fs.ntfs;
-  const Bytes rec = PrepareRecord(p, Side::System);
+  const Bytes rec = PrepareRecord(p, Side::System, v);
   const nt::RunsSought bitmap{.type = nt::kAttrBitmap, .self = nt::record::kMft};
   nt::DecodeAttributeRuns(
-      rec, bitmap, p.disk.SectorsPerCluster, n.PendingRecords, [&](const SectorRun& r) {
+      rec, bitmap, v.clusterSectors32(), n.PendingRecords, [&](const SectorRun& r) {
         n.MftBitmapRuns.push_back(r);
         n.MftBitmapSectors = int32_t(uint32_t(n.MftBitmapSectors) + uint32_t(r.Sectors));
       },
       lists);
 }
 
-void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord,
+void ParseIndexAllocationRuns(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
                               nt::ListReader* lists) {
   NtfsState& n = p.fs.ntfs;
   // Both sides gather the runs of every record parsed: an index allocation spread over
   // several records has a part of its runs in each.
   auto& runs = n.IndexRuns[size_t(idx(side))];
-  const Bytes rec = PrepareRecord(p, side);
+  const Bytes rec = PrepareRecord(p, side, v);
   const nt::RunsSought allocation{.type = nt::kAttrIndexAllocation,
                                   .self = folderRecord,
                                   .nonResidentOnly = true,
                                   .nameOffsetFallback = true};
   nt::DecodeAttributeRuns(
-      rec, allocation, p.disk.SectorsPerCluster, n.PendingRecords,
+      rec, allocation, v.clusterSectors32(), n.PendingRecords,
       [&](const SectorRun& r) { runs.push_back(r); }, lists);
 }
 
-void ReadIndexBuffers(Program& p, Side side) {
+void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   NtfsState& n = p.fs.ntfs;
   auto& runs = n.IndexRuns[size_t(idx(side))];
-  const int32_t B = n.IndexBufferSectors;
+  const int32_t B = int32_t(v.IndexBufferSectors);
+  const uint32_t partitionStart = uint32_t(v.Start);
+  const uint32_t partitionSectors = uint32_t(v.Sectors);
   if (runs.empty() || B <= 0) return;
   auto& buf = bufferOf(p, side);
   disk::SizeBuffer(buf, size_t(B) * 512);
@@ -236,16 +228,16 @@ void ReadIndexBuffers(Program& p, Side side) {
   fill = 0;
   // No index needs more sectors than the partition holds, nor more than lie on the device
   // behind the partition's start, whatever a damaged boot sector or run list claims.
-  const double base = n.PartitionStart;
+  const double base = partitionStart;
   const double onDevice = std::max(disk::DeviceSectors(p, side) - base, 0.0);
-  int64_t budget = n.PartitionSectors ? int64_t(n.PartitionSectors) : int64_t(INT32_MAX);
+  int64_t budget = partitionSectors ? int64_t(partitionSectors) : int64_t(INT32_MAX);
   budget = std::min<int64_t>(budget, int64_t(onDevice));
   // Reads the next `count` sectors of run r into the buffer at `fill`; false ends the walk: a
   // run that lies before the partition or passes the device's end is damage, and the rest of
   // its list is no better.
   auto read = [&](const SectorRun& r, int32_t count) {
     if (r.FirstSector < 0 || double(r.FirstSector) + count > onDevice) return false;
-    disk::ReadPartitionSectors(p, side, n.PartitionStart, r.FirstSector, count,
+    disk::ReadPartitionSectors(p, side, partitionStart, r.FirstSector, count,
                                size_t(fill) * 512);
     budget -= count;
     return true;
@@ -282,33 +274,35 @@ void ReadIndexBuffers(Program& p, Side side) {
   }
 }
 
-void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSector) {
+void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
+                    double recordSector) {
   NtfsState& n = p.fs.ntfs;
   BeginFolderSide(p, side);
   n.PendingRecords.clear();
   // Each chain has its own reader: the folder's list is loaded once for its index roots and
   // once more for its index allocation.
-  nt::ListReader rootLists = SideListReader(p, side);
-  ParseIndexRoot(p, side, folderRecord, &rootLists);
+  nt::ListReader rootLists = SideListReader(p, side, v);
+  ParseIndexRoot(p, side, v, folderRecord, &rootLists);
   if (!n.PendingRecords.empty()) {
-    FollowPendingRecords(p, side, [&] { ParseIndexRoot(p, side, folderRecord, &rootLists); });
+    FollowPendingRecords(p, side, v,
+                         [&] { ParseIndexRoot(p, side, v, folderRecord, &rootLists); });
     // The folder's own record again, for its index allocation.
-    ReadRecordAt(p, side, recordSector);
+    ReadRecordAt(p, side, v, recordSector);
   }
   n.PendingRecords.clear();
   n.IndexRuns[size_t(idx(side))].clear();
-  nt::ListReader allocationLists = SideListReader(p, side);
-  ParseIndexAllocationRuns(p, side, folderRecord, &allocationLists);
-  FollowPendingRecords(p, side, [&] {
-    ParseIndexAllocationRuns(p, side, folderRecord, &allocationLists);
+  nt::ListReader allocationLists = SideListReader(p, side, v);
+  ParseIndexAllocationRuns(p, side, v, folderRecord, &allocationLists);
+  FollowPendingRecords(p, side, v, [&] {
+    ParseIndexAllocationRuns(p, side, v, folderRecord, &allocationLists);
   });
-  ReadIndexBuffers(p, side);
+  ReadIndexBuffers(p, side, v);
 }
 
 void LoadNtfsRoot(Program& p) {
   const Partition& part = p.currentPartition();
-  UseNtfsPartition(p, part);
-  if (!Readable(p)) {
+  const NtfsVolume v = UseNtfsPartition(p, part);
+  if (!v.readable()) {
     // Nothing read, nothing sized: the maps of another volume must not serve this one.
     p.fs.ntfs.MftMap[0].clear();
     p.fs.ntfs.MftMap[1].clear();
@@ -316,48 +310,46 @@ void LoadNtfsRoot(Program& p) {
     return;
   }
   const bool hasBackup = (part.PartitionFlags & kPartitionHasBackup) != 0;
-  ReadSystemMftMap(p);
-  if (hasBackup) ReadBackupMftMap(p);
-  SizeForRecord(p, Side::System);
-  SizeForRecord(p, Side::Backup);
+  ReadSystemMftMap(p, v);
+  if (hasBackup) ReadBackupMftMap(p, v);
+  SizeForRecord(p, Side::System, v);
+  SizeForRecord(p, Side::Backup, v);
   DirModel& d = p.fs.dir;
   d.CurrentParent = nt::record::kRoot;
   // The root's record is found from the start of the MFT, not through the map; the backup
   // side's copy is read before the system side is parsed.
-  const double rootSector =
-      p.fs.ntfs.MftStartSector + double(nt::record::kRoot) * p.disk.SectorsPerRecord;
-  ReadRecordAt(p, Side::System, rootSector);
-  if (hasBackup) ReadRecordAt(p, Side::Backup, rootSector);
-  ReadFolderSide(p, Side::System, nt::record::kRoot, rootSector);
+  const double rootSector = v.MftSector + double(nt::record::kRoot) * v.recordSectors32();
+  ReadRecordAt(p, Side::System, v, rootSector);
+  if (hasBackup) ReadRecordAt(p, Side::Backup, v, rootSector);
+  ReadFolderSide(p, Side::System, v, nt::record::kRoot, rootSector);
   if (!hasBackup) return;
   d.SystemPairEnd = d.PairCount;
-  ReadFolderSide(p, Side::Backup, nt::record::kRoot, rootSector);
+  ReadFolderSide(p, Side::Backup, v, nt::record::kRoot, rootSector);
 }
 
 void LoadNtfsFolder(Program& p) {
   p.fs.walk.FolderCount = 0;
   p.fs.walk.FileCount = 0;
-  // The record size is the last root load's; the other values come from the same partition.
-  const int32_t spr = p.disk.SectorsPerRecord;
-  UseNtfsPartition(p, p.currentPartition());
-  p.disk.SectorsPerRecord = spr;
-  if (!Readable(p)) return;
-  SizeForRecord(p, Side::System);
-  SizeForRecord(p, Side::Backup);
+  // Every value, the record size included, is the shown partition's own: a record size left
+  // by another partition's work would read this one's records at the wrong places.
+  const NtfsVolume v = UseNtfsPartition(p, p.currentPartition());
+  if (!v.readable()) return;
+  SizeForRecord(p, Side::System, v);
+  SizeForRecord(p, Side::Backup, v);
   DirModel& d = p.fs.dir;
   d.FolderFirstPair = d.PairCount;
   if (d.SystemFolderStart != 0) {
     d.CurrentParent = d.SystemFolderStart;
-    const double at = RecordToSector(p, Side::System, d.SystemFolderStart);
-    ReadRecordAt(p, Side::System, at);
-    ReadFolderSide(p, Side::System, d.SystemFolderStart, at);
+    const double at = RecordToSector(p, Side::System, v, d.SystemFolderStart);
+    ReadRecordAt(p, Side::System, v, at);
+    ReadFolderSide(p, Side::System, v, d.SystemFolderStart, at);
   }
   if (d.BackupFolderStart == 0) return;
   d.SystemPairEnd = d.PairCount;
   d.CurrentParent = d.BackupFolderStart;
-  const double at = RecordToSector(p, Side::Backup, d.BackupFolderStart);
-  ReadRecordAt(p, Side::Backup, at);
-  ReadFolderSide(p, Side::Backup, d.BackupFolderStart, at);
+  const double at = RecordToSector(p, Side::Backup, v, d.BackupFolderStart);
+  ReadRecordAt(p, Side::Backup, v, at);
+  ReadFolderSide(p, Side::Backup, v, d.BackupFolderStart, at);
 }
 
 }  // namespace vexa::fs

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fs/ntfs_record.h"
+#include "fs/volume.h"
 #include "model/disk_state.h"
 #include "platform/bytes.h"
 
@@ -24,67 +25,65 @@ namespace vexa::fs {
 void LoadNtfsRoot(Program& p);
 void LoadNtfsFolder(Program& p);
 
-// Takes the reader's values from a partition record: sectors per cluster, per record and per
-// index buffer, the MFT's first sector and the partition's first sector.
-void UseNtfsPartition(Program& p, const Partition& part);
+// Writes the reader's values of a partition record into the program's state (sectors per
+// cluster and per record, per index buffer, the MFT's first sector, the partition's first
+// sector) and returns them as the volume the steps below take.
+NtfsVolume UseNtfsPartition(Program& p, const Partition& part);
 
 // MFT maps. The system side also collects MftBitmapRuns.
-void ReadSystemMftMap(Program& p);
-void ReadBackupMftMap(Program& p);
+void ReadSystemMftMap(Program& p, const NtfsVolume& v);
+void ReadBackupMftMap(Program& p, const NtfsVolume& v);
 // Whether the side's map was built for `part` (its drive, first sector and MFT).
 bool MftMapIsOf(const Program& p, Side side, const Partition& part);
 // Takes the partition's values (UseNtfsPartition) and builds the side's map for it unless the
 // map is its own already: the readers that find extension records through a map (the volume
 // bitmap's, the bad-cluster file's) must not use the map of the partition shown last. The
-// side's handle is open.
-void UseOwnMftMap(Program& p, Side side, const Partition& part);
+// side's handle is open. Returns the partition's volume.
+NtfsVolume UseOwnMftMap(Program& p, Side side, const Partition& part);
 
 // The partition-relative first sector of MFT record `record` through the side's map: the
 // last extent whose FirstRecord is not above the record. With an empty map (record 0 was
 // unreadable or had no data attribute), or a record below every extent, the MFT is taken to
 // be contiguous from its first sector, which is where the first records of every MFT lie.
-double RecordToSector(Program& p, Side side, int32_t record);
+double RecordToSector(const Program& p, Side side, const NtfsVolume& v, int32_t record);
 // Reads one record through the side's map into the side's buffer.
-void ReadRecord(Program& p, Side side, int32_t record);
+void ReadRecord(Program& p, Side side, const NtfsVolume& v, int32_t record);
 
 // Follows the extension records that attribute lists name: reads each record of
 // PendingRecords, in order, through the side's map into the side's buffer and calls `parse`,
 // which may add more to the list. Each record is read once, and so is each place a damaged
-// map lays several records over. Leaves PendingRecords empty. `partitionStart` is the
-// partition's first device sector (without it, the one UseNtfsPartition took).
-void FollowPendingRecords(Program& p, Side side, uint32_t partitionStart,
+// map lays several records over. Leaves PendingRecords empty. The records are `v`'s.
+void FollowPendingRecords(Program& p, Side side, const NtfsVolume& v,
                           const std::function<void()>& parse);
-void FollowPendingRecords(Program& p, Side side, const std::function<void()>& parse);
 
 // The attribute lists' reader for one chain of records on one side: a non-resident list's
 // sectors are read through the side's handle into a buffer of their own (the record being
-// parsed stays in the side's buffer), relative to the partition at `partitionStart`. A run
-// that passes the partition's `partitionSectors` (0: unknown) or the device's end, or a read
-// that fails or comes back short, gives no entries. The record read's result (LastResult,
-// BytesRead) is left as it was. Without a partition, the one UseNtfsPartition took.
-ntfs::ListReader SideListReader(Program& p, Side side, uint32_t partitionStart,
-                                uint32_t partitionSectors);
-ntfs::ListReader SideListReader(Program& p, Side side);
+// parsed stays in the side's buffer), relative to the volume's start. A run that passes the
+// volume's sectors (0: unknown) or the device's end, or a read that fails or comes back
+// short, gives no entries. The record read's result (LastResult, BytesRead) is left as it was.
+ntfs::ListReader SideListReader(Program& p, Side side, const NtfsVolume& v);
 
 // Record parsers over the side's buffer (signature test and fix-ups first). A non-resident
 // attribute list is read through `lists`; without it only resident lists are followed.
-void ParseMftDataRuns(Program& p, Side side, ntfs::ListReader* lists = nullptr);
-void ParseMftBitmapRuns(Program& p, ntfs::ListReader* lists = nullptr);
-void ParseIndexAllocationRuns(Program& p, Side side, int32_t folderRecord,
+void ParseMftDataRuns(Program& p, Side side, const NtfsVolume& v,
+                      ntfs::ListReader* lists = nullptr);
+void ParseMftBitmapRuns(Program& p, const NtfsVolume& v, ntfs::ListReader* lists = nullptr);
+void ParseIndexAllocationRuns(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
                               ntfs::ListReader* lists = nullptr);
 // Reads the side's index runs buffer by buffer and hands each buffer on.
-void ReadIndexBuffers(Program& p, Side side);
+void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v);
 
 // The folder sequence of one side: the side's buffer holds the folder's own record, read
 // from `recordSector` (partition-relative).
-void ReadFolderSide(Program& p, Side side, int32_t folderRecord, double recordSector);
+void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
+                    double recordSector);
 
 // Index entries (ntfs_index.cpp).
 // Starts one side of one folder: forgets the long names and short entries of the last one.
 void BeginFolderSide(Program& p, Side side);
 // Decodes the index roots of the folder record in the side's buffer; may add to
 // PendingRecords from an attribute list (a non-resident one through `lists`).
-void ParseIndexRoot(Program& p, Side side, int32_t folderRecord,
+void ParseIndexRoot(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
                     ntfs::ListReader* lists = nullptr);
 // Decodes one index buffer of `sectors` sectors in the side's buffer.
 void ParseIndexBuffer(Program& p, Side side, int32_t sectors);

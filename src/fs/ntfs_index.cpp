@@ -255,12 +255,13 @@ void BeginFolderSide(Program& p, Side) {
   n.BackupNamesValid = false;
 }
 
-void ParseIndexRoot(Program& p, Side side, int32_t folderRecord, nt::ListReader* lists) {
+void ParseIndexRoot(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
+                    nt::ListReader* lists) {
   DirModel& d = p.fs.dir;
   NtfsState& n = p.fs.ntfs;
   d.PendingLongName = 0;
   auto& buf = bufferOf(p, side);
-  const Bytes rec = nt::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
+  const Bytes rec = nt::PrepareRecord(buf.data(), buf.size(), v.recordSectors32());
   nt::WalkAttributesOfType(
       rec, nt::kAttrIndexRoot, folderRecord, n.PendingRecords, [&](const nt::Attribute& a) {
         // The first entry is found from the attribute's name, not through the index header:

@@ -10,6 +10,7 @@
 namespace vexa::fs::ntfs {
 
 // Attribute types.
+constexpr uint32_t kAttrStandardInformation = 0x10;
 constexpr uint32_t kAttrList = 0x20;
 constexpr uint32_t kAttrFileName = 0x30;
 constexpr uint32_t kAttrData = 0x80;
@@ -23,6 +24,7 @@ namespace record {
 constexpr int32_t kMft = 0;
 constexpr int32_t kRoot = 5;  // the root folder
 constexpr int32_t kVolumeBitmap = 6;
+constexpr int32_t kBadClusters = 8;  // its named data stream maps the bad clusters
 constexpr int32_t kFirstOrdinary = 16;  // those below are the file system's own
 }  // namespace record
 
@@ -41,6 +43,9 @@ constexpr size_t kFirstAttribute = 20;  // u16: offset of the first attribute
 constexpr size_t kBaseRecord = 32;      // u64: the base record of an extension record, else 0
 }  // namespace file_record
 
+// A file reference (u64): the record number in the low 48 bits, a sequence number above.
+constexpr uint64_t kReferenceRecordMask = 0xFFFFFFFFFFFFull;
+
 // An attribute header. The fields up to kNameOffset are common; kValueOffset belongs to a
 // resident attribute's header, kRunListOffset and kRealSize to a non-resident one's.
 namespace attribute {
@@ -49,6 +54,8 @@ constexpr size_t kLength = 4;          // u32; the reader takes its low 16 bits
 constexpr size_t kNonResident = 8;     // u8: 0 resident
 constexpr size_t kNameLength = 9;      // u8: UTF-16 units
 constexpr size_t kNameOffset = 10;     // u16
+constexpr size_t kValueLength = 16;    // u32 (resident)
+constexpr size_t kLowestCluster = 16;  // u64 (non-resident): the piece's first cluster
 constexpr size_t kValueOffset = 20;    // u16 (resident)
 constexpr size_t kRunListOffset = 32;  // u16 (non-resident)
 constexpr size_t kRealSize = 48;       // u64 (non-resident): the bytes of the value in use
@@ -95,8 +102,17 @@ constexpr size_t kFileName = 16;  // the key: a file name attribute's value
 constexpr uint8_t kLast = 2;      // flag: the end of the node, with no name
 }  // namespace index_entry
 
+// A standard information attribute's value: the file times the files backup compares.
+namespace standard_information {
+constexpr size_t kModified = 8;     // u64 file time
+constexpr size_t kMftChanged = 16;  // u64 file time
+constexpr size_t kAccessed = 24;    // u64 file time
+constexpr size_t kMinBytes = 32;    // a value must hold the three times
+}  // namespace standard_information
+
 // A file name attribute's value (an index entry's key).
 namespace file_name {
+constexpr size_t kParent = 0;       // u64 file reference; the low 32 bits are the record number
 constexpr size_t kModified = 16;    // u64 file time
 constexpr size_t kSize = 48;        // u64; the reader keeps its low 32 bits
 constexpr size_t kFlags = 56;       // u32: the low byte holds the FAT attribute bits

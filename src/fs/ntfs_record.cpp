@@ -185,4 +185,152 @@ void DecodeAttributeRuns(Bytes rec, const RunsSought& sought, int32_t sectorsPer
       lists);
 }
 
+
+namespace {
+
+// A resident attribute's value: its offset in the record, or 0 when it does not lie whole
+// in the attribute or holds fewer than `need` bytes.
+size_t ResidentValue(const Bytes& rec, const Attribute& a, size_t need) {
+  if (rec.u8(a.offset + attribute::kNonResident) != 0) return 0;
+  const size_t length = rec.u32(a.offset + attribute::kValueLength);
+  const size_t off = rec.u16(a.offset + attribute::kValueOffset);
+  if (off == 0 || off > a.length || length > a.length - off || length < need) return 0;
+  return a.offset + off;
+}
+
+// The name of a file-name value: the low bytes of its 16-bit characters.
+void FileNameText(const Bytes& rec, size_t value, std::string& out) {
+  const unsigned n = rec.u8(value + file_name::kNameLength);
+  out.clear();
+  out.reserve(n);
+  for (unsigned k = 0; k < n; ++k) {
+    const size_t at = value + file_name::kName + 2 * size_t(k);
+    if (!rec.has(at, 2)) break;
+    out.push_back(char(rec.u8(at)));
+  }
+}
+
+// The raw bytes of an attribute's name (empty for the unnamed one, and for a name that does
+// not lie in the attribute).
+void AttributeName(const Bytes& rec, const Attribute& a, std::string& out) {
+  out.clear();
+  const size_t n = 2 * size_t(rec.u8(a.offset + attribute::kNameLength));
+  const size_t off = rec.u16(a.offset + attribute::kNameOffset);
+  if (n == 0 || off + n > a.length) return;
+  out.resize(n);
+  for (size_t k = 0; k < n; ++k) out[k] = char(rec.u8(a.offset + off + k));
+}
+
+bool HasRuns(uint32_t type) { return type == kAttrData || type == kAttrIndexAllocation; }
+
+}  // namespace
+
+void SummarizeRecord(Bytes rec, RecordSummary& out) {
+  out.IsFile = false;
+  out.BaseRecord = 0;
+  out.Times.clear();
+  out.Names.clear();
+  out.Streams.clear();
+  out.Runs.clear();
+  if (!rec.matches(multi_sector::kSignature, "FILE", 4)) return;
+  out.IsFile = true;
+  out.BaseRecord = rec.u64(file_record::kBaseRecord) & kReferenceRecordMask;
+  WalkAttributes(rec, [&](const Attribute& a) {
+    if (a.type == kAttrStandardInformation) {
+      const size_t v = ResidentValue(rec, a, standard_information::kMinBytes);
+      if (!v) return;
+      out.Times.push_back(RecordTimes{rec.u64(v + standard_information::kModified),
+                                      rec.u64(v + standard_information::kMftChanged),
+                                      rec.u64(v + standard_information::kAccessed)});
+    } else if (a.type == kAttrFileName) {
+      const size_t v = ResidentValue(rec, a, file_name::kName);
+      if (!v) return;
+      RecordName& n = out.Names.emplace_back();
+      FileNameText(rec, v, n.Name);
+      n.NameSpace = rec.u8(v + file_name::kNameSpace);
+      n.Attributes = uint16_t(rec.u8(v + file_name::kFlags) | rec.u8(v + file_name::kFlagsHigh));
+      n.ParentRecord = int32_t(rec.u32(v + file_name::kParent));
+    } else if (HasRuns(a.type)) {
+      RecordStream& st = out.Streams.emplace_back();
+      st.Type = a.type;
+      st.NameUnits = rec.u8(a.offset + attribute::kNameLength);
+      st.NonResident = rec.u8(a.offset + attribute::kNonResident) != 0;
+      st.FirstRun = int32_t(out.Runs.size());
+      if (!st.NonResident) {
+        st.Size = rec.u32(a.offset + attribute::kValueLength);
+        return;
+      }
+      st.Size = rec.u64(a.offset + attribute::kRealSize);
+      AttributeName(rec, a, st.Name);
+      // Runs in clusters: a cluster a "sector".
+      DecodeRunList(rec, RunListStart(rec, a, true), a.offset + a.length, 1,
+                    [&](const SectorRun& r) {
+                      out.Runs.push_back(NtfsRun{r.Sectors, r.FirstSector});
+                    });
+      st.RunCount = int32_t(out.Runs.size()) - st.FirstRun;
+    }
+  });
+}
+
+namespace {
+
+// The widest length or offset field of a bad-cluster run: the stream spans the volume, and
+// its runs are read in 64 bits.
+constexpr unsigned kMaxBadRunFieldBytes = 8;
+
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX)); }
+
+// The runs of one named data attribute: a gap of good clusters, then bad ones, and so on.
+void ParseBadRuns(Bytes rec, const Attribute& a, std::vector<BadClusterRun>& runs) {
+  const size_t end = std::min(rec.size(), a.offset + a.length);
+  size_t at = RunListStart(rec, a, false);
+  // The clusters before this piece of the attribute (0 for the piece in the file's own record).
+  const uint64_t lowest = rec.u64(a.offset + attribute::kLowestCluster);
+  int64_t sum = int64_t(std::min<uint64_t>(lowest, INT64_MAX / 2));
+  int64_t index = 0;
+  BadClusterRun begun;
+  bool open = false;
+  while (at < end) {
+    const uint8_t header = rec.u8(at);
+    if (header == 0) break;
+    const unsigned lenBytes = RunLengthBytes(header);
+    const unsigned offBytes = RunOffsetBytes(header);
+    if (lenBytes == 0 || lenBytes > kMaxBadRunFieldBytes || offBytes > kMaxBadRunFieldBytes) break;
+    if (1 + lenBytes + offBytes > end - at) break;
+    // Lengths are read, the cluster offsets passed over: the bad-cluster file maps each bad
+    // cluster onto itself, so the position in the file is the cluster number.
+    const uint64_t length = std::min<uint64_t>(rec.uN(at + 1, lenBytes), INT64_MAX / 4);
+    if (index % 2 == 1 && open) {
+      begun.Clusters = Clamp32(int64_t(length));
+      runs.push_back(begun);
+      open = false;
+    }
+    sum = std::min<int64_t>(sum + int64_t(length), INT64_MAX / 2);
+    if (index % 2 == 0) {
+      begun = BadClusterRun{Clamp32(sum), 0};
+      open = true;
+    }
+    ++index;
+    at += 1 + lenBytes + offBytes;
+  }
+}
+
+}  // namespace
+
+void ParseBadClusterRecord(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
+                           BadClusterParse& out, ListReader* lists) {
+  // Without the signature nothing is mended and the walk meets no attribute.
+  const Bytes rec = PrepareRecord(buf, size, sectorsPerRecord);
+  WalkAttributesOfType(
+      rec, kAttrData, record::kBadClusters, out.pending,
+      [&](const Attribute& a) {
+        // The bad clusters are in the named data stream; the unnamed one is empty. A resident
+        // stream has no runs.
+        if (rec.u8(a.offset + attribute::kNameLength) == 0) return;
+        if (rec.u8(a.offset + attribute::kNonResident) == 0) return;
+        ParseBadRuns(rec, a, out.runs);
+      },
+      lists);
+}
+
 }  // namespace vexa::fs::ntfs

@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "fs/ntfs_layout.h"
 #include "model/disk_state.h"
+#include "model/ops_state.h"
 #include "platform/bytes.h"
 
 namespace vexa::fs::ntfs {
@@ -120,5 +122,73 @@ void DecodeAttributeRuns(platform::Bytes rec, const RunsSought& sought, int32_t 
                          std::vector<int32_t>& pending,
                          const std::function<void(const SectorRun&)>& emit,
                          ListReader* lists = nullptr);
+
+
+// ---------------------------------------------------------------------------------------
+// A file record summed up for the files backup, which compares two sides' records field by
+// field. Each list keeps the record's order; damaged attributes are left out as listed below.
+
+// A resident standard information value of at least kMinBytes.
+struct RecordTimes {
+  uint64_t Modified = 0;
+  uint64_t MftChanged = 0;
+  uint64_t Accessed = 0;
+};
+
+// A resident file name value long enough to hold its name's length and name space.
+struct RecordName {
+  std::string Name;        // the low byte of each UTF-16 unit, as far as the record holds it
+  uint8_t NameSpace = 0;
+  uint16_t Attributes = 0;  // the FAT attribute bits with the folder bit folded in
+  int32_t ParentRecord = 0;  // the low 32 bits of the parent's reference
+  bool isShort() const { return (NameSpace & file_name::kShortNameSpace) != 0; }
+};
+
+// A data or index allocation attribute. A resident one has no runs, its Size is the value's
+// length; a non-resident one's Size is the bytes in use, and its runs (in clusters, the first
+// one absolute) are Runs[FirstRun, FirstRun + RunCount) of the summary.
+struct RecordStream {
+  uint32_t Type = 0;
+  std::string Name;  // the attribute's name as its raw UTF-16 bytes (empty: unnamed)
+  uint8_t NameUnits = 0;  // the name's length byte, whether or not the name lies in the attribute
+  bool NonResident = false;
+  uint64_t Size = 0;
+  int32_t FirstRun = 0;
+  int32_t RunCount = 0;
+  bool unnamedData() const { return Type == kAttrData && NameUnits == 0; }
+};
+
+struct RecordSummary {
+  bool IsFile = false;      // carries "FILE"; nothing else is filled without it
+  uint64_t BaseRecord = 0;  // of an extension record (the record number's 48 bits), else 0
+  std::vector<RecordTimes> Times;
+  std::vector<RecordName> Names;
+  std::vector<RecordStream> Streams;
+  std::vector<NtfsRun> Runs;
+};
+
+// Sums up the file record in `rec` (fix-ups applied) into `out`, whose lists are cleared and
+// keep their room (the files backup sums up every record of a volume).
+void SummarizeRecord(platform::Bytes rec, RecordSummary& out);
+
+// ---------------------------------------------------------------------------------------
+// The bad-cluster file (record::kBadClusters): the runs of its named data stream.
+
+// What one record of the bad-cluster file gives: the runs of its named data attribute, and the
+// records its attribute list names for that data (never the bad-cluster record itself), in
+// list order.
+struct BadClusterParse {
+  std::vector<BadClusterRun> runs;
+  std::vector<int32_t> pending;
+};
+
+// The parser over a buffer holding one file record of `sectorsPerRecord` sectors (the
+// fix-ups are applied in place). A buffer without "FILE" gives nothing. The runs alternate
+// from a gap of good clusters; each odd run is one run of bad clusters, counted from the
+// attribute's first cluster. A run list without an end, lengths past any partition, zero
+// lengths: the walk stays inside the attribute and the runs are kept as read (the users clip
+// them to the bitmap).
+void ParseBadClusterRecord(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
+                           BadClusterParse& out, ListReader* lists = nullptr);
 
 }  // namespace vexa::fs::ntfs

@@ -301,7 +301,7 @@ int CmdFilesBackup(Program& p, const std::vector<std::string>& args, std::ostrea
   const std::vector<std::string> onC{args[0]};
   if (OperationPartition(p, onC, err) < 0) return 2;
   p.Backups.resize(p.disk.VolumeList.size());
-  ops::FilesBackup(p);
+  ops::FilesBackup(p, ops::Form::Manual);
   const FilesBackupState& f = p.ops.files;
   out << "Report=" << Quote(f.Report) << "\n";
   out << Line("FolderCount=" + std::to_string(p.fs.walk.FolderCount))

@@ -117,6 +117,8 @@ struct DiskState {
   // The backup handle is one of its own (an image mapped for the backup side, or the drive
   // opened for the backup side alone), which closing the drive closes too.
   bool BackupOwnHandle = false;
+  // The partition being worked on, as the behaviour keeps it. Written where the behaviour
+  // writes it; the readers take their values from a volume value (fs/volume.h) instead.
   int32_t SectorsPerCluster = 0;
   int32_t SectorsPerRecord = 0;
 

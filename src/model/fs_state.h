@@ -84,7 +84,7 @@ struct DirModel {
   }
 };
 
-// Files-backup counters that the readers feed while OperationModeFlag is set.
+// Files-backup counters that the readers feed during the files backup's walk.
 struct WalkCounters {
   int32_t FoldersSeen = 0;
   int32_t FolderCount = 0;

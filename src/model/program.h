@@ -80,7 +80,7 @@ struct Program {
   int32_t PlatformId = 2;
   int16_t TourPage = 0;  // a TourPage::Page
   bool DialogReady = false;
-  uint8_t ScheduleWatch = 1;  // kWatch*
+  uint8_t ScheduleWatch = kWatchIdle;  // kWatch*
   ScheduleState schedule;
 
   // The shell's and the tour's run values (paths, colour tables, the message dialog's mode).

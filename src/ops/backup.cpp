@@ -19,7 +19,7 @@ namespace vexa::ops {
 
 namespace {
 
-bool Restoring(const Program& p) { return p.fs.OperationModeFlag; }
+bool Restoring(CopyDirection direction) { return direction == CopyDirection::Restore; }
 
 // The progress view as the backup and the restore set it up before their body.
 void StartCopyView(Program& p, int partition, const char* caption) {
@@ -36,26 +36,27 @@ void StartCopyView(Program& p, int partition, const char* caption) {
   v.showStatusLines();
 }
 
-void RunCopyBody(Program& p, int partition) {
+void RunCopyBody(Program& p, int partition, CopyDirection direction) {
   p.fs.dir.CurrentPartition = int16_t(partition);
   const uint16_t type = p.currentPartition().FsType;
   if (IsReadFat(type))
-    CopyFatPartition(p);
+    CopyFatPartition(p, direction);
   else if (type == kFsNtfs)
-    CopyNtfsPartition(p);
+    CopyNtfsPartition(p, direction);
 }
 
 // Durations and dates are a backup's only.
-void StoreBackupTimes(Program& p) {
-  if (Restoring(p)) return;
+void StoreBackupTimes(Program& p, CopyDirection direction) {
+  if (Restoring(direction)) return;
   PartitionBackupState& b = BackupStateOf(p, p.fs.dir.CurrentPartition);
   b.BackupSeconds = RoundedSeconds(p.GetTickCount() - p.ops.PhaseStartTick);
   b.LastBackup = p.ops.BackupStartTime;
 }
 
-std::string CopyText(const Program& p, const char* onBackup, const char* fromBackup) {
+std::string CopyText(const Program& p, CopyDirection direction, const char* onBackup,
+                     const char* fromBackup) {
   const std::string letter = LetterText(p.fs.dir.CurrentPartition);
-  return Restoring(p) ? "Restoring Logical drive " + letter + ":" + fromBackup
+  return Restoring(direction) ? "Restoring Logical drive " + letter + ":" + fromBackup
                       : "Backing up Logical drive " + letter + ":" + onBackup;
 }
 
@@ -85,7 +86,7 @@ void BackupPartition(Program& p, int partition) {
   p.progress.OperationStartTick = p.GetTickCount();
   p.host->setMainCloseEnabled(false);
   p.ops.BackupStartTime = p.Now();
-  RunCopyBody(p, partition);
+  RunCopyBody(p, partition, CopyDirection::Backup);
   v.setBusyPointer(false);
   p.host->setMainCloseEnabled(true);
 
@@ -118,7 +119,7 @@ bool RestorePartition(Program& p, int partition) {
   StartCopyView(p, partition, "Restore Status");
   p.host->setMainCloseEnabled(false);
   p.progress.OperationStartTick = p.GetTickCount();
-  RunCopyBody(p, partition);
+  RunCopyBody(p, partition, CopyDirection::Restore);
   v.setBusyPointer(false);
   p.host->setMainCloseEnabled(true);
 
@@ -130,7 +131,7 @@ bool RestorePartition(Program& p, int partition) {
   return true;
 }
 
-void CopyFatPartition(Program& p) {
+void CopyFatPartition(Program& p, CopyDirection direction) {
   ProgressView& v = *p.progressView;
   ProgressState& s = p.progress;
   Partition& part = p.currentPartition();
@@ -155,10 +156,13 @@ void CopyFatPartition(Program& p) {
   part.UsedClusters = used;
 
   v.setStatus(StatusLine::Task,
-              CopyText(p, " on a simulated backup disk", " from  a simulated backup disk"), false);
+              CopyText(p, direction, " on a simulated backup disk",
+                       " from  a simulated backup disk"),
+              false);
   const char* kind = wide ? "FAT32" : "MSDOS";
   v.setStatus(StatusLine::Phase,
-              std::string(Restoring(p) ? "Restoring a " : "Backing up a ") + kind + " partition",
+              std::string(Restoring(direction) ? "Restoring a " : "Backing up a ") + kind +
+                  " partition",
               false);
   v.setStatus(StatusLine::UnitsLeft, std::to_string(used), false);
   v.setStatus(StatusLine::Percent, "0%", false);
@@ -174,21 +178,21 @@ void CopyFatPartition(Program& p) {
   if (wide) {
     // The copy holds the entries up to the last cluster and no further.
     for (size_t n = 2; n < fat32.size(); ++n)
-      if (fs::Fat32InUse(fat32[n])) StepCopy(p);
+      if (fs::Fat32InUse(fat32[n])) StepCopy(p, direction);
   } else {
     const uint64_t last = std::min<uint64_t>(uint64_t(part.ClusterCount) + 1,
                                              fat.empty() ? 0 : fat.size() - 1);
     for (uint64_t n = 2; n <= last; ++n) {
       const uint16_t e = fat[size_t(n)];
-      if (e != fs::fat16::kFree && e != fs::fat16::kBad) StepCopy(p);
+      if (e != fs::fat16::kFree && e != fs::fat16::kBad) StepCopy(p, direction);
     }
   }
-  FinishCopyMap(p);
-  StoreBackupTimes(p);
+  FinishCopyMap(p, direction);
+  StoreBackupTimes(p, direction);
   disk::CloseDrive(p, Side::System);
 }
 
-void CopyNtfsPartition(Program& p) {
+void CopyNtfsPartition(Program& p, CopyDirection direction) {
   ProgressView& v = *p.progressView;
   ProgressState& s = p.progress;
   DiskState& d = p.disk;
@@ -198,9 +202,12 @@ void CopyNtfsPartition(Program& p) {
   p.ops.PhaseStartTick = p.GetTickCount();
 
   v.setStatus(StatusLine::Task,
-              CopyText(p, " on a simiulated backup disk", " from a simiulated backup disk"), false);
+              CopyText(p, direction, " on a simiulated backup disk",
+                       " from a simiulated backup disk"),
+              false);
   v.setStatus(StatusLine::Phase,
-              Restoring(p) ? "Restoring a NTFS partition" : "Backing up a NTFS partition", false);
+              Restoring(direction) ? "Restoring a NTFS partition" : "Backing up a NTFS partition",
+              false);
   v.setStatus(StatusLine::UnitsLeft, std::to_string(part.UsedClusters), false);
   v.setStatus(StatusLine::Percent, "0%", false);
   v.clearBar();
@@ -213,7 +220,6 @@ void CopyNtfsPartition(Program& p) {
   // shown last.
   fs::UseOwnMftMap(p, Side::System, part);
   fs::UseOwnMftMap(p, Side::Backup, part);
-  d.SectorsPerRecord = int32_t(part.RecordSectors);
   fs::LoadVolumeBitmap(p, part);
   ReadBadClusters(p, Side::System, part);
   ClearBadClusterBits(p);
@@ -221,7 +227,8 @@ void CopyNtfsPartition(Program& p) {
   MarkBadClusterBits(p);
   CountUsedClusters(p, part);
   v.setStatus(StatusLine::Phase,
-              Restoring(p) ? "Restoring a NTFS partition" : "Backing up a NTFS partition", true);
+              Restoring(direction) ? "Restoring a NTFS partition" : "Backing up a NTFS partition",
+              true);
 
   s.UnitCount = p.progress.UsedClusterCount;
   ComputeBlocks(p, kFsNtfs);
@@ -244,15 +251,15 @@ void CopyNtfsPartition(Program& p) {
     const uint8_t badByte = i < bad.size() ? bad[size_t(i)] : 0;
     if (b == 0xFF && badByte == 0 && i * 8 + 7 < clusters) {
       s.StepUnits = 8;
-      StepCopy(p);
+      StepCopy(p, direction);
       continue;
     }
     s.StepUnits = 1;
     for (unsigned k = 0; k < 8; ++k)
-      if (i * 8 + k < clusters && (b >> k) & 1) StepCopy(p);
+      if (i * 8 + k < clusters && (b >> k) & 1) StepCopy(p, direction);
   }
-  FinishCopyMap(p);
-  StoreBackupTimes(p);
+  FinishCopyMap(p, direction);
+  StoreBackupTimes(p, direction);
   disk::CloseDrive(p, Side::System);
 }
 
@@ -268,7 +275,7 @@ BackupCounts CountBackup(Program& p, int partition) {
   p.progress = ProgressState{};
   p.ops.BadClusterRunCount = 0;
   p.ops.BackupStartTime = p.Now();
-  RunCopyBody(p, partition);
+  RunCopyBody(p, partition, CopyDirection::Backup);
   c.FsType = p.partition(partition).FsType;
   c.UnitCount = p.progress.UnitCount;
   c.BlockSize = p.progress.BlockSize;

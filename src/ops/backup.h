@@ -1,11 +1,14 @@
 // The partition backup and the restore on the simulated backup disk: the used clusters of a
 // FAT16 or NTFS partition stepped over on the progress map, in blue for a backup and yellow
-// for a restore (OperationModeFlag: the backup clears it, the restore sets it). Nothing is written anywhere; no
-// cluster data is read.
+// for a restore. The backup still clears OperationModeFlag and the restore sets it, but the
+// bodies take their direction as an argument. Nothing is written anywhere; no cluster data is
+// read.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "ops/progress.h"
 
 namespace vexa {
 struct Program;
@@ -24,10 +27,10 @@ void BackupPartition(Program& p, int partition = 0);
 // once the body, the directory view and the reload have run.
 bool RestorePartition(Program& p, int partition = 0);
 
-// The bodies, on CurrentPartition, by OperationModeFlag. A backup stores BackupSeconds and
+// The bodies, on CurrentPartition, in the direction given. A backup stores BackupSeconds and
 // LastBackup.
-void CopyFatPartition(Program& p);
-void CopyNtfsPartition(Program& p);
+void CopyFatPartition(Program& p, CopyDirection direction);
+void CopyNtfsPartition(Program& p, CopyDirection direction);
 
 // What the backup's verify and copy count for a partition, without windows and without the
 // integrity check or the reload (the inspector's "backup" and the fuzz targets).

@@ -16,49 +16,6 @@ namespace nt = fs::ntfs;
 
 namespace {
 
-constexpr int32_t kBadClusterRecord = 8;
-// The non-resident header's first cluster of the piece of the attribute (u64).
-constexpr size_t kLowestCluster = 16;
-// The widest length or offset field of a run.
-constexpr unsigned kMaxFieldBytes = 8;
-
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX)); }
-
-// The runs of one named data attribute: a gap of good clusters, then bad ones, and so on.
-void ParseBadRuns(Bytes rec, const nt::Attribute& a, std::vector<BadClusterRun>& runs) {
-  const size_t end = std::min(rec.size(), a.offset + a.length);
-  size_t at = nt::RunListStart(rec, a, false);
-  // The clusters before this piece of the attribute (0 for the piece in record 8 itself).
-  const uint64_t lowest = rec.u64(a.offset + kLowestCluster);
-  int64_t sum = int64_t(std::min<uint64_t>(lowest, INT64_MAX / 2));
-  int64_t index = 0;
-  BadClusterRun begun;
-  bool open = false;
-  while (at < end) {
-    const uint8_t header = rec.u8(at);
-    if (header == 0) break;
-    const unsigned lenBytes = nt::RunLengthBytes(header);
-    const unsigned offBytes = nt::RunOffsetBytes(header);
-    if (lenBytes == 0 || lenBytes > kMaxFieldBytes || offBytes > kMaxFieldBytes) break;
-    if (1 + lenBytes + offBytes > end - at) break;
-    // Lengths are read, the cluster offsets passed over: the bad-cluster file maps each bad
-    // cluster onto itself, so the position in the file is the cluster number.
-    const uint64_t length = std::min<uint64_t>(rec.uN(at + 1, lenBytes), INT64_MAX / 4);
-    if (index % 2 == 1 && open) {
-      begun.Clusters = Clamp32(int64_t(length));
-      runs.push_back(begun);
-      open = false;
-    }
-    sum = std::min<int64_t>(sum + int64_t(length), INT64_MAX / 2);
-    if (index % 2 == 0) {
-      begun = BadClusterRun{Clamp32(sum), 0};
-      open = true;
-    }
-    ++index;
-    at += 1 + lenBytes + offBytes;
-  }
-}
-
 // The runs' clusters inside [0, bits), as sorted intervals that do not overlap: however many
 // runs a damaged file lists, and however long, each bit is then touched once.
 std::vector<std::pair<uint64_t, uint64_t>> ClusterIntervals(const Program& p, uint64_t bits) {
@@ -110,28 +67,13 @@ void ApplyRuns(Program& p, std::vector<uint8_t>& bitmap, bool set) {
 
 }  // namespace
 
-void ParseBadClusterRecord(uint8_t* buf, size_t size, int32_t sectorsPerRecord,
-                           BadClusterParse& out, nt::ListReader* lists) {
-  if (!buf || size < 4 || std::memcmp(buf, "FILE", 4) != 0) return;
-  const Bytes rec = nt::PrepareRecord(buf, size, sectorsPerRecord);
-  nt::WalkAttributesOfType(
-      rec, nt::kAttrData, kBadClusterRecord, out.pending,
-      [&](const nt::Attribute& a) {
-        // The bad clusters are in the named data stream; the unnamed one is empty. A resident
-        // stream has no runs.
-        if (rec.u8(a.offset + nt::attribute::kNameLength) == 0) return;
-        if (rec.u8(a.offset + nt::attribute::kNonResident) == 0) return;
-        ParseBadRuns(rec, a, out.runs);
-      },
-      lists);
-}
-
-void ParseBadClusterRecord(Program& p, Side side, nt::ListReader* lists) {
+void ParseBadClusterRecord(Program& p, Side side, const fs::NtfsVolume& v,
+                           nt::ListReader* lists) {
   auto& buf = p.disk.side[size_t(idx(side))].Buffer;
   OperationState& o = p.ops;
-  BadClusterParse out;
+  nt::BadClusterParse out;
   out.pending = std::move(p.fs.ntfs.PendingRecords);
-  ParseBadClusterRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord, out, lists);
+  nt::ParseBadClusterRecord(buf.data(), buf.size(), v.recordSectors32(), out, lists);
   p.fs.ntfs.PendingRecords = std::move(out.pending);
   o.BadClusterRuns.resize(size_t(std::max(o.BadClusterRunCount, 0)));
   for (const BadClusterRun& r : out.runs) o.BadClusterRuns.push_back(r);
@@ -143,20 +85,21 @@ void ReadBadClusters(Program& p, Side side, const Partition& part) {
   OperationState& o = p.ops;
   o.BadClusterRunCount = 0;
   o.BadClusterRuns.clear();
+  // The behaviour's registers are written; the reads take the volume.
   d.SectorsPerCluster = part.ClusterSectors;
   d.SectorsPerRecord = int32_t(part.RecordSectors);
+  const fs::NtfsVolume v = fs::NtfsVolumeOf(part);
+  const int32_t spr = v.recordSectors32();
   auto& buf = d.side[size_t(idx(side))].Buffer;
-  disk::SizeBuffer(buf, size_t(std::max(d.SectorsPerRecord, 0)) * disk::kSectorBytes);
-  // Record 8 is found from the MFT's first sector, not through the map.
+  disk::SizeBuffer(buf, size_t(std::max(spr, 0)) * disk::kSectorBytes);
+  // The bad-cluster record is found from the MFT's first sector, not through the map.
   disk::ReadPartitionSectors(p, side, part.StartSector,
-                             part.MftSector + double(kBadClusterRecord) * d.SectorsPerRecord,
-                             d.SectorsPerRecord);
+                             v.MftSector + double(nt::record::kBadClusters) * spr, spr);
   p.fs.ntfs.PendingRecords.clear();
-  nt::ListReader lists = fs::SideListReader(p, side, part.StartSector, part.SectorCount);
-  ParseBadClusterRecord(p, side, &lists);
+  nt::ListReader lists = fs::SideListReader(p, side, v);
+  ParseBadClusterRecord(p, side, v, &lists);
   // Each extension record once, whatever a damaged list names.
-  fs::FollowPendingRecords(p, side, part.StartSector,
-                           [&] { ParseBadClusterRecord(p, side, &lists); });
+  fs::FollowPendingRecords(p, side, v, [&] { ParseBadClusterRecord(p, side, v, &lists); });
 }
 
 void ReadSystemBadClusters(Program& p) { ReadBadClusters(p, Side::System, p.currentPartition()); }

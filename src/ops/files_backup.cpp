@@ -44,7 +44,7 @@ void FatFilesWalk(Program& p) {
   WalkCounters& w = p.fs.walk;
   d.FolderFirstPair = 0;
   w.WalkIndex = 0;
-  fs::LoadFatRoot(p);
+  fs::LoadFatRoot(p, fs::Tally::FilesWalk);
   const int32_t fatEntries = std::max(p.fs.fat.FatEntryCount, 0);
   // The folders walked, by first cluster: an entry that names one of them again (itself, an
   // ancestor, or a folder cross-linked with another) is not walked a second time, so the walk
@@ -72,7 +72,7 @@ void FatFilesWalk(Program& p) {
       // One-sided pairs are merged within the folder just read: the pairs before it belong
       // to other folders, and must neither be joined with its names nor move.
       d.FolderFirstPair = d.PairCount;
-      fs::LoadFatFolder(p);
+      fs::LoadFatFolder(p, fs::Tally::FilesWalk);
     }
     if (w.FoldersSeen == seenAtStart || d.PairCount == end) break;
     first = end;
@@ -209,67 +209,19 @@ void CompareFatTree(Program& p) {
 
 namespace {
 
-// The name of a file-name value: the low bytes of its 16-bit characters.
-std::string FileNameText(const Bytes& rec, size_t value) {
-  const unsigned n = rec.u8(value + nt::file_name::kNameLength);
-  std::string out;
-  out.reserve(n);
-  for (unsigned k = 0; k < n; ++k) {
-    const size_t at = value + nt::file_name::kName + 2 * size_t(k);
-    if (!rec.has(at, 2)) break;
-    out.push_back(char(rec.u8(at)));
-  }
-  return out;
-}
-
-// A resident attribute's value: its offset in the record, or 0 when it does not lie whole
-// in the attribute or holds fewer than `need` bytes.
-size_t ResidentValue(const Bytes& rec, const nt::Attribute& a, size_t need) {
-  if (rec.u8(a.offset + nt::attribute::kNonResident) != 0) return 0;
-  const size_t length = rec.u32(a.offset + 16);
-  const size_t off = rec.u16(a.offset + nt::attribute::kValueOffset);
-  if (off == 0 || off > a.length || length > a.length - off || length < need) return 0;
-  return a.offset + off;
-}
-
-// The raw bytes of an attribute's name (empty for the unnamed one).
-std::string AttributeName(const Bytes& rec, const nt::Attribute& a) {
-  const size_t n = 2 * size_t(rec.u8(a.offset + nt::attribute::kNameLength));
-  const size_t off = rec.u16(a.offset + nt::attribute::kNameOffset);
-  if (n == 0 || off + n > a.length) return std::string();
-  std::string out(n, '\0');
-  for (size_t k = 0; k < n; ++k) out[k] = char(rec.u8(a.offset + off + k));
-  return out;
-}
-
-bool HasRuns(uint32_t type) { return type == nt::kAttrData || type == nt::kAttrIndexAllocation; }
-
-// The runs of a non-resident attribute, in clusters (the first absolute).
-void DecodeClusterRuns(const Bytes& rec, const nt::Attribute& a,
-                       const std::function<void(const NtfsRun&)>& emit) {
-  const size_t start = nt::RunListStart(rec, a, true);
-  nt::DecodeRunList(rec, start, a.offset + a.length, 1, [&](const SectorRun& r) {
-    emit(NtfsRun{r.Sectors, r.FirstSector});
-  });
-}
-
-Bytes RecordIn(Program& p, Side side) {
+// The side's buffer as one record of `v`, summed up.
+void SummarizeIn(Program& p, Side side, const fs::NtfsVolume& v, nt::RecordSummary& out) {
   auto& buf = p.disk.side[size_t(idx(side))].Buffer;
-  return nt::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
-}
-
-bool IsFileRecord(const Bytes& rec) {
-  return rec.has(0, 4) && rec.u8(0) == 'F' && rec.u8(1) == 'I' && rec.u8(2) == 'L' &&
-         rec.u8(3) == 'E';
+  nt::SummarizeRecord(nt::PrepareRecord(buf.data(), buf.size(), v.recordSectors32()), out);
 }
 
 // Reads record `record` of `side` through the side's map into its buffer; false when the
 // read fails or comes back short.
-bool ReadWalkRecord(Program& p, Side side, double sector) {
+bool ReadWalkRecord(Program& p, Side side, const fs::NtfsVolume& v, double sector) {
   DiskState& d = p.disk;
-  const int32_t spr = d.SectorsPerRecord;
+  const int32_t spr = v.recordSectors32();
   disk::SizeBuffer(d.side[size_t(idx(side))].Buffer, size_t(spr) * disk::kSectorBytes);
-  disk::ReadPartitionSectors(p, side, p.fs.ntfs.PartitionStart, sector, spr);
+  disk::ReadPartitionSectors(p, side, uint32_t(v.Start), sector, spr);
   return d.LastResult != 0 && d.BytesRead == uint32_t(spr) * disk::kSectorBytes;
 }
 
@@ -277,22 +229,24 @@ bool ReadWalkRecord(Program& p, Side side, double sector) {
 // the last one, as long as the extents come in the order of their records.
 class RecordLocator {
  public:
-  RecordLocator(Program& p, Side side) : p_(p), side_(side), map_(p.fs.ntfs.MftMap[size_t(idx(side))]) {
+  RecordLocator(Program& p, Side side, const fs::NtfsVolume& v)
+      : p_(p), side_(side), v_(v), map_(p.fs.ntfs.MftMap[size_t(idx(side))]) {
     for (size_t i = 1; i < map_.size(); ++i)
       if (map_[i].FirstRecord < map_[i - 1].FirstRecord) ordered_ = false;
   }
   double sector(int32_t record) {
     if (!ordered_ || map_.empty() || record < map_[0].FirstRecord)
-      return fs::RecordToSector(p_, side_, record);
+      return fs::RecordToSector(p_, side_, v_, record);
     // The last extent of those that start at or before the record.
     while (at_ + 1 < map_.size() && map_[at_ + 1].FirstRecord <= record) ++at_;
     const MftExtent& e = map_[at_];
-    return double(record - int64_t(e.FirstRecord)) * p_.disk.SectorsPerRecord + e.FirstSector;
+    return double(record - int64_t(e.FirstRecord)) * v_.recordSectors32() + e.FirstSector;
   }
 
  private:
   Program& p_;
   Side side_;
+  const fs::NtfsVolume& v_;
   const std::vector<MftExtent>& map_;
   bool ordered_ = true;
   size_t at_ = 0;
@@ -300,13 +254,13 @@ class RecordLocator {
 
 }  // namespace
 
-void ReadMftBitmap(Program& p) {
+void ReadMftBitmap(Program& p, const fs::NtfsVolume& v) {
   NtfsState& n = p.fs.ntfs;
   FilesBackupState& f = Files(p);
   // The bitmap cannot be larger than the partition, nor than the device behind its start.
   const double onDevice =
-      std::max(disk::DeviceSectors(p, Side::System) - double(n.PartitionStart), 0.0);
-  const double room = std::min(double(n.PartitionSectors), onDevice);
+      std::max(disk::DeviceSectors(p, Side::System) - double(v.Start), 0.0);
+  const double room = std::min(double(v.Sectors), onDevice);
   const int64_t sectors = std::clamp<int64_t>(n.MftBitmapSectors, 0, int64_t(room));
   disk::SizeBuffer(f.MftBitmap, size_t(sectors) * disk::kSectorBytes);
   int64_t at = 0;
@@ -314,18 +268,19 @@ void ReadMftBitmap(Program& p) {
     if (at >= sectors) break;
     const int64_t take = std::min<int64_t>(std::max(r.Sectors, 0), sectors - at);
     if (take > 0)
-      disk::ReadPartitionSectorsInto(p, Side::System, n.PartitionStart, double(r.FirstSector),
+      disk::ReadPartitionSectorsInto(p, Side::System, uint32_t(v.Start), double(r.FirstSector),
                                      int32_t(take), f.MftBitmap.data(), f.MftBitmap.size(),
                                      size_t(at) * disk::kSectorBytes);
     at += take;
   }
 }
 
-void ParseSystemRecord(Program& p, int32_t record) {
+void ParseSystemRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
+                       nt::RecordSummary& rec) {
   FilesBackupState& f = Files(p);
   WalkCounters& w = p.fs.walk;
-  const Bytes rec = RecordIn(p, Side::System);
-  if (!IsFileRecord(rec)) {
+  SummarizeIn(p, Side::System, v, rec);
+  if (!rec.IsFile) {
     f.CurrentNtfsEntry = -1;
     return;
   }
@@ -339,49 +294,38 @@ void ParseSystemRecord(Program& p, int32_t record) {
   e.FirstRun = firstRun;
   e.FirstGroup = firstGroup;
 
-  const uint64_t base = rec.u64(nt::file_record::kBaseRecord) & 0xFFFFFFFFFFFFull;
-  if (base != 0) {
+  if (rec.BaseRecord != 0) {
     e.ShortName = "<Cont record>";
     e.RecordNumber = record;
-    e.ParentRecord = int32_t(uint32_t(base));
+    e.ParentRecord = int32_t(uint32_t(rec.BaseRecord));
   }
-  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    if (a.type == 0x10) {
-      const size_t v = ResidentValue(rec, a, 32);
-      if (!v) return;
-      e.ModifiedTime = rec.u64(v + 8);
-      e.MftChangedTime = rec.u64(v + 16);
-      e.AccessedTime = rec.u64(v + 24);
-    } else if (a.type == nt::kAttrFileName) {
-      const size_t v = ResidentValue(rec, a, nt::file_name::kName);
-      if (!v) return;
-      std::string name = FileNameText(rec, v);
-      if (rec.u8(v + nt::file_name::kNameSpace) & nt::file_name::kShortNameSpace) {
-        e.ShortName = std::move(name);
-        e.Attributes =
-            uint16_t(rec.u8(v + nt::file_name::kFlags) | rec.u8(v + nt::file_name::kFlagsHigh));
-        e.RecordNumber = record;
-        e.ParentRecord = int32_t(rec.u32(v));
-      } else {
-        e.LongName = std::move(name);
-      }
-    } else if (HasRuns(a.type)) {
-      const bool nonResident = rec.u8(a.offset + nt::attribute::kNonResident) != 0;
-      const bool unnamedData = a.type == nt::kAttrData && rec.u8(a.offset + nt::attribute::kNameLength) == 0;
-      if (!nonResident) {
-        if (unnamedData) e.DataSize = double(rec.u32(a.offset + 16));
-        return;
-      }
-      if (unnamedData) e.DataSize = double(rec.u64(a.offset + nt::attribute::kRealSize));
-      NtfsRunGroup g;
-      g.Type = a.type;
-      g.Name = AttributeName(rec, a);
-      g.FirstRun = int32_t(f.NtfsRuns.size());
-      DecodeClusterRuns(rec, a, [&](const NtfsRun& r) { f.NtfsRuns.push_back(r); });
-      g.RunCount = int32_t(f.NtfsRuns.size()) - g.FirstRun;
-      f.NtfsRunGroups.push_back(std::move(g));
+  for (const nt::RecordTimes& t : rec.Times) {
+    e.ModifiedTime = t.Modified;
+    e.MftChangedTime = t.MftChanged;
+    e.AccessedTime = t.Accessed;
+  }
+  for (nt::RecordName& n : rec.Names) {
+    if (n.isShort()) {
+      e.ShortName = std::move(n.Name);
+      e.Attributes = n.Attributes;
+      e.RecordNumber = record;
+      e.ParentRecord = n.ParentRecord;
+    } else {
+      e.LongName = std::move(n.Name);
     }
-  });
+  }
+  for (nt::RecordStream& st : rec.Streams) {
+    if (st.unnamedData()) e.DataSize = double(st.Size);
+    if (!st.NonResident) continue;
+    NtfsRunGroup g;
+    g.Type = st.Type;
+    g.Name = std::move(st.Name);
+    g.FirstRun = int32_t(f.NtfsRuns.size());
+    f.NtfsRuns.insert(f.NtfsRuns.end(), rec.Runs.begin() + st.FirstRun,
+                      rec.Runs.begin() + st.FirstRun + st.RunCount);
+    g.RunCount = st.RunCount;
+    f.NtfsRunGroups.push_back(std::move(g));
+  }
   e.RunCount = int32_t(f.NtfsRuns.size()) - firstRun;
   e.GroupCount = int32_t(f.NtfsRunGroups.size()) - firstGroup;
   if (e.ShortName.empty()) {
@@ -396,7 +340,8 @@ void ParseSystemRecord(Program& p, int32_t record) {
   ++w.NtfsEntryCount;
 }
 
-void CompareBackupRecord(Program& p, int32_t record) {
+void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
+                         nt::RecordSummary& rec) {
   FilesBackupState& f = Files(p);
   const int32_t cur = f.CurrentNtfsEntry;
   if (cur < 0 || size_t(cur) >= f.NtfsEntries.size()) return;
@@ -404,8 +349,8 @@ void CompareBackupRecord(Program& p, int32_t record) {
   // The MFT's mirror goes with the MFT, when the MFT's entry is the one before.
   if (record == 1 && cur > 0 && f.NtfsEntries[size_t(cur - 1)].ChangeFlags != 0)
     e.ChangeFlags = 3;
-  const Bytes rec = RecordIn(p, Side::Backup);
-  if (!IsFileRecord(rec)) return;
+  SummarizeIn(p, Side::Backup, v, rec);
+  if (!rec.IsFile) return;
   const uint16_t runMark = record == 0 ? 1 : 2;
   auto group = [&](uint32_t type, const std::string& name) -> NtfsRunGroup* {
     for (int32_t k = 0; k < e.GroupCount; ++k) {
@@ -414,54 +359,39 @@ void CompareBackupRecord(Program& p, int32_t record) {
     }
     return nullptr;
   };
-  nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
-    if (a.type == 0x10) {
-      const size_t v = ResidentValue(rec, a, 32);
-      if (!v) return;
-      if (rec.u64(v + 8) != e.ModifiedTime) {
-        e.ChangeFlags |= 3;
-        e.DataChanged = true;
-      }
-      if (rec.u64(v + 16) != e.MftChangedTime || rec.u64(v + 24) != e.AccessedTime)
-        e.ChangeFlags |= 1;
-    } else if (a.type == nt::kAttrFileName) {
-      const size_t v = ResidentValue(rec, a, nt::file_name::kName);
-      if (!v) return;
-      const std::string name = FileNameText(rec, v);
-      if (rec.u8(v + nt::file_name::kNameSpace) & nt::file_name::kShortNameSpace) {
-        if (name != e.ShortName) e.ChangeFlags |= 1;
-        if (name == ".") e.ShortName = "$Root";
-        const uint16_t attributes =
-            uint16_t(rec.u8(v + nt::file_name::kFlags) | rec.u8(v + nt::file_name::kFlagsHigh));
-        if (attributes != e.Attributes) e.ChangeFlags |= 1;
-        if (int32_t(rec.u32(v)) != e.ParentRecord) e.ChangeFlags |= 1;
-      } else if (name != e.LongName) {
-        e.ChangeFlags |= 1;
-      }
-    } else if (HasRuns(a.type) && rec.u8(a.offset + nt::attribute::kNonResident) != 0) {
-      NtfsRunGroup* g = group(a.type, AttributeName(rec, a));
-      int32_t k = 0;
-      bool differ = false;
-      DecodeClusterRuns(rec, a, [&](const NtfsRun& r) {
-        if (differ) return;
-        if (!g || k >= g->RunCount) {
-          differ = true;
-          return;
-        }
-        const NtfsRun& s = f.NtfsRuns[size_t(g->FirstRun + k)];
-        if (s.RunLength != r.RunLength || s.RunStart != r.RunStart) differ = true;
-        ++k;
-      });
-      if (g) {
-        g->Matched = true;
-        if (k < g->RunCount) differ = true;  // the system side has runs the backup lacks
-      }
-      if (differ) {
-        e.ChangeFlags |= runMark;
-        e.DataChanged = true;
-      }
+  for (const nt::RecordTimes& t : rec.Times) {
+    if (t.Modified != e.ModifiedTime) {
+      e.ChangeFlags |= 3;
+      e.DataChanged = true;
     }
-  });
+    if (t.MftChanged != e.MftChangedTime || t.Accessed != e.AccessedTime) e.ChangeFlags |= 1;
+  }
+  for (const nt::RecordName& n : rec.Names) {
+    if (n.isShort()) {
+      if (n.Name != e.ShortName) e.ChangeFlags |= 1;
+      if (n.Name == ".") e.ShortName = "$Root";
+      if (n.Attributes != e.Attributes) e.ChangeFlags |= 1;
+      if (n.ParentRecord != e.ParentRecord) e.ChangeFlags |= 1;
+    } else if (n.Name != e.LongName) {
+      e.ChangeFlags |= 1;
+    }
+  }
+  for (const nt::RecordStream& st : rec.Streams) {
+    if (!st.NonResident) continue;
+    NtfsRunGroup* g = group(st.Type, st.Name);
+    // The backup's runs differ where the system side has other runs, fewer, or more.
+    bool differ = g ? g->RunCount != st.RunCount : st.RunCount > 0;
+    for (int32_t k = 0; !differ && k < st.RunCount; ++k) {
+      const NtfsRun& s = f.NtfsRuns[size_t(g->FirstRun + k)];
+      const NtfsRun& b = rec.Runs[size_t(st.FirstRun + k)];
+      if (s.RunLength != b.RunLength || s.RunStart != b.RunStart) differ = true;
+    }
+    if (g) g->Matched = true;
+    if (differ) {
+      e.ChangeFlags |= runMark;
+      e.DataChanged = true;
+    }
+  }
   // An attribute with runs on the system side only: its runs differ too.
   for (int32_t k = 0; k < e.GroupCount; ++k) {
     NtfsRunGroup& g = f.NtfsRunGroups[size_t(e.FirstGroup + k)];
@@ -474,30 +404,31 @@ void CompareBackupRecord(Program& p, int32_t record) {
 }
 
 void NtfsFilesWalk(Program& p) {
-  DiskState& d = p.disk;
   NtfsState& n = p.fs.ntfs;
   FilesBackupState& f = Files(p);
   WalkCounters& w = p.fs.walk;
   const Partition& part = p.currentPartition();
-  fs::UseNtfsPartition(p, part);
+  const fs::NtfsVolume v = fs::UseNtfsPartition(p, part);
   w.NtfsEntryCount = 0;
   f.NtfsRuns.clear();
   f.NtfsRunGroups.clear();
   f.CurrentNtfsEntry = -1;
-  if (d.SectorsPerRecord <= 0) return;
-  fs::ReadSystemMftMap(p);
-  fs::ReadBackupMftMap(p);
-  ReadMftBitmap(p);
-  const int32_t spr = d.SectorsPerRecord;
+  const int32_t spr = v.recordSectors32();
+  if (spr <= 0) return;
+  fs::ReadSystemMftMap(p, v);
+  fs::ReadBackupMftMap(p, v);
+  ReadMftBitmap(p, v);
 
   int64_t mapped = 0;
   for (const MftExtent& e : n.MftMap[size_t(idx(Side::System))]) mapped += std::max(e.Sectors, 0);
   // The MFT cannot hold more records than the partition has room for.
-  mapped = std::min<int64_t>(mapped, int64_t(n.PartitionSectors));
+  mapped = std::min<int64_t>(mapped, int64_t(v.Sectors));
   const int64_t records =
       std::min<int64_t>(mapped / spr, int64_t(f.MftBitmap.size()) * 8);
 
-  RecordLocator sys(p, Side::System), bak(p, Side::Backup);
+  RecordLocator sys(p, Side::System, v), bak(p, Side::Backup, v);
+  // One summary a side, its room kept from record to record.
+  nt::RecordSummary sysRecord, bakRecord;
   for (int64_t i = 0; i * 8 < records; ++i) {
     const uint8_t bits = f.MftBitmap[size_t(i)];
     if (bits == 0) continue;
@@ -506,13 +437,14 @@ void NtfsFilesWalk(Program& p) {
       if (r64 >= records) break;
       if (!((bits >> k) & 1)) continue;
       const int32_t r = int32_t(r64);
-      if (r == 8) continue;  // the bad-cluster file: its data spans the volume
-      if (!ReadWalkRecord(p, Side::System, sys.sector(r)))
+      if (r == nt::record::kBadClusters) continue;  // its data spans the volume
+      if (!ReadWalkRecord(p, Side::System, v, sys.sector(r)))
         f.CurrentNtfsEntry = -1;
       else
-        ParseSystemRecord(p, r);
+        ParseSystemRecord(p, v, r, sysRecord);
       if (f.CurrentNtfsEntry == -1) continue;
-      if (ReadWalkRecord(p, Side::Backup, bak.sector(r))) CompareBackupRecord(p, r);
+      if (ReadWalkRecord(p, Side::Backup, v, bak.sector(r)))
+        CompareBackupRecord(p, v, r, bakRecord);
     }
   }
 
@@ -609,7 +541,7 @@ void ReloadDirectoryView(Program& p) {
 
 }  // namespace
 
-void FilesBackup(Program& p) {
+void FilesBackup(Program& p, Form form) {
   OperationHost& host = *p.host;
   ProgressView& view = *p.progressView;
   FilesBackupState& f = Files(p);
@@ -653,7 +585,7 @@ void FilesBackup(Program& p) {
   disk::CloseDrive(p, Side::System);
   ReleaseFatCopies(p);
 
-  if (p.ScheduleWatch == 2) {
+  if (form == Form::Scheduled) {
     // The walked tree (or, after an NTFS walk, no pairs at all) must not stay in the view.
     if (host.mainMaximized()) ReloadDirectoryView(p);
     return;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/ntfs_record.h"
+#include "fs/volume.h"
 #include "model/ops_state.h"
 
 namespace vexa {
@@ -13,9 +15,12 @@ struct Program;
 
 namespace vexa::ops {
 
-// The files backup of the first partition. The manual form ends with the report message; the
-// scheduled form (ScheduleWatch 2) returns right after recording the partition's last backup.
-void FilesBackup(Program& p);
+// Who started a files backup: the user (the manual form, which ends with the report message)
+// or the schedule (which returns right after recording the partition's last backup).
+enum class Form { Manual, Scheduled };
+
+// The files backup of the first partition, in the form given.
+void FilesBackup(Program& p, Form form);
 
 // The search alone, on the first partition with its drive open on both sides: the FAT walk
 // and comparison for types 4 and 6, the MFT walk for type 7, nothing for any other type.
@@ -31,10 +36,13 @@ void RecordFatChange(Program& p, int32_t pair, ChangeKind kind);
 
 // The NTFS part.
 void NtfsFilesWalk(Program& p);
-void ReadMftBitmap(Program& p);
-// Over the record `record` in the system (backup) buffer.
-void ParseSystemRecord(Program& p, int32_t record);
-void CompareBackupRecord(Program& p, int32_t record);
+void ReadMftBitmap(Program& p, const fs::NtfsVolume& v);
+// Over the record `record` of `v` in the system (backup) buffer, summed up into `scratch`
+// (whose room the walk keeps from record to record); they only compare and count.
+void ParseSystemRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
+                       fs::ntfs::RecordSummary& scratch);
+void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
+                         fs::ntfs::RecordSummary& scratch);
 
 // The report's pieces: the bytes in "#,###,###,###" (0 shown as 0) and the seconds of `ms`
 // in "########0.0".

@@ -256,7 +256,6 @@ bool CheckNtfsIntegrity(Program& p) {
   if (!r.read(double(part.TableSector), 2)) return Fail(p);
   // Record 6's extension records are found through the backup side's map of this partition.
   fs::UseOwnMftMap(p, Side::Backup, part);
-  d.SectorsPerRecord = int32_t(part.RecordSectors);
   if (!ReadCheckBitmap(p, part)) return Fail(p);
 
   const std::vector<uint8_t>& bitmap = p.ops.CheckBitmap;

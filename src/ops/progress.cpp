@@ -18,8 +18,8 @@ int64_t RoundHalfEven(int64_t num, int64_t den) {
   return q;
 }
 
-MapCell CopyCell(const Program& p) {
-  return p.fs.OperationModeFlag ? MapCell::Restore : MapCell::Backup;
+MapCell CopyCell(CopyDirection direction) {
+  return direction == CopyDirection::Restore ? MapCell::Restore : MapCell::Backup;
 }
 
 // The cell at (MapColumn, MapRow) painted; a cell outside the map (more blocks completed than
@@ -155,7 +155,7 @@ void StepVerifyUnits(Program& p, int64_t units) {
   }
 }
 
-void StepCopy(Program& p) {
+void StepCopy(Program& p, CopyDirection direction) {
   ProgressState& s = p.progress;
   ++s.StepCalls;
   s.UnitsDone += s.StepUnits;
@@ -166,12 +166,12 @@ void StepCopy(Program& p) {
   }
   // The units beyond the completed block count towards the next one.
   s.BlockUnitsLeft = s.BlockSize + s.BlockUnitsLeft - s.StepUnits;
-  CompleteCell(p, CopyCell(p));
+  CompleteCell(p, CopyCell(direction));
 }
 
 void FinishVerifyMap(Program& p) { FinishMap(p, MapCell::Verify); }
 
-void FinishCopyMap(Program& p) { FinishMap(p, CopyCell(p)); }
+void FinishCopyMap(Program& p, CopyDirection direction) { FinishMap(p, CopyCell(direction)); }
 
 void UpdateProgressBar(Program& p) {
   ProgressState& s = p.progress;

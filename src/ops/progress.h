@@ -45,10 +45,12 @@ void StepVerify(Program& p);
 // `units` units verified, as that many StepVerify calls would do them: the work is per
 // completed cell, not per unit (a partition of millions of tracks).
 void StepVerifyUnits(Program& p, int64_t units);
-// StepUnits units backed up or restored (the cell colour by OperationModeFlag).
-void StepCopy(Program& p);
+// Which way a copy runs: onto the backup disk or back from it (the cells' colour).
+enum class CopyDirection { Backup, Restore };
+// StepUnits units backed up or restored.
+void StepCopy(Program& p, CopyDirection direction);
 void FinishVerifyMap(Program& p);
-void FinishCopyMap(Program& p);
+void FinishCopyMap(Program& p, CopyDirection direction);
 // Brings the bar and the percent line up to UnitsDone, only when the bar's pixel moves.
 void UpdateProgressBar(Program& p);
 // The elapsed line from the ticks since OperationStartTick; the Date and Time boxes when the day or

@@ -73,7 +73,7 @@ void RunScheduledBackup(shell::Windows& w) {
   f.Label1->hide();
   f.setCaption("Scheduled Backup");
   selectFirstPartition(p, f);
-  ops::FilesBackup(p);
+  ops::FilesBackup(p, ops::Form::Scheduled);
   p.ScheduleWatch = kWatchArmed;
   selectFirstPartition(p, f);
   f.Label1->show();

@@ -53,7 +53,7 @@ void holdSplash(Program& p, uint32_t since, uint32_t hold) {
 void RunStartup(Windows& w) {
   Program& p = w.p;
   w.shell.MessageMode = 0;
-  p.ScheduleWatch = 1;
+  p.ScheduleWatch = kWatchIdle;
   w.shell.AppPath = platform::AppPath();
   // Anything but NT is refused before anything has been changed.
   int32_t major = 0, platformId = 0;

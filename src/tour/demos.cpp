@@ -29,7 +29,7 @@ void RunBackupDemo(shell::Windows& w) { ops::BackupPartition(w.p, 0); }
 bool RunRestoreDemo(shell::Windows& w) { return ops::RestorePartition(w.p, 0); }
 
 // The manual files backup of C:, ending with its report.
-void RunFilesBackupDemo(shell::Windows& w) { ops::FilesBackup(w.p); }
+void RunFilesBackupDemo(shell::Windows& w) { ops::FilesBackup(w.p, ops::Form::Manual); }
 
 void RunAutomaticBackupDemo(shell::Windows& w) {
   Program& p = w.p;

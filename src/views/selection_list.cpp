@@ -40,7 +40,8 @@ void DrawSelectionList(Program& p, forms::frmMain& f) {
   const QString status = ProgramText(PartitionStatusText(p, pi));
 
   if (pi == p.State.SelectedPartition) {
-    if ((marks & kMarkSelected) || p.ScheduleWatch == 2) f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);
+    if ((marks & kMarkSelected) || p.ScheduleWatch == kWatchRunning)
+      f.Selectbox->PaintPicture(*f.Kalvori, 2, 2);
     f.SelectIndex->show();
     f.SelectIndex->Print(4, 2, letter);
     f.SelectIndex->Print(24, 2, status);

@@ -895,8 +895,7 @@ TEST(ParseFatSlotsTest, SkipsSlotsThatNameNoFileAndGoesOnPastAZeroSlot) {
   buf.resize(512, 0);
   p.disk.SystemBuffer() = buf;
   p.disk.BackupBuffer() = buf;
-  p.disk.SectorsPerCluster = 1;
-  fs::ParseFatSlots(p);
+  fs::ParseFatSlots(p, 1);
   ASSERT_EQ(p.fs.dir.PairCount, 2);
   EXPECT_EQ(p.fs.dir.Pairs[0].Name, "LIVE.TXT    ");
   EXPECT_EQ(p.fs.dir.Pairs[1].Name, "SUB         ");
@@ -927,8 +926,7 @@ TEST(ParseFatSlotsTest, PairsBySlotOnlyWhenTheWholeShortNameAgrees) {
       buf[11] = 0x20;
       buf[26] = 9;
     }
-    p.disk.SectorsPerCluster = 1;
-    fs::ParseFatSlots(p);
+      fs::ParseFatSlots(p, 1);
     fs::MergeOneSidedPairs(p);
     std::vector<std::pair<std::string, int>> got;
     for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
@@ -950,11 +948,9 @@ TEST(AddFatEntryTest, FieldsAndWalkCounters) {
   std::memcpy(buf.data() + 32, dir, 32);
   p.disk.SystemBuffer() = buf;
   p.disk.BackupBuffer() = buf;
-  p.disk.SectorsPerCluster = 1;
   p.fs.dir.CurrentParent = 77;
   p.fs.walk.WalkIndex = 9;
-  p.fs.OperationModeFlag = true;
-  fs::ParseFatSlots(p);
+  fs::ParseFatSlots(p, 1, fs::SlotsCarried{}, fs::Tally::FilesWalk);
   const DirModel& d = p.fs.dir;
   ASSERT_EQ(d.PairCount, 2);
   const DirEntry& s = d.Entries[size_t(d.Pairs[0].SystemEntry)];

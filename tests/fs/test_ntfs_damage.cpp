@@ -296,11 +296,11 @@ class NtfsListDamage : public ::testing::Test {
       if (n.rfind(big, 0) == 0) ++intactFolderNames_;
     // Where the folder's record and its extension records lie, through the walk's MFT map.
     Program& p = *intact_->p;
-    fs::UseNtfsPartition(p, part_);
+    const fs::NtfsVolume v = fs::UseNtfsPartition(p, part_);
     folder_ = FolderRecord();
     if (folder_ == 0) return;
     auto at = [&](int32_t record) {
-      return size_t(part_.StartSector + fs::RecordToSector(p, Side::System, record)) * 512;
+      return size_t(part_.StartSector + fs::RecordToSector(p, Side::System, v, record)) * 512;
     };
     folderAt_ = at(folder_);
     const img::AttributeHolders h = img::ntfsinfoHolders(*image_, folder_);

@@ -322,9 +322,10 @@ TEST_F(NtfsImage, FolderWithManyEntriesUsesSeveralIndexBuffers) {
   // The folder's index allocation spans several buffers (the load shortens the runs it
   // consumed, so the runs are parsed again from the folder's record).
   ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
-  fs::ReadRecord(p, Side::System, p.fs.dir.SystemFolderStart);
+  const fs::NtfsVolume v = fs::NtfsVolumeOf(p.partition(0));
+  fs::ReadRecord(p, Side::System, v, p.fs.dir.SystemFolderStart);
   p.fs.ntfs.IndexRuns[0].clear();
-  fs::ParseIndexAllocationRuns(p, Side::System, p.fs.dir.SystemFolderStart);
+  fs::ParseIndexAllocationRuns(p, Side::System, v, p.fs.dir.SystemFolderStart);
   disk::CloseDrive(p);
   int32_t sectors = 0;
   for (const SectorRun& r : p.fs.ntfs.IndexRuns[0]) sectors += r.Sectors;
@@ -551,10 +552,10 @@ TEST_F(NtfsListInClusters, TheFoldersIndexIsFoundOnlyThroughItsListInClusters) {
   // The folder's record as the reader sees it: the list is non-resident, it names those very
   // records for each type, and without a way to read its clusters it names none.
   ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
-  fs::UseNtfsPartition(p, p.partition(0));
-  fs::ReadRecord(p, Side::System, folder);
+  const fs::NtfsVolume v = fs::UseNtfsPartition(p, p.partition(0));
+  fs::ReadRecord(p, Side::System, v, folder);
   auto& buf = p.disk.SystemBuffer();
-  const platform::Bytes rec = fs::ntfs::PrepareRecord(buf.data(), buf.size(), p.disk.SectorsPerRecord);
+  const platform::Bytes rec = fs::ntfs::PrepareRecord(buf.data(), buf.size(), v.recordSectors32());
   int lists = 0;
   fs::ntfs::WalkAttributes(rec, [&](const fs::ntfs::Attribute& a) {
     if (a.type != fs::ntfs::kAttrList) return;
@@ -565,7 +566,7 @@ TEST_F(NtfsListInClusters, TheFoldersIndexIsFoundOnlyThroughItsListInClusters) {
   for (uint32_t type : {0x90u, 0xA0u}) {
     std::vector<int32_t> without, with;
     fs::ntfs::WalkAttributesOfType(rec, type, folder, without, [](const fs::ntfs::Attribute&) {});
-    fs::ntfs::ListReader reader = fs::SideListReader(p, Side::System);
+    fs::ntfs::ListReader reader = fs::SideListReader(p, Side::System, v);
     fs::ntfs::WalkAttributesOfType(rec, type, folder, with, [](const fs::ntfs::Attribute&) {},
                                    &reader);
     EXPECT_TRUE(without.empty()) << type;

@@ -424,5 +424,146 @@ TEST(NtfsIndexEntries, BufferWithoutSignatureOrDamagedEntriesYieldsFewer) {
   }
 }
 
+
+// ---------------------------------------------------------------------------------------
+// The record summary the files backup compares.
+
+// A standard information value: created, modified, MFT changed, accessed.
+Buf standardInformation(uint64_t created, uint64_t modified, uint64_t changed, uint64_t accessed,
+                        size_t bytes = 48) {
+  Buf v(bytes, 0);
+  const uint64_t times[] = {created, modified, changed, accessed};
+  for (size_t k = 0; k < 4 && 8 * k + 8 <= bytes; ++k) put64(v, 8 * k, times[k]);
+  return v;
+}
+
+// A file name value: parent reference, flags (low byte and the byte at 59), name space, name.
+Buf fileNameValue(uint64_t parent, uint32_t flags, uint8_t space, const std::string& name) {
+  Buf v(66 + 2 * name.size(), 0);
+  put64(v, 0, parent);
+  put32(v, 56, flags);
+  v[64] = uint8_t(name.size());
+  v[65] = space;
+  for (size_t k = 0; k < name.size(); ++k) put16(v, 66 + 2 * k, uint8_t(name[k]));
+  return v;
+}
+
+// The summary as one line a case can state: times, names, streams with their runs.
+std::string Describe(const fs::ntfs::RecordSummary& s) {
+  if (!s.IsFile) return "not a file record";
+  std::string out = "base " + std::to_string(s.BaseRecord);
+  for (const auto& t : s.Times)
+    out += "; times " + std::to_string(t.Modified) + " " + std::to_string(t.MftChanged) + " " +
+           std::to_string(t.Accessed);
+  for (const auto& n : s.Names)
+    out += std::string("; ") + (n.isShort() ? "short" : "long") + " '" + n.Name + "' in " +
+           std::to_string(n.ParentRecord) + " attr " + std::to_string(n.Attributes);
+  for (const auto& st : s.Streams) {
+    std::string name;
+    for (size_t k = 0; k < st.Name.size(); k += 2) name.push_back(st.Name[k]);
+    out += "; stream " + std::to_string(st.Type) + " '" + name + "'" +
+           (st.unnamedData() ? " unnamed-data" : "") + (st.NonResident ? " runs" : " resident") +
+           " size " + std::to_string(st.Size);
+    for (int32_t k = 0; k < st.RunCount; ++k) {
+      const NtfsRun& r = s.Runs[size_t(st.FirstRun + k)];
+      out += " " + std::to_string(r.RunLength) + "@" + std::to_string(r.RunStart);
+    }
+  }
+  return out;
+}
+
+TEST(NtfsRecordSummary, Cases) {
+  using Build = std::function<Buf()>;
+  struct Case {
+    const char* what;
+    Build record;
+    std::string summary;
+  };
+  const uint64_t parent = (uint64_t(3) << 48) | 0x1234;  // a sequence number above the record
+  const Case cases[] = {
+      {"the three times at 8, 16 and 24 of the value",
+       [] { return Record().add(resident(0x10, standardInformation(1, 2, 3, 4))).finish(); },
+       "base 0; times 2 3 4"},
+      {"a standard information value too short for its times is left out",
+       [] { return Record().add(resident(0x10, standardInformation(1, 2, 3, 4, 24))).finish(); },
+       "base 0"},
+      {"names with their name spaces, parents and both flag bytes",
+       [&] {
+         return Record()
+             .add(resident(0x30, fileNameValue(parent, 0x10000020, 1, "Long name.txt")))
+             .add(resident(0x30, fileNameValue(parent, 0x20, 2, "LONGNA~1.TXT")))
+             .add(resident(0x30, fileNameValue(5, 0x06, 3, "BOTH")))
+             .finish();
+       },
+       "base 0; long 'Long name.txt' in 4660 attr 48; short 'LONGNA~1.TXT' in 4660 attr 32; "
+       "short 'BOTH' in 5 attr 6"},
+      {"a file name whose value is too short to hold a name is left out",
+       [] { return Record().add(resident(0x30, Buf(40, 0))).finish(); }, "base 0"},
+      {"a resident value that claims more than its attribute holds is left out",
+       [] {
+         Buf a = resident(0x10, standardInformation(1, 2, 3, 4));
+         put32(a, 16, 4000);
+         return Record().add(a).finish();
+       },
+       "base 0"},
+      {"an unnamed resident data stream: its value's length, no runs",
+       [] { return Record().add(resident(0x80, Buf(300, 7))).finish(); },
+       "base 0; stream 128 '' unnamed-data resident size 300"},
+      {"non-resident streams: the bytes in use, the runs in clusters from absolute starts",
+       [] {
+         Buf data = nonResident(0x80, encodeRuns({{4, 100}, {2, 50}}));
+         put64(data, 48, 20000);
+         Buf named = nonResident(0x80, encodeRuns({{1, 7}}), u16("$Bad"));
+         Buf index = nonResident(0xA0, encodeRuns({{8, 900}}), u16("$I30"));
+         return Record().add(data).add(named).add(index).finish();
+       },
+       "base 0; stream 128 '' unnamed-data runs size 20000 4@100 2@50; "
+       "stream 128 '$Bad' runs size 0 1@7; stream 160 '$I30' runs size 0 8@900"},
+      {"a name that does not lie in its attribute is empty, the stream still named",
+       [] {
+         Buf named = nonResident(0x80, encodeRuns({{1, 7}}), u16("$Bad"));
+         put16(named, 10, 4000);
+         return Record().add(named).finish();
+       },
+       "base 0; stream 128 '' runs size 0"},
+      {"an extension record: the base record's 48 bits",
+       [&] {
+         Record r;
+         put64(r.b, 32, parent);
+         return r.add(resident(0x10, standardInformation(1, 2, 3, 4))).finish();
+       },
+       "base 4660; times 2 3 4"},
+      {"no signature: nothing",
+       [] {
+         Buf b = Record().add(resident(0x10, standardInformation(1, 2, 3, 4))).finish();
+         b[0] = 'B';
+         return b;
+       },
+       "not a file record"},
+  };
+  fs::ntfs::RecordSummary s;  // one summary for every case: each starts afresh
+  for (const Case& c : cases) {
+    Buf b = c.record();
+    fs::ntfs::SummarizeRecord(fs::ntfs::PrepareRecord(b.data(), b.size(), 2), s);
+    EXPECT_EQ(Describe(s), c.summary) << c.what;
+  }
+}
+
+// The fix-ups are applied before the summary: a name across the end of the first sector reads
+// whole, with its true bytes.
+TEST(NtfsRecordSummary, ANameAcrossTheSectorEndReadsItsTrueBytes) {
+  Record r;
+  r.add(resident(0x80, Buf(310, 0)));
+  const size_t at = r.next;
+  r.add(resident(0x30, fileNameValue(5, 0x20, 1, "a name across the sector end")));
+  ASSERT_LT(at + 24 + 66, 510u);
+  ASSERT_GT(at + 24 + 66 + 2 * 28, 512u);
+  Buf b = r.finish();
+  fs::ntfs::RecordSummary s;
+  fs::ntfs::SummarizeRecord(fs::ntfs::PrepareRecord(b.data(), b.size(), 2), s);
+  ASSERT_EQ(s.Names.size(), 1u);
+  EXPECT_EQ(s.Names[0].Name, "a name across the sector end");
+}
+
 }  // namespace
 }  // namespace vexa

@@ -203,6 +203,23 @@ TEST(NtfsVolume, FolderWithIndexRootAloneReadsNoBuffers) {
   EXPECT_EQ(l.pair("TWO.TXT")->PairFlags, 3);
 }
 
+// A folder is read with its own partition's record size, whatever record size the work on
+// another partition (a capacity count, a backup) left in the program's state since the root
+// load: read with another, the folder's record would be looked for at the wrong place.
+TEST(NtfsVolume, AFolderIsReadWithItsOwnRecordSize) {
+  Volume v;
+  v.putContiguousMft();
+  v.putRecord(5, folderRecord({folder(30, "sub")}));
+  v.putRecord(30, folderRecord({file(31, "one.txt"), file(32, "two.txt")}));
+  for (int32_t leftBehind : {Volume::kSpr, 8}) {
+    Loaded l(v);
+    l.p.disk.SectorsPerRecord = leftBehind;
+    l.openFolder(30, 30);
+    EXPECT_EQ(l.names(), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"})) << leftBehind;
+    EXPECT_EQ(l.p.disk.SectorsPerRecord, Volume::kSpr);
+  }
+}
+
 TEST(NtfsVolume, FragmentedMftIsMappedAndRootIsReadFromTheMftStart) {
   Volume v;
   // Records 0..3 at the MFT start, records 4.. far away.
@@ -219,8 +236,9 @@ TEST(NtfsVolume, FragmentedMftIsMappedAndRootIsReadFromTheMftStart) {
   EXPECT_EQ(map[1].FirstRecord, 4);
   EXPECT_EQ(map[1].FirstSector, 3000);
   EXPECT_EQ(map[1].Sectors, 120);
-  EXPECT_EQ(fs::RecordToSector(l.p, Side::System, 30), 3000 + 26 * 2);
-  EXPECT_EQ(fs::RecordToSector(l.p, Side::Backup, 30), 3000 + 26 * 2);
+  const fs::NtfsVolume vol = fs::NtfsVolumeOf(l.p.partition(0));
+  EXPECT_EQ(fs::RecordToSector(l.p, Side::System, vol, 30), 3000 + 26 * 2);
+  EXPECT_EQ(fs::RecordToSector(l.p, Side::Backup, vol, 30), 3000 + 26 * 2);
   ASSERT_EQ(l.p.fs.ntfs.MftBitmapRuns.size(), 1u);
   EXPECT_EQ(l.p.fs.ntfs.MftBitmapRuns[0].FirstSector, 6000);
   EXPECT_EQ(l.p.fs.ntfs.MftBitmapSectors, 2);
@@ -607,10 +625,10 @@ TEST(NtfsIndexBuffers, AssemblyFromRuns) {
     l.p.fs.dir.PairCount = 0;
     l.p.fs.dir.EntryCount = 0;
     ASSERT_NE(disk::OpenPhysicalDrive(l.p, 0), -1);
-    fs::UseNtfsPartition(l.p, l.p.partition(0));
+    const fs::NtfsVolume vol = fs::UseNtfsPartition(l.p, l.p.partition(0));
     l.p.fs.ntfs.IndexRuns[0] = c.runs;
     fs::BeginFolderSide(l.p, Side::System);
-    fs::ReadIndexBuffers(l.p, Side::System);
+    fs::ReadIndexBuffers(l.p, Side::System, vol);
     disk::CloseDrive(l.p);
     EXPECT_EQ(l.p.fs.dir.PairCount, c.expectedPairs) << c.what;
     if (std::string(c.what).find("shortened") != std::string::npos) {
@@ -633,11 +651,11 @@ TEST(NtfsIndexBuffers, LastPartialBufferIsParsedWithItsOwnSectorCount) {
   v.putAt(2000, b);
   Loaded l(v, 0);
   ASSERT_NE(disk::OpenPhysicalDrive(l.p, 0), -1);
-  fs::UseNtfsPartition(l.p, l.p.partition(0));
+  const fs::NtfsVolume vol = fs::UseNtfsPartition(l.p, l.p.partition(0));
   l.p.fs.dir.PairCount = l.p.fs.dir.EntryCount = 0;
   l.p.fs.ntfs.IndexRuns[0] = {{.FirstSector = 2000, .Sectors = 3}};
   fs::BeginFolderSide(l.p, Side::System);
-  fs::ReadIndexBuffers(l.p, Side::System);
+  fs::ReadIndexBuffers(l.p, Side::System, vol);
   disk::CloseDrive(l.p);
   // Entries of 144 bytes from offset 64: ten lie wholly in the first three sectors, and the
   // ends of sectors 1 and 3 fall inside names.
@@ -718,15 +736,16 @@ TEST(NtfsBackupSide, TheNextSystemPairIsJoinedOnlyWhenItIsTheFirstOfItsName) {
 
 TEST(NtfsMap, EmptyMapReadsTheMftAsContiguous) {
   Program p;
-  p.disk.SectorsPerRecord = 2;
+  fs::NtfsVolume v;
+  v.RecordSectors = 2;
   p.fs.ntfs.MftStartSector = 1000;
-  EXPECT_EQ(fs::RecordToSector(p, Side::System, 0), 1000);
-  EXPECT_EQ(fs::RecordToSector(p, Side::Backup, 7), 1014);
+  EXPECT_EQ(fs::RecordToSector(p, Side::System, v, 0), 1000);
+  EXPECT_EQ(fs::RecordToSector(p, Side::Backup, v, 7), 1014);
   p.fs.ntfs.MftMap[0] = {{8, 1000, 0}, {8, 500, 4}};
-  EXPECT_EQ(fs::RecordToSector(p, Side::System, 3), 1006);
-  EXPECT_EQ(fs::RecordToSector(p, Side::System, 4), 500);
+  EXPECT_EQ(fs::RecordToSector(p, Side::System, v, 3), 1006);
+  EXPECT_EQ(fs::RecordToSector(p, Side::System, v, 4), 500);
   // The extent's length is not consulted: record 9 lies past the last extent's end.
-  EXPECT_EQ(fs::RecordToSector(p, Side::System, 9), 510);
+  EXPECT_EQ(fs::RecordToSector(p, Side::System, v, 9), 510);
 }
 
 TEST(NtfsMap, UnreadableRecordZeroLeavesTheMapEmptyAndTheRootEmpty) {

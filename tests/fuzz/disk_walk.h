@@ -100,7 +100,7 @@ inline void WalkOperations(Program& p) {
   // its type.
   if (count > 0) {
     p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
-    ops::FilesBackup(p);
+    ops::FilesBackup(p, ops::Form::Manual);
   }
 }
 

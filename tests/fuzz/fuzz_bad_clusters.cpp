@@ -1,4 +1,5 @@
-// The bad-cluster file's record parser, and its runs applied to bitmaps, over any bytes.
+// The bad-cluster file's runs, as its record parser gives them from any bytes, applied to
+// bitmaps (the record decoding itself is fuzz_ntfs_record's too).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> buf(data, data + size);
   // A list in clusters is read from the input itself.
   auto lists = vexa::fuzz::ListsFromInput(data, size, size ? 1 + data[0] % 8 : 1);
-  vexa::ops::BadClusterParse out;
-  vexa::ops::ParseBadClusterRecord(buf.data(), buf.size(), size > 1 ? 1 + data[1] % 8 : 2, out,
-                                   &lists);
+  vexa::fs::ntfs::BadClusterParse out;
+  vexa::fs::ntfs::ParseBadClusterRecord(buf.data(), buf.size(), size > 1 ? 1 + data[1] % 8 : 2,
+                                        out, &lists);
   // The runs on bitmaps of a size from the input, as the copy applies them.
   vexa::Program p;
   p.ops.BadClusterRuns = out.runs;

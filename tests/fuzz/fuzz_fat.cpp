@@ -109,9 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A files-backup walk appends a folder to the list and merges across all of it.
     p.fs.dir.SystemFolderStart = s;
     p.fs.dir.BackupFolderStart = b;
-    p.fs.OperationModeFlag = true;
-    vexa::fs::LoadFatFolder(p);
-    p.fs.OperationModeFlag = false;
+    vexa::fs::LoadFatFolder(p, vexa::fs::Tally::FilesWalk);
   }
   return 0;
 }

@@ -10,13 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vexa::Program* p = new vexa::Program();
   vexa::DirModel& d = p->fs.dir;
   d.PairCount = d.EntryCount = d.SystemPairEnd = d.FolderFirstPair = 0;
-  p->disk.SectorsPerRecord = 2;
+  vexa::fs::NtfsVolume v;
+  v.RecordSectors = 2;
   const int32_t sectors = size ? int32_t(data[0] % 10) : 0;
   for (vexa::Side side : {vexa::Side::System, vexa::Side::Backup}) {
     if (side == vexa::Side::Backup) d.SystemPairEnd = d.PairCount;
     vexa::fs::BeginFolderSide(*p, side);
     p->disk.side[size_t(vexa::idx(side))].Buffer.assign(data, data + size);
-    vexa::fs::ParseIndexRoot(*p, side, 5);
+    vexa::fs::ParseIndexRoot(*p, side, v, 5);
     p->disk.side[size_t(vexa::idx(side))].Buffer.assign(data, data + size);
     vexa::fs::ParseIndexBuffer(*p, side, sectors);
   }

@@ -1,10 +1,13 @@
-// The record walk with its attribute lists and run lists, over any bytes.
+// The file-record decoding of every user over any bytes: the attribute walk with its attribute
+// lists and run lists, the record summary the files backup compares, the bad-cluster stream
+// and the volume bitmap's data runs.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/input_lists.h"
+#include "fs/bitmap.h"
 #include "fs/ntfs_record.h"
+#include "fuzz/input_lists.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace nt = vexa::fs::ntfs;
@@ -14,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   volatile int64_t sink = 0;
   std::vector<int32_t> pending;
   // A list in clusters is read from the input itself.
-  auto lists = vexa::fuzz::ListsFromInput(data, size, size ? 1 + data[size - 1] % 8 : 1);
+  const int32_t spc = size ? 1 + data[size - 1] % 8 : 1;
+  auto lists = vexa::fuzz::ListsFromInput(data, size, spc);
   nt::WalkAttributes(rec, [&](const nt::Attribute& a) {
     nt::AttributeListRecords(rec, a, uint16_t(a.type), 0, pending, &lists);
     sink = sink + int64_t(pending.size());
@@ -23,5 +27,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         [&](const vexa::SectorRun& r) { sink = sink + r.FirstSector + r.Sectors; });
   });
   for (const auto& r : nt::DecodeRuns(data, size, 3)) sink = sink + r.Sectors;
+
+  // The summary: every stream's runs lie in the summary's run list.
+  nt::RecordSummary summary;
+  nt::SummarizeRecord(rec, summary);
+  for (const nt::RecordName& n : summary.Names) sink = sink + int64_t(n.Name.size());
+  for (const nt::RecordStream& st : summary.Streams) {
+    if (st.FirstRun < 0 || st.RunCount < 0 ||
+        size_t(st.FirstRun) + size_t(st.RunCount) > summary.Runs.size())
+      __builtin_trap();
+    sink = sink + int64_t(st.Size);
+  }
+
+  // The bad-cluster stream and the bitmap's runs, each over its own copy (the fix-ups are
+  // applied in place), with records of one to eight sectors.
+  const int32_t spr = size > 1 ? 1 + data[1] % 8 : 2;
+  std::vector<uint8_t> bad(data, data + size);
+  auto badLists = vexa::fuzz::ListsFromInput(data, size, spc);
+  nt::BadClusterParse badOut;
+  nt::ParseBadClusterRecord(bad.data(), bad.size(), spr, badOut, &badLists);
+  sink = sink + int64_t(badOut.runs.size());
+  std::vector<uint8_t> bitmap(data, data + size);
+  auto bitmapLists = vexa::fuzz::ListsFromInput(data, size, spc);
+  vexa::fs::BitmapParse bitmapOut;
+  vexa::fs::ParseBitmapRecordBuffer(bitmap.data(), bitmap.size(), spr, spc, bitmapOut,
+                                    &bitmapLists);
+  sink = sink + bitmapOut.sectors;
   return 0;
 }

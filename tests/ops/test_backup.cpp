@@ -250,7 +250,7 @@ TEST(CopyNtfsPartition, BadClustersAreNeitherCountedNorStepped) {
   Recorded r;
   n.use(r.p);
   r.p.fs.OperationModeFlag = false;
-  ops::CopyNtfsPartition(r.p);
+  ops::CopyNtfsPartition(r.p, ops::CopyDirection::Backup);
   ASSERT_EQ(r.p.ops.BadClusterRunCount, 1);
   EXPECT_EQ(r.p.ops.BadClusterRuns[0].FirstCluster, 5000);
   EXPECT_EQ(r.p.ops.BadClusterRuns[0].Clusters, 2);
@@ -271,7 +271,7 @@ TEST(CopyNtfsPartition, BadClustersAreNeitherCountedNorStepped) {
   clean.putBadClusters(RunList({GapRun(10000)}));
   Recorded c;
   clean.use(c.p);
-  ops::CopyNtfsPartition(c.p);
+  ops::CopyNtfsPartition(c.p, ops::CopyDirection::Backup);
   EXPECT_EQ(c.p.ops.BadClusterRunCount, 0);
   EXPECT_EQ(c.p.progress.UnitsDone, 10000);
   EXPECT_EQ(c.p.progress.StepCalls, 1250);
@@ -289,7 +289,7 @@ TEST(CopyNtfsPartition, OnlyClustersBelowTheCountAreStepped) {
   Recorded r;
   n.use(r.p);
   r.p.fs.OperationModeFlag = true;
-  ops::CopyNtfsPartition(r.p);
+  ops::CopyNtfsPartition(r.p, ops::CopyDirection::Restore);
   EXPECT_EQ(r.p.progress.UsedClusterCount, 9);
   EXPECT_EQ(r.p.progress.StepCalls, 2);
   EXPECT_EQ(r.p.progress.UnitsDone, 9);
@@ -344,7 +344,7 @@ TEST(CopyNtfsPartition, ExtensionRecordsThroughThePartitionsOwnMap) {
       fs::LoadSelectedPartition(r.p);
     }
     r.p.fs.dir.CurrentPartition = 0;
-    ops::CopyNtfsPartition(r.p);
+    ops::CopyNtfsPartition(r.p, ops::CopyDirection::Backup);
     EXPECT_EQ(r.p.ops.BadClusterRunCount, 1) << dShownFirst;
     EXPECT_EQ(r.p.progress.UsedClusterCount, 512 - 4) << dShownFirst;
   }

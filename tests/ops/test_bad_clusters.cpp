@@ -81,8 +81,8 @@ TEST(ParseBadClusterRecord, RunsOfBadClustersBetweenGaps) {
   };
   for (const Case& c : cases) {
     Buf b = c.record;
-    ops::BadClusterParse out;
-    ops::ParseBadClusterRecord(b.data(), b.size(), 2, out);
+    fs::ntfs::BadClusterParse out;
+    fs::ntfs::ParseBadClusterRecord(b.data(), b.size(), 2, out);
     Runs got;
     for (const BadClusterRun& r : out.runs) got.push_back({r.FirstCluster, r.Clusters});
     EXPECT_EQ(got, c.runs) << c.what;
@@ -99,8 +99,8 @@ TEST(ParseBadClusterRecord, TheFixupsAreAppliedFirst) {
   r.add(BadData(List({Gap(200), Bad(9, 200), Gap(1)})));
   Buf b = r.finish();
   ASSERT_EQ(b[510], 0x07);  // the sequence number stands in the sector's last bytes
-  ops::BadClusterParse out;
-  ops::ParseBadClusterRecord(b.data(), b.size(), 2, out);
+  fs::ntfs::BadClusterParse out;
+  fs::ntfs::ParseBadClusterRecord(b.data(), b.size(), 2, out);
   ASSERT_EQ(out.runs.size(), 1u);
   EXPECT_EQ(out.runs[0].FirstCluster, 200);
   EXPECT_EQ(out.runs[0].Clusters, 9);

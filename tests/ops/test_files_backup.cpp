@@ -179,7 +179,7 @@ TEST_F(FatPair, AnIdleDiskReportsNoChangesWithTheCountsMdirLists) {
     SearchRun run;
     run.host.searchMs = ms;
     StartOnPair(run.r.p, *today_, "");
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
     ASSERT_EQ(run.host.messages.size(), 1u);
     EXPECT_EQ(run.host.modes[0], 0);
     EXPECT_EQ(run.host.messages[0],
@@ -197,7 +197,7 @@ TEST_F(FatPair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
   SearchRun run;
   StartOnPair(run.r.p, *today_, *older_);
   const double started = run.r.p.Now();
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   const FilesBackupState& f = run.r.p.ops.files;
   const MdirCounts m = CountWithMdir(*today_);
   EXPECT_EQ(run.r.p.fs.walk.FolderCount, m.folders);
@@ -243,7 +243,7 @@ TEST_F(FatPair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
 TEST_F(FatPair, OneSidedPairsAreMergedWithinTheirFolder) {
   SearchRun run;
   StartOnPair(run.r.p, *today_, *older_);
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   const DirModel& d = run.r.p.fs.dir;
   int newFiles = 0;
   std::set<int32_t> parents;
@@ -275,9 +275,9 @@ TEST_F(FatPair, TheScheduledFormEndsWithoutAReportAndWithTheViewReloaded) {
     SearchRun run;
     run.host.maximized = maximized;
     StartOnPair(run.r.p, *today_, *older_);
-    run.r.p.ScheduleWatch = 2;
+    run.r.p.ScheduleWatch = kWatchRunning;
     const double started = run.r.p.Now();
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Scheduled);
     EXPECT_TRUE(run.host.messages.empty());
     EXPECT_EQ(run.r.p.Backups[0].LastBackup, started);
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, 5);
@@ -301,7 +301,7 @@ TEST_F(FatPair, TheManualFormReloadsTheFolderShownWhenMaximized) {
   StartOnPair(docs, *today_, *older_);
   fs::LoadSelectedPartition(docs);
   test::OpenSystemFolder(docs, test::FindPair(docs, "DOCS"));
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   EXPECT_EQ(run.r.p.fs.dir.PairCount, docs.fs.dir.PairCount);
   EXPECT_EQ(run.r.p.fs.dir.PathText, docs.fs.dir.PathText);
   const auto& steps = run.host.steps;
@@ -343,7 +343,7 @@ TEST(FatDamage, AFolderThatNamesAFolderAboveItIsNotWalkedAgain) {
     ASSERT_TRUE(Poke(disk, loop.at + 26, {uint8_t(target.cluster), uint8_t(target.cluster >> 8)}));
     SearchRun run;
     StartOnPair(run.r.p, disk, "");
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
     // TOP, MID and LOOP are listed; what LOOP names was walked already.
     EXPECT_EQ(run.r.p.fs.walk.FolderCount, 3) << c.what;
     EXPECT_EQ(run.r.p.fs.walk.FileCount, 2) << c.what;
@@ -372,7 +372,7 @@ TEST(FatDamage, TheChainComparisonEndsOnALoopAndOutsideTheFat) {
                        {uint8_t(value), uint8_t(value >> 8)}));
     SearchRun run;
     StartOnPair(run.r.p, disk, "");
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
     EXPECT_EQ(run.r.p.fs.walk.FileCount, 1) << c.what;
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0) << c.what;
   }
@@ -493,7 +493,7 @@ TEST_F(Fat32Pair, AnIdleDiskReportsNoChangesWithTheCountsMdirLists) {
     SearchRun run;
     run.host.searchMs = 260;
     StartOnPair(run.r.p, *disk, "");
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
     ASSERT_EQ(run.host.messages.size(), 1u);
     EXPECT_EQ(run.host.messages[0],
               "VexaCopy checked " + std::to_string(m.folders) + " directories and " +
@@ -507,7 +507,7 @@ TEST_F(Fat32Pair, AnIdleDiskReportsNoChangesWithTheCountsMdirLists) {
 TEST_F(Fat32Pair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
   SearchRun run;
   StartOnPair(run.r.p, *today_, *older_);
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   const FilesBackupState& f = run.r.p.ops.files;
   const MdirCounts m = CountWithMdir(*today_);
   EXPECT_EQ(run.r.p.fs.walk.FolderCount, m.folders);
@@ -625,7 +625,7 @@ TEST(Fat32FilesDamage, TheChainComparisonEndsAndIgnoresTheTopBits) {
                            {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)}));
     SearchRun run;
     StartOnPair(run.r.p, sys, bak);
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
     EXPECT_EQ(run.r.p.fs.walk.FileCount, 1) << c.what;
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, c.changes) << c.what;
     EXPECT_EQ(run.r.p.ops.files.BytesChanged, c.changes ? 4000 : 0) << c.what;
@@ -665,7 +665,7 @@ TEST(Fat32FilesDamage, AFolderThatNamesAFolderAboveItOrNoClusterIsNotWalked) {
     ASSERT_TRUE(Poke(copy, loop.at + 20, {uint8_t(c.target >> 16), uint8_t(c.target >> 24)}));
     SearchRun run;
     StartOnPair(run.r.p, copy, "");
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
     // TOP, MID and LOOP are listed; what LOOP names was walked already, or is no cluster.
     EXPECT_EQ(run.r.p.fs.walk.FolderCount, 3) << c.what;
     EXPECT_EQ(run.r.p.fs.walk.FileCount, 2) << c.what;
@@ -697,7 +697,7 @@ TEST(FilesBackupTypes, Fat12ChecksNothingAndFat32IsWalked) {
     StartOnPair(run.r.p, img, "");
     ASSERT_GE(run.r.p.disk.PartitionCount, 1) << c.what;
     ASSERT_FALSE(IsFat16(run.r.p.partition(0).FsType)) << c.what;
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
     ASSERT_EQ(run.host.messages.size(), 1u) << c.what;
     EXPECT_EQ(run.host.messages[0].rfind(std::string("VexaCopy checked ") + c.counts +
                                              ". There were no changes since your last backup. ",
@@ -781,7 +781,7 @@ TEST_F(NtfsPair, TheDiskAtRestHasNoChanges) {
     run.host.searchMs = 260;
     StartOnPair(run.r.p, img->disk, "");
     ASSERT_EQ(run.r.p.partition(0).FsType, kFsNtfs);
-    ops::FilesBackup(run.r.p);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
     // $Secure's two named streams, the MFT's data and bitmap: every attribute with runs is
     // compared with its own on the other side.
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
@@ -796,7 +796,7 @@ TEST_F(NtfsPair, TheDiskAtRestHasNoChanges) {
 TEST_F(NtfsPair, TheOlderImageShowsTheChangedRecordsAndTheirBytes) {
   SearchRun run;
   StartOnPair(run.r.p, today_->disk, older_->disk);
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   const FilesBackupState& f = run.r.p.ops.files;
   std::map<std::string, uint16_t> flags;
   std::map<std::string, double> sizes;
@@ -825,7 +825,7 @@ TEST_F(NtfsPair, TheOlderImageShowsTheChangedRecordsAndTheirBytes) {
 TEST_F(NtfsPair, TheCountsAreTheRecordsWithADosName) {
   SearchRun run;
   StartOnPair(run.r.p, today_->disk, "");
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   const auto [folders, files] = CountWithNtfsinfo(*today_);
   EXPECT_EQ(run.r.p.fs.walk.FolderCount, folders);
   EXPECT_EQ(run.r.p.fs.walk.FileCount, files);
@@ -904,7 +904,7 @@ TEST(NtfsBuilt, EveryRecordOfTheMftIsExaminedAndNoneBeyondItsBitmap) {
   auto opener = FailingDrive(m.parts.disk.save(), std::set<uint64_t>{});
   test::FactoryOpener* reads = opener.get();
   run.r.p.useOpener(std::move(opener));
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   std::set<std::string> names;
   for (int32_t k = 0; k < run.r.p.fs.walk.NtfsEntryCount; ++k)
     names.insert(run.r.p.ops.files.NtfsEntries[size_t(k)].ShortName);
@@ -929,7 +929,7 @@ TEST(NtfsBuilt, NoRecordPastTheBitmapReadIsRead) {
   auto opener = FailingDrive(m.parts.disk.save(), std::set<uint64_t>{});
   test::FactoryOpener* reads = opener.get();
   run.r.p.useOpener(std::move(opener));
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   int64_t last = -1;
   for (const auto& [pos, n] : reads->log.places)
     if (n == 1024) last = std::max(last, BuiltMft::RecordAt(pos));
@@ -951,7 +951,7 @@ TEST(NtfsBuilt, EachAttributeWithRunsIsComparedWithItsOwn) {
   m.parts.putRecord(18, FileRecord("MOVED.TXT", 2, 100, {DataRuns({{5, 9000}}, 2222)}));
   SearchRun run;
   m.parts.use(run.r.p);
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
 
   // The older image: the same disk but for the runs of record 18.
@@ -964,7 +964,7 @@ TEST(NtfsBuilt, EachAttributeWithRunsIsComparedWithItsOwn) {
   pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
       std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
       std::vector<std::string>{older.save()}));
-  ops::FilesBackup(pair.r.p);
+  ops::FilesBackup(pair.r.p, ops::Form::Manual);
   ASSERT_EQ(pair.r.p.ops.files.ChangeList.size(), 1u);
   EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].Name, "MOVED.TXT");
   EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].ChangeFlags, 2);
@@ -981,7 +981,7 @@ TEST(NtfsBuilt, ANewEntryTakesNothingFromTheRecordBeforeIt) {
   m.parts.putRecord(17, FileRecord("PLAIN.TXT", 2, 100));
   SearchRun run;
   m.parts.use(run.r.p);
-  ops::FilesBackup(run.r.p);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
   const auto& e = run.r.p.ops.files.NtfsEntries;
   ASSERT_EQ(run.r.p.fs.walk.NtfsEntryCount, 2);
   EXPECT_EQ(e[0].ShortName, "$MFTMirr");

@@ -108,9 +108,9 @@ TEST(FinishCopyMap, AWholeNumberOfBlocksLeavesNoPartialCell) {
   r.p.progress.BlockUnitsLeft = 30;
   ops::StartUnits(r.p);
   r.p.progress.StepUnits = 1;
-  for (int i = 0; i < 90; ++i) ops::StepCopy(r.p);
+  for (int i = 0; i < 90; ++i) ops::StepCopy(r.p, ops::CopyDirection::Backup);
   ASSERT_EQ(r.view.cells.size(), 3u);
-  ops::FinishCopyMap(r.p);
+  ops::FinishCopyMap(r.p, ops::CopyDirection::Backup);
   EXPECT_EQ(r.view.cells.size(), 3u);
   EXPECT_EQ(r.p.progress.StepCalls, 90);
 }
@@ -119,19 +119,19 @@ TEST(StepCopy, AStepOfEightWithThreeLeftCompletesTheCellAndCarriesFive) {
   for (bool restoring : {false, true}) {
     Recorded r;
     ProgressState& s = r.p.progress;
-    r.p.fs.OperationModeFlag = restoring;
+    const auto direction = restoring ? ops::CopyDirection::Restore : ops::CopyDirection::Backup;
     s.UnitCount = 64;
     s.UnitsTotal = 64;
     s.BlockSize = 8;
     s.BlockUnitsLeft = 3;
     s.StepUnits = 8;
-    ops::StepCopy(r.p);
+    ops::StepCopy(r.p, direction);
     EXPECT_EQ(s.BlockUnitsLeft, 3);
     EXPECT_EQ(s.UnitsDone, 8);
     ASSERT_EQ(r.view.cells.size(), 1u);
     EXPECT_EQ(r.view.cells[0].cell, restoring ? MapCell::Restore : MapCell::Backup);
     s.StepUnits = 1;
-    ops::StepCopy(r.p);
+    ops::StepCopy(r.p, direction);
     EXPECT_EQ(s.BlockUnitsLeft, 2);
     EXPECT_EQ(r.view.cells.size(), 1u);
   }
@@ -185,7 +185,7 @@ TEST(UpdateProgressBar, NearestPixelHalfToEvenAndThePercentOnlyWithTheBar) {
   struct Step {
     int32_t done;
     int bar;              // BarPosition after the call
-    const char* percent;  // Status6 after the call ("" when never written)
+    const char* percent;  // the percent line after the call ("" when never written)
     int slices;           // bar slices painted so far
   };
   struct Case {

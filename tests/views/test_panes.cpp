@@ -468,8 +468,9 @@ TEST_F(PanesTest, SelectionListRowFormsAndLogo) {
     uint8_t watch;
     bool logo, bar;
   } cases[] = {
-      {0, 4, 1, true, true},  {0, 0, 1, false, true},  {0, 0, 2, true, true},
-      {1, 4, 1, true, false}, {1, 0, 2, false, false}, {2, 0, 1, false, false},
+      {0, 4, kWatchIdle, true, true},     {0, 0, kWatchIdle, false, true},
+      {0, 0, kWatchRunning, true, true},  {1, 4, kWatchIdle, true, false},
+      {1, 0, kWatchRunning, false, false}, {2, 0, kWatchIdle, false, false},
   };
   const QColor black(0, 0, 0), yellow(255, 255, 0), white(255, 255, 255);
   f.Selectscroll->setMax(2);
