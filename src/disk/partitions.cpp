@@ -53,6 +53,37 @@ bool NameAt(const platform::Bytes& boot, size_t at, const char* name) {
   return true;
 }
 
+// The four entries of a master boot record.
+constexpr size_t kMbrEntries = 4;
+
+uint8_t EntryType(const platform::Bytes& table, size_t entry) {
+  return table.u8(EntryField(entry, mbr_entry::kType));
+}
+
+// Whether an entry of the master boot record holds a primary partition: a used entry of some
+// sectors that is no extended partition. (An entry of a type and no sectors holds nothing.)
+bool IsPrimaryEntry(const platform::Bytes& mbr, size_t entry) {
+  const uint8_t type = EntryType(mbr, entry);
+  return type != 0 && !IsExtendedType(type) &&
+         mbr.u32(EntryField(entry, mbr_entry::kSectorCount)) != 0;
+}
+
+// The entry lettered first: the first primary partition in table order. A table without
+// one gives its first entry, whatever it holds, as it always has.
+size_t FirstPrimaryEntry(const platform::Bytes& mbr) {
+  for (size_t k = 0; k < kMbrEntries; ++k)
+    if (IsPrimaryEntry(mbr, k)) return k;
+  return 0;
+}
+
+// The entry of the extended partition: the first entry of an extended type (a second one
+// is damage, and is passed over); kMbrEntries when there is none.
+size_t ExtendedEntry(const platform::Bytes& mbr) {
+  for (size_t k = 0; k < kMbrEntries; ++k)
+    if (IsExtendedType(EntryType(mbr, k))) return k;
+  return kMbrEntries;
+}
+
 // The FATs in front of the root directory. A FAT16 volume without a FAT is no volume's
 // either: a count of 0 is taken as the legacy layout's two.
 uint32_t LayoutFatCount(const Partition& e) { return e.FatCount == 0 ? 2 : e.FatCount; }
@@ -78,13 +109,13 @@ int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt) {
   return int32_t(c);
 }
 
-Partition TableEntry(const platform::Bytes& sector) {
+Partition TableEntry(const platform::Bytes& sector, size_t entry) {
   Partition e;
-  e.FsType = sector.u8(EntryField(0, mbr_entry::kType));
-  e.Heads = uint16_t(sector.u8(EntryField(0, mbr_entry::kEndHead)) + 1);
+  e.FsType = sector.u8(EntryField(entry, mbr_entry::kType));
+  e.Heads = uint16_t(sector.u8(EntryField(entry, mbr_entry::kEndHead)) + 1);
   e.SectorsPerTrack =
-      uint16_t(sector.u8(EntryField(0, mbr_entry::kEndSector)) & mbr_entry::kSectorMask);
-  e.SectorCount = sector.u32(EntryField(0, mbr_entry::kSectorCount));
+      uint16_t(sector.u8(EntryField(entry, mbr_entry::kEndSector)) & mbr_entry::kSectorMask);
+  e.SectorCount = sector.u32(EntryField(entry, mbr_entry::kSectorCount));
   e.Cylinders = PartitionCylinders(e.SectorCount, e.Heads, e.SectorsPerTrack);
   return e;
 }
@@ -201,10 +232,11 @@ void ReadPartitionTables(Program& p) {
   d.RawPartitions.clear();
   SizeBuffer(d.SystemBuffer(), kSectorBytes);
 
-  // Primary partitions: the first entry of each system disk's master boot record, or every
-  // partition of its GUID table.
+  // Primary partitions: the first primary partition of each system disk's master boot record,
+  // or every partition of its GUID table.
   std::vector<bool> more;  // whether each primary entry's table links to an extended chain
-  std::vector<uint32_t> extendedStart;  // the link entry's start field: the extended partition
+  std::vector<uint32_t> extendedStart;  // the extended entry's start field
+  std::vector<Partition> otherPrimaries;  // the primary partitions behind each disk's first
   for (int n = 0; n < d.DriveCount && size_t(n) < d.PhysicalDrives.size(); ++n) {
     const PhysicalDrive& drive = d.PhysicalDrives[size_t(n)];
     if (drive.DriveKind != 0) continue;
@@ -238,13 +270,22 @@ void ReadPartitionTables(Program& p) {
     // (A protective record whose GUID table fails its checks is read as a table of its own:
     // one partition of type 0xEE, which nothing reads.)
     mbr = ReadOneSector(p, 0);
-    Partition e = TableEntry(mbr);
-    e.DriveNumber = uint16_t(n + 1);
-    e.TableSector = 0;
-    e.TableStart = StartField(mbr, 0);
-    d.RawPartitions.push_back(e);
-    more.push_back(LinksOn(mbr));
-    extendedStart.push_back(StartField(mbr, mbr::kLinkEntry));
+    auto entryOf = [&](size_t k) {
+      Partition e = TableEntry(mbr, k);
+      e.DriveNumber = uint16_t(n + 1);
+      e.TableSector = 0;
+      e.TableStart = StartField(mbr, k);
+      return e;
+    };
+    // Lettered as Windows NT letters a disk: its first primary partition now, its logical
+    // drives behind every disk's first, its other primary partitions last.
+    const size_t first = FirstPrimaryEntry(mbr);
+    d.RawPartitions.push_back(entryOf(first));
+    const size_t extended = ExtendedEntry(mbr);
+    more.push_back(extended < kMbrEntries);
+    extendedStart.push_back(extended < kMbrEntries ? StartField(mbr, extended) : 0);
+    for (size_t k = 0; k < kMbrEntries; ++k)
+      if (k != first && IsPrimaryEntry(mbr, k)) otherPrimaries.push_back(entryOf(k));
     CloseDrive(p);
   }
   const size_t primaries = d.RawPartitions.size();
@@ -281,6 +322,7 @@ void ReadPartitionTables(Program& p) {
     }
     CloseDrive(p);
   }
+  d.RawPartitions.insert(d.RawPartitions.end(), otherPrimaries.begin(), otherPrimaries.end());
   d.PartitionCount = int16_t(d.RawPartitions.size());
   if (d.PartitionCount == 0) return;
 

@@ -37,7 +37,8 @@ using SlotsCarried = std::array<std::vector<uint8_t>, 2>;
 // Turns the slots now in both side buffers into pairs and entries (slot by slot).
 void ParseFatSlots(Program& p);
 void ParseFatSlots(Program& p, const SlotsCarried& before);
-// Builds the pair's 12-character Name from the 8.3 bytes of `slot` on `side`; clears its flags.
+// Builds the pair's 12-character Name from the 8.3 bytes of `slot` on `side` (each byte the
+// character of its code, in UTF-8); clears its flags.
 void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair);
 // Creates the entry of `slot` on `side` for pair `pairIndex`, with its long name (whose slots
 // may begin in `before`, the slots carried in front of the buffer).

@@ -14,6 +14,7 @@
 #include "fs/ntfs_record.h"
 #include "model/program.h"
 #include "ops/operation.h"
+#include "platform/unicode.h"
 
 namespace vexa::ops {
 
@@ -209,9 +210,12 @@ void CompareFatTree(Program& p) {
 
 namespace {
 
-// The name of a file-name value: the low bytes of its 16-bit characters.
+// The name of a file-name value, as UTF-8: a Win32 or POSIX name decoded whole, a DOS name
+// the low bytes of its 16-bit characters (each the character of its code).
 std::string FileNameText(const Bytes& rec, size_t value) {
   const unsigned n = rec.u8(value + nt::file_name::kNameLength);
+  if (!(rec.u8(value + nt::file_name::kNameSpace) & nt::file_name::kShortNameSpace))
+    return platform::Utf16Text(rec, value + nt::file_name::kName, n);
   std::string out;
   out.reserve(n);
   for (unsigned k = 0; k < n; ++k) {
@@ -219,7 +223,7 @@ std::string FileNameText(const Bytes& rec, size_t value) {
     if (!rec.has(at, 2)) break;
     out.push_back(char(rec.u8(at)));
   }
-  return out;
+  return platform::Latin1Text(out);
 }
 
 // A resident attribute's value: its offset in the record, or 0 when it does not lie whole

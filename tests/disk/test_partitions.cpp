@@ -2,6 +2,7 @@
 // by fdisk, mkfs.fat and mkntfs, and byte-level boot sectors for the layout rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -152,12 +153,23 @@ std::vector<MmlsRow> MmlsPartitions(const std::string& image) {
   EXPECT_FALSE(v.empty()) << out;
   return v;
 }
-// What the reader lists, as mmls sees the disk: the master boot record's first entry, then
-// the drive of each extended boot record in chain order.
-std::vector<MmlsRow> ReaderRowsOf(const std::vector<MmlsRow>& rows) {
+// What the reader lists, as mmls sees the disk: the master boot record's first primary
+// partition, then the drive of each extended boot record (its first entry) in chain order,
+// then the master boot record's other primary partitions in table order.
+std::vector<MmlsRow> ReaderRowsOf(std::vector<MmlsRow> rows) {
+  std::erase_if(rows, [](const MmlsRow& r) {
+    return r.type == 0x05 || r.type == 0x0F || r.type == 0x85 || (r.table != 0 && r.slot != 0);
+  });
+  std::stable_sort(rows.begin(), rows.end(), [](const MmlsRow& a, const MmlsRow& b) {
+    return a.table != b.table ? a.table < b.table : a.slot < b.slot;
+  });
   std::vector<MmlsRow> v;
-  for (const auto& r : rows)
-    if (r.slot == 0) v.push_back(r);
+  const bool primary = !rows.empty() && rows[0].table == 0;
+  for (size_t k = primary ? 1 : 0; k < rows.size(); ++k)
+    if (rows[k].table != 0) v.push_back(rows[k]);
+  for (size_t k = primary ? 1 : 0; k < rows.size(); ++k)
+    if (rows[k].table == 0) v.push_back(rows[k]);
+  if (primary) v.insert(v.begin(), rows[0]);
   return v;
 }
 
@@ -172,7 +184,7 @@ std::vector<uint8_t> SectorOf(const std::string& image, uint64_t sector) {
 
 // A second primary partition is no extended partition: nothing behind the first partition
 // is read as a table, even where that sector ends in the signature (the boot sector of a FAT
-// or NTFS volume).
+// or NTFS volume). It is listed behind the first, where its entry puts it.
 TEST(ReadPartitionTables, SecondPrimaryPartitionStartsNoChain) {
   REQUIRE_IMAGES();
   const std::string C = std::to_string(kCyl);
@@ -216,12 +228,17 @@ fat16 p1.img $((2*C-63)) 63 1111AAAA; put p1.img disk.img 63
     EXPECT_EQ(behind[510] == 0x55 && behind[511] == 0xAA, k.signedBehind);
 
     auto p = Tables({image});
-    ASSERT_EQ(p->disk.PartitionCount, 1);
+    ASSERT_EQ(p->disk.PartitionCount, 2);
     const Partition& e = p->disk.RawPartitions[0];
     EXPECT_EQ(e.StartSector, rows[0].start);
     EXPECT_EQ(e.SectorCount, rows[0].length);
     EXPECT_EQ(e.FsType, rows[0].type);
     ExpectFatMatchesFsstat(e, image);
+    const Partition& second = p->disk.RawPartitions[1];
+    EXPECT_EQ(second.TableSector, 0u);
+    EXPECT_EQ(second.StartSector, rows[1].start);
+    EXPECT_EQ(second.FsType, k.secondType);
+    if (k.secondType == 6) ExpectFatMatchesFsstat(second, image);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
 #include "fs/fat_slots.h"
+#include "platform/unicode.h"
 #include "fs/system_disks.h"
 #include "model/program.h"
 #include "test_fat_image.h"
@@ -66,10 +67,10 @@ std::vector<std::string> CompareWithMdir(const Program& p, const std::string& im
     }
     EXPECT_EQ(e.DateText, ExpectedDate(r)) << name;
     EXPECT_EQ(e.TimeText, fs::TimeText(r.hour, r.minute)) << name;
-    EXPECT_EQ(TrimRight(pr.SystemLongName), TrimRight(test::LowBytesOfUtf8(r.longName))) << name;
+    EXPECT_EQ(TrimRight(pr.SystemLongName), r.longName) << name;
     EXPECT_EQ((pr.PairFlags & 4) != 0, !r.longName.empty()) << name;
     if (!r.longName.empty()) {
-      EXPECT_EQ(pr.SystemLongName.size(), 256u) << name;
+      EXPECT_EQ(platform::Utf8Chars(pr.SystemLongName), 256u) << name;  // characters, not bytes
     }
     if (r.folder) folders.push_back(name);
     if (i > 0) {
