@@ -69,11 +69,12 @@ bool IsPrimaryEntry(const platform::Bytes& mbr, size_t entry) {
 }
 
 // The entry lettered first: the first primary partition in table order. A table without
-// one gives its first entry, whatever it holds, as it always has.
+// one gives its first entry, whatever it holds, as it always has, unless that is the extended
+// partition, which is no drive (kMbrEntries: its logical drives come first).
 size_t FirstPrimaryEntry(const platform::Bytes& mbr) {
   for (size_t k = 0; k < kMbrEntries; ++k)
     if (IsPrimaryEntry(mbr, k)) return k;
-  return 0;
+  return IsExtendedType(EntryType(mbr, 0)) ? kMbrEntries : 0;
 }
 
 // The entry of the extended partition: the first entry of an extended type (a second one
@@ -234,8 +235,14 @@ void ReadPartitionTables(Program& p) {
 
   // Primary partitions: the first primary partition of each system disk's master boot record,
   // or every partition of its GUID table.
-  std::vector<bool> more;  // whether each primary entry's table links to an extended chain
-  std::vector<uint32_t> extendedStart;  // the extended entry's start field
+  // The extended partition of each drive that has one, in drive order: where its first boot
+  // record lies, and the sectors per track of the drive's first entry.
+  struct Chain {
+    uint16_t driveNumber;
+    uint64_t start;
+    uint16_t sectorsPerTrack;
+  };
+  std::vector<Chain> chains;
   std::vector<Partition> otherPrimaries;  // the primary partitions behind each disk's first
   for (int n = 0; n < d.DriveCount && size_t(n) < d.PhysicalDrives.size(); ++n) {
     const PhysicalDrive& drive = d.PhysicalDrives[size_t(n)];
@@ -261,8 +268,6 @@ void ReadPartitionTables(Program& p) {
         // The entry's type GUID names a use, not a file system: the boot sector says which.
         e.FsType = FsTypeOfBootSector(ReadOneSector(p, double(g.FirstSector)));
         d.RawPartitions.push_back(e);
-        more.push_back(false);
-        extendedStart.push_back(0);
       }
       CloseDrive(p);
       continue;
@@ -280,28 +285,31 @@ void ReadPartitionTables(Program& p) {
     // Lettered as Windows NT letters a disk: its first primary partition now, its logical
     // drives behind every disk's first, its other primary partitions last.
     const size_t first = FirstPrimaryEntry(mbr);
-    d.RawPartitions.push_back(entryOf(first));
+    if (first < kMbrEntries) d.RawPartitions.push_back(entryOf(first));
     const size_t extended = ExtendedEntry(mbr);
-    more.push_back(extended < kMbrEntries);
-    extendedStart.push_back(extended < kMbrEntries ? StartField(mbr, extended) : 0);
+    if (extended < kMbrEntries) {
+      // Carried in 64 bits: a record beyond 4 GiB keeps its true sector number. An entry
+      // without a start field has its record right behind the first partition, which starts
+      // one track in.
+      const Partition lead = entryOf(first < kMbrEntries ? first : 0);
+      const uint32_t field = StartField(mbr, extended);
+      chains.push_back({uint16_t(n + 1),
+                        field != 0 ? field : uint64_t(lead.SectorCount) + lead.SectorsPerTrack,
+                        lead.SectorsPerTrack});
+    }
     for (size_t k = 0; k < kMbrEntries; ++k)
       if (k != first && IsPrimaryEntry(mbr, k)) otherPrimaries.push_back(entryOf(k));
     CloseDrive(p);
   }
-  const size_t primaries = d.RawPartitions.size();
 
   // Logical drives: a chain of extended boot records. Each record's first entry gives its
   // drive's start from the record, its link entry the next record's from the extended
   // partition's start. A start field of 0 gives no place (a partition cannot start on its own
   // table): the record is then looked for where the cylinder layout puts it, right behind the
   // drive before it, one track before the next drive.
-  for (size_t i = 0; i < primaries; ++i) {
-    if (!more[i]) continue;
-    const Partition primary = d.RawPartitions[i];
-    if (OpenPhysicalDrive(p, primary.DriveNumber - 1) == -1) continue;
-    // Carried in 64 bits: a record beyond 4 GiB keeps its true sector number.
-    const uint64_t packed = uint64_t(primary.SectorCount) + primary.SectorsPerTrack;
-    const uint64_t extended = extendedStart[i] != 0 ? extendedStart[i] : packed;
+  for (const Chain& chain : chains) {
+    if (OpenPhysicalDrive(p, chain.driveNumber - 1) == -1) continue;
+    const uint64_t extended = chain.start;
     uint64_t e = extended;
     for (int k = 0; k < kMaxChain; ++k) {
       // A table sector must fit the 32-bit TableSector; a chain that leads further is
@@ -312,12 +320,12 @@ void ReadPartitionTables(Program& p) {
       // left zeros), the chain has ended: the sector describes no drive.
       if (!IsTableSector(ebr)) break;
       Partition entry = TableEntry(ebr);
-      entry.DriveNumber = primary.DriveNumber;
+      entry.DriveNumber = chain.driveNumber;
       entry.TableSector = uint32_t(e);
       entry.TableStart = StartField(ebr, 0);
       d.RawPartitions.push_back(entry);
       const uint32_t link = StartField(ebr, mbr::kLinkEntry);
-      e = link != 0 ? extended + link : e + uint64_t(entry.SectorCount) + primary.SectorsPerTrack;
+      e = link != 0 ? extended + link : e + uint64_t(entry.SectorCount) + chain.sectorsPerTrack;
       if (!LinksOn(ebr)) break;
     }
     CloseDrive(p);

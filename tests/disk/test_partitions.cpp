@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <regex>
 
@@ -275,6 +276,64 @@ TEST(ReadPartitionTables, OnlyAnExtendedLinkContinuesTheChain) {
     for (int i = 0; i < k.count; ++i) {
       EXPECT_EQ(p->disk.RawPartitions[size_t(i)].TableSector, tables[i]) << i;
       EXPECT_EQ(p->disk.RawPartitions[size_t(i)].FsType, types[i]) << i;
+    }
+  }
+}
+
+// Entry `entry` of the table in sector `s`: type, start (from the table's sector) and count.
+void PutTableEntry(std::vector<uint8_t>& s, size_t entry, uint8_t type, uint32_t start,
+                   uint32_t count) {
+  const size_t at = 446 + 16 * entry;
+  s[at + 4] = type;
+  s[at + 5] = 254;
+  s[at + 6] = 63;
+  Put32(s, at + 8, start);
+  Put32(s, at + 12, count);
+  s[510] = 0x55;
+  s[511] = 0xAA;
+}
+
+// The master boot record's entries in any order: the first primary partition, the logical
+// drives of the first entry of an extended type (a second one is passed over), then the other
+// primary partitions in table order; an entry of a type but no sectors holds nothing, and the
+// extended partition is no drive.
+TEST(ReadPartitionTables, EntriesAreListedAsWindowsNtLettersThem) {
+  struct Entry {
+    uint8_t type;
+    uint32_t start, count;
+  };
+  const Entry none{0, 0, 0}, fat{6, 63, 100}, ntfs{7, 700, 50}, linux{0x83, 800, 40},
+      ext{0x05, 163, 300}, extLba{0x0F, 163, 300}, other{0x85, 500, 100}, empty{0x0B, 0, 0};
+  struct Case {
+    const char* what;
+    std::array<Entry, 4> entries;
+    std::vector<uint32_t> starts;  // of the partitions listed, in order
+  } cases[] = {
+      {"the legacy layout", {fat, ext, none, none}, {63, 226}},
+      {"three primaries and the extended one last", {fat, ntfs, linux, extLba}, {63, 226, 700, 800}},
+      {"two extended entries: the first counts", {fat, ext, other, ntfs}, {63, 226, 700}},
+      {"the extended entry first", {ext, none, ntfs, fat}, {700, 226, 63}},
+      {"no primary partition: the logical drives alone", {ext, none, none, none}, {226}},
+      {"an entry of a type and no sectors", {fat, empty, ext, none}, {63, 226}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemDevice dev(uint64_t(1000) * 512, Geo(1, 255, 63));
+    for (size_t k = 0; k < 4; ++k)
+      if (c.entries[k].type || c.entries[k].count)
+        PutTableEntry(dev.sector(0), k, c.entries[k].type, c.entries[k].start, c.entries[k].count);
+    dev.sector(0)[510] = 0x55;
+    dev.sector(0)[511] = 0xAA;
+    // The chain at 163: one logical drive one track behind its record. A record at 500 (the
+    // second extended entry's) would add another.
+    PutEntry(dev.sector(163), 7, 254, 63, 100, 0);
+    PutEntry(dev.sector(500), 4, 254, 63, 100, 0);
+    auto p = TablesOn(dev);
+    ASSERT_EQ(size_t(p->disk.PartitionCount), c.starts.size());
+    for (size_t i = 0; i < c.starts.size(); ++i) {
+      const Partition& e = p->disk.RawPartitions[i];
+      EXPECT_EQ(e.StartSector, c.starts[i]) << i;
+      EXPECT_NE(e.TableSector, 500u) << i;
     }
   }
 }
