@@ -53,6 +53,38 @@ bool NameAt(const platform::Bytes& boot, size_t at, const char* name) {
   return true;
 }
 
+// The four entries of a master boot record.
+constexpr size_t kMbrEntries = 4;
+
+uint8_t EntryType(const platform::Bytes& table, size_t entry) {
+  return table.u8(EntryField(entry, mbr_entry::kType));
+}
+
+// Whether an entry of the master boot record holds a primary partition: a used entry of some
+// sectors that is no extended partition. (An entry of a type and no sectors holds nothing.)
+bool IsPrimaryEntry(const platform::Bytes& mbr, size_t entry) {
+  const uint8_t type = EntryType(mbr, entry);
+  return type != 0 && !IsExtendedType(type) &&
+         mbr.u32(EntryField(entry, mbr_entry::kSectorCount)) != 0;
+}
+
+// The entry lettered first: the first primary partition in table order. A table without
+// one gives its first entry, whatever it holds, as it always has, unless that is the extended
+// partition, which is no drive (kMbrEntries: its logical drives come first).
+size_t FirstPrimaryEntry(const platform::Bytes& mbr) {
+  for (size_t k = 0; k < kMbrEntries; ++k)
+    if (IsPrimaryEntry(mbr, k)) return k;
+  return IsExtendedType(EntryType(mbr, 0)) ? kMbrEntries : 0;
+}
+
+// The entry of the extended partition: the first entry of an extended type (a second one
+// is damage, and is passed over); kMbrEntries when there is none.
+size_t ExtendedEntry(const platform::Bytes& mbr) {
+  for (size_t k = 0; k < kMbrEntries; ++k)
+    if (IsExtendedType(EntryType(mbr, k))) return k;
+  return kMbrEntries;
+}
+
 // The FATs in front of the root directory. A FAT16 volume without a FAT is no volume's
 // either: a count of 0 is taken as the legacy layout's two.
 uint32_t LayoutFatCount(const Partition& e) { return e.FatCount == 0 ? 2 : e.FatCount; }
@@ -78,13 +110,13 @@ int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt) {
   return int32_t(c);
 }
 
-Partition TableEntry(const platform::Bytes& sector) {
+Partition TableEntry(const platform::Bytes& sector, size_t entry) {
   Partition e;
-  e.FsType = sector.u8(EntryField(0, mbr_entry::kType));
-  e.Heads = uint16_t(sector.u8(EntryField(0, mbr_entry::kEndHead)) + 1);
+  e.FsType = sector.u8(EntryField(entry, mbr_entry::kType));
+  e.Heads = uint16_t(sector.u8(EntryField(entry, mbr_entry::kEndHead)) + 1);
   e.SectorsPerTrack =
-      uint16_t(sector.u8(EntryField(0, mbr_entry::kEndSector)) & mbr_entry::kSectorMask);
-  e.SectorCount = sector.u32(EntryField(0, mbr_entry::kSectorCount));
+      uint16_t(sector.u8(EntryField(entry, mbr_entry::kEndSector)) & mbr_entry::kSectorMask);
+  e.SectorCount = sector.u32(EntryField(entry, mbr_entry::kSectorCount));
   e.Cylinders = PartitionCylinders(e.SectorCount, e.Heads, e.SectorsPerTrack);
   return e;
 }
@@ -201,10 +233,17 @@ void ReadPartitionTables(Program& p) {
   d.RawPartitions.clear();
   SizeBuffer(d.SystemBuffer(), kSectorBytes);
 
-  // Primary partitions: the first entry of each system disk's master boot record, or every
-  // partition of its GUID table.
-  std::vector<bool> more;  // whether each primary entry's table links to an extended chain
-  std::vector<uint32_t> extendedStart;  // the link entry's start field: the extended partition
+  // Primary partitions: the first primary partition of each system disk's master boot record,
+  // or every partition of its GUID table.
+  // The extended partition of each drive that has one, in drive order: where its first boot
+  // record lies, and the sectors per track of the drive's first entry.
+  struct Chain {
+    uint16_t driveNumber;
+    uint64_t start;
+    uint16_t sectorsPerTrack;
+  };
+  std::vector<Chain> chains;
+  std::vector<Partition> otherPrimaries;  // the primary partitions behind each disk's first
   for (int n = 0; n < d.DriveCount && size_t(n) < d.PhysicalDrives.size(); ++n) {
     const PhysicalDrive& drive = d.PhysicalDrives[size_t(n)];
     if (drive.DriveKind != 0) continue;
@@ -229,8 +268,6 @@ void ReadPartitionTables(Program& p) {
         // The entry's type GUID names a use, not a file system: the boot sector says which.
         e.FsType = FsTypeOfBootSector(ReadOneSector(p, double(g.FirstSector)));
         d.RawPartitions.push_back(e);
-        more.push_back(false);
-        extendedStart.push_back(0);
       }
       CloseDrive(p);
       continue;
@@ -238,29 +275,41 @@ void ReadPartitionTables(Program& p) {
     // (A protective record whose GUID table fails its checks is read as a table of its own:
     // one partition of type 0xEE, which nothing reads.)
     mbr = ReadOneSector(p, 0);
-    Partition e = TableEntry(mbr);
-    e.DriveNumber = uint16_t(n + 1);
-    e.TableSector = 0;
-    e.TableStart = StartField(mbr, 0);
-    d.RawPartitions.push_back(e);
-    more.push_back(LinksOn(mbr));
-    extendedStart.push_back(StartField(mbr, mbr::kLinkEntry));
+    auto entryOf = [&](size_t k) {
+      Partition e = TableEntry(mbr, k);
+      e.DriveNumber = uint16_t(n + 1);
+      e.TableSector = 0;
+      e.TableStart = StartField(mbr, k);
+      return e;
+    };
+    // Lettered as Windows NT letters a disk: its first primary partition now, its logical
+    // drives behind every disk's first, its other primary partitions last.
+    const size_t first = FirstPrimaryEntry(mbr);
+    if (first < kMbrEntries) d.RawPartitions.push_back(entryOf(first));
+    const size_t extended = ExtendedEntry(mbr);
+    if (extended < kMbrEntries) {
+      // Carried in 64 bits: a record beyond 4 GiB keeps its true sector number. An entry
+      // without a start field has its record right behind the first partition, which starts
+      // one track in.
+      const Partition lead = entryOf(first < kMbrEntries ? first : 0);
+      const uint32_t field = StartField(mbr, extended);
+      chains.push_back({uint16_t(n + 1),
+                        field != 0 ? field : uint64_t(lead.SectorCount) + lead.SectorsPerTrack,
+                        lead.SectorsPerTrack});
+    }
+    for (size_t k = 0; k < kMbrEntries; ++k)
+      if (k != first && IsPrimaryEntry(mbr, k)) otherPrimaries.push_back(entryOf(k));
     CloseDrive(p);
   }
-  const size_t primaries = d.RawPartitions.size();
 
   // Logical drives: a chain of extended boot records. Each record's first entry gives its
   // drive's start from the record, its link entry the next record's from the extended
   // partition's start. A start field of 0 gives no place (a partition cannot start on its own
   // table): the record is then looked for where the cylinder layout puts it, right behind the
   // drive before it, one track before the next drive.
-  for (size_t i = 0; i < primaries; ++i) {
-    if (!more[i]) continue;
-    const Partition primary = d.RawPartitions[i];
-    if (OpenPhysicalDrive(p, primary.DriveNumber - 1) == -1) continue;
-    // Carried in 64 bits: a record beyond 4 GiB keeps its true sector number.
-    const uint64_t packed = uint64_t(primary.SectorCount) + primary.SectorsPerTrack;
-    const uint64_t extended = extendedStart[i] != 0 ? extendedStart[i] : packed;
+  for (const Chain& chain : chains) {
+    if (OpenPhysicalDrive(p, chain.driveNumber - 1) == -1) continue;
+    const uint64_t extended = chain.start;
     uint64_t e = extended;
     for (int k = 0; k < kMaxChain; ++k) {
       // A table sector must fit the 32-bit TableSector; a chain that leads further is
@@ -271,16 +320,17 @@ void ReadPartitionTables(Program& p) {
       // left zeros), the chain has ended: the sector describes no drive.
       if (!IsTableSector(ebr)) break;
       Partition entry = TableEntry(ebr);
-      entry.DriveNumber = primary.DriveNumber;
+      entry.DriveNumber = chain.driveNumber;
       entry.TableSector = uint32_t(e);
       entry.TableStart = StartField(ebr, 0);
       d.RawPartitions.push_back(entry);
       const uint32_t link = StartField(ebr, mbr::kLinkEntry);
-      e = link != 0 ? extended + link : e + uint64_t(entry.SectorCount) + primary.SectorsPerTrack;
+      e = link != 0 ? extended + link : e + uint64_t(entry.SectorCount) + chain.sectorsPerTrack;
       if (!LinksOn(ebr)) break;
     }
     CloseDrive(p);
   }
+  d.RawPartitions.insert(d.RawPartitions.end(), otherPrimaries.begin(), otherPrimaries.end());
   d.PartitionCount = int16_t(d.RawPartitions.size());
   if (d.PartitionCount == 0) return;
 

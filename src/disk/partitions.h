@@ -18,10 +18,14 @@ constexpr int kMaxChain = 24;
 
 // RawPartitions and PartitionCount from the master boot record and the extended chain of
 // every drive of kind 0 (or, behind a protective record, its GUID table's partitions in table
-// order), then each partition's layout from its boot sector. Starts come from the entries'
-// start fields. The chain is followed only through link entries of an extended type
-// (IsExtendedType), and a record without the table signature ends it with no entry. Enables the Configure and Logical
-// menus when a partition was found.
+// order), then each partition's layout from its boot sector. The order is the one Windows NT
+// letters by: each drive's first primary partition (its first entry when it has none), then
+// each drive's logical drives in chain order, then each drive's other primary partitions in
+// table order. The chain starts at the first entry of an extended type (IsExtendedType), in
+// whichever of the four it stands; a second such entry is passed over. Starts come from the
+// entries' start fields. The chain is followed only through link entries of an extended type,
+// and a record without the table signature ends it with no entry. Enables the Configure and
+// Logical menus when a partition was found.
 void ReadPartitionTables(Program& p);
 
 // VolumeList (indexes 0..PartitionCount) from RawPartitions by matching volume serials
@@ -31,9 +35,9 @@ void ReadPartitionTables(Program& p);
 // no other partition (unless its volume does not open, which gives it the table's entry).
 void BuildVolumeList(Program& p);
 
-// The fields of a table sector's first entry: type, heads, sectors per track, sector count
-// and cylinders.
-Partition TableEntry(const platform::Bytes& sector);
+// The fields of a table sector's entry `entry` (0 to 3; the first by default): type, heads,
+// sectors per track, sector count and cylinders.
+Partition TableEntry(const platform::Bytes& sector, size_t entry = 0);
 // Round((sectors + spt) / (heads * spt)), a half to the even neighbour; 0 when heads or spt
 // is 0.
 int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt);

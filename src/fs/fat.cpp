@@ -12,6 +12,7 @@
 #include "fs/fat_slots.h"
 #include "fs/volume.h"
 #include "model/program.h"
+#include "platform/unicode.h"
 
 namespace vexa::fs {
 
@@ -25,7 +26,7 @@ constexpr size_t kShortNameBytes = fat_slot::kNameBytes + fat_slot::kExtensionBy
 constexpr size_t kLongNameChars = 256;
 // The most long-name slots a gathering reads: those that reach the 256th character.
 constexpr size_t kMaxLongSlots = (kLongNameChars + long_slot::kChars - 1) / long_slot::kChars;
-// Where the low bytes of a long-name slot's characters lie, in the order of the name.
+// Where a long-name slot's UTF-16 units lie, in the order of the name.
 constexpr auto kLongCharOffsets = [] {
   std::array<size_t, long_slot::kChars> at{};
   for (size_t c = 0; c < at.size(); ++c) {
@@ -110,10 +111,14 @@ struct SlotsBefore {
 // the start of the next. Slots of a deleted name, or of a name that belongs to another short
 // entry (their checksum differs), give no long name: an entry written by a system without
 // long names may sit right behind such leftovers.
+// The name's units are decoded whole (a character beyond the Basic Multilingual Plane takes
+// two); only U+0000 ends the name, and U+FFFF, the slots' padding, adds nothing. The text is
+// blank-padded to kLongNameChars characters.
 bool GatherLongName(const SlotsBefore& slots, int32_t s, std::string& out) {
   if (s < 0) return false;
   const uint8_t sum = ShortNameChecksum(slots.dir, size_t(s) * kSlotBytes);
-  std::string name(kLongNameChars, ' ');
+  std::array<char16_t, kLongNameChars> units;
+  size_t count = 0;
   int gathered = 0;
   bool matches = true;
   const Bytes* dir = nullptr;
@@ -127,16 +132,20 @@ bool GatherLongName(const SlotsBefore& slots, int32_t s, std::string& out) {
     if (dir->u8(off + long_slot::kChecksum) != sum) matches = false;
     bool ended = false;
     for (size_t c = 0; c < long_slot::kChars; ++c) {
-      uint8_t ch = dir->u8(off + kLongCharOffsets[c]);
+      const char16_t ch = char16_t(dir->u16(off + kLongCharOffsets[c]));
       if (ch == 0) {
         ended = true;
         break;
       }
-      if (first + c < kLongNameChars) name[first + c] = char(ch);
+      if (ch != 0xFFFF && first + c < kLongNameChars) units[count++] = ch;
     }
     if (ended) break;
   }
   if (gathered == 0 || !matches) return false;
+  std::string name;
+  name.reserve(kLongNameChars + count * 2);
+  const size_t chars = platform::AppendUtf16(name, units.data(), count);
+  name.append(kLongNameChars - chars, ' ');
   out = std::move(name);
   return true;
 }
@@ -311,10 +320,13 @@ void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair) {
     }
   }
   const size_t ext = off + fat_slot::kExtension;
-  if (dir.u8(ext) == ' ') return;
-  pair.Name[n] = '.';
-  for (size_t i = 0; i < fat_slot::kExtensionBytes; ++i)
-    pair.Name[n + 1 + i] = char(dir.u8(ext + i));
+  if (dir.u8(ext) != ' ') {
+    pair.Name[n] = '.';
+    for (size_t i = 0; i < fat_slot::kExtensionBytes; ++i)
+      pair.Name[n + 1 + i] = char(dir.u8(ext + i));
+  }
+  // One character a byte, held as UTF-8 like every text of the model (12 characters).
+  pair.Name = platform::Latin1Text(pair.Name);
 }
 
 void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const Bytes& before,

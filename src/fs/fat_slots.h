@@ -39,7 +39,8 @@ using SlotsCarried = std::array<std::vector<uint8_t>, 2>;
 // entries (slot by slot): a cluster's sectors, or the FAT16 root directory's.
 void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before = SlotsCarried{},
                    Tally tally = Tally::None);
-// Builds the pair's 12-character Name from the 8.3 bytes of `slot` on `side`; clears its flags.
+// Builds the pair's 12-character Name from the 8.3 bytes of `slot` on `side` (each byte the
+// character of its code, in UTF-8); clears its flags.
 void MakeShortName(Program& p, Side side, int32_t slot, EntryPair& pair);
 // Creates the entry of `slot` on `side` for pair `pairIndex`, with its long name (whose slots
 // may begin in `before`, the slots carried in front of the buffer).

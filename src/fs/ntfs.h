@@ -88,8 +88,10 @@ void ParseIndexRoot(Program& p, Side side, const NtfsVolume& v, int32_t folderRe
 // Decodes one index buffer of `sectors` sectors in the side's buffer.
 void ParseIndexBuffer(Program& p, Side side, int32_t sectors);
 
-// A name of an index entry: the low byte of each UTF-16 code unit; a short name has the bytes
-// from 97 up, but for the tilde, lowered by 32.
+// A name of an index entry, as UTF-8. A long name (Win32 or POSIX) is its UTF-16 units
+// decoded whole (an unpaired surrogate gives U+FFFD). A short name (DOS) keeps the low byte
+// of each unit, the bytes from 97 up but for the tilde lowered by 32, each byte the character
+// of its code.
 std::string DecodeIndexName(platform::Bytes b, size_t nameOffset, unsigned length, bool shortName);
 // The date and time texts of a file time, in local time, the year within its century (from
 // 2100 on, whole). A time the system cannot convert gives two empty texts.

@@ -10,6 +10,7 @@
 #include "fs/ntfs.h"
 #include "fs/ntfs_record.h"
 #include "platform/dates.h"
+#include "platform/unicode.h"
 #include "model/program.h"
 
 namespace vexa::fs {
@@ -226,13 +227,14 @@ void WalkEntries(Program& p, Side side, Bytes b, size_t first, size_t end, bool 
 }  // namespace
 
 std::string DecodeIndexName(Bytes b, size_t nameOffset, unsigned length, bool shortName) {
+  if (!shortName) return platform::Utf16Text(b, nameOffset, length);
   std::string s(length, '\0');
   for (unsigned k = 0; k < length; ++k) {
     uint8_t c = b.u8(nameOffset + 2 * size_t(k));
-    if (shortName && c >= 97 && c != 126) c = uint8_t(c - 32);
+    if (c >= 97 && c != 126) c = uint8_t(c - 32);
     s[k] = char(c);
   }
-  return s;
+  return platform::Latin1Text(s);
 }
 
 void FileTimeTexts(uint64_t fileTime, std::string* dateText, std::string* timeText) {

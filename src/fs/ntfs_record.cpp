@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/unicode.h"
+
 namespace vexa::fs::ntfs {
 
 using platform::Bytes;
@@ -198,16 +200,22 @@ size_t ResidentValue(const Bytes& rec, const Attribute& a, size_t need) {
   return a.offset + off;
 }
 
-// The name of a file-name value: the low bytes of its 16-bit characters.
+// The name of a file-name value, as UTF-8: a Win32 or POSIX name decoded whole, a DOS name
+// the low bytes of its 16-bit characters (each the character of its code).
 void FileNameText(const Bytes& rec, size_t value, std::string& out) {
   const unsigned n = rec.u8(value + file_name::kNameLength);
-  out.clear();
-  out.reserve(n);
+  if (!(rec.u8(value + file_name::kNameSpace) & file_name::kShortNameSpace)) {
+    out = platform::Utf16Text(rec, value + file_name::kName, n);
+    return;
+  }
+  std::string bytes;
+  bytes.reserve(n);
   for (unsigned k = 0; k < n; ++k) {
     const size_t at = value + file_name::kName + 2 * size_t(k);
     if (!rec.has(at, 2)) break;
-    out.push_back(char(rec.u8(at)));
+    bytes.push_back(char(rec.u8(at)));
   }
+  out = platform::Latin1Text(bytes);
 }
 
 // The raw bytes of an attribute's name (empty for the unnamed one, and for a name that does

@@ -137,7 +137,7 @@ struct RecordTimes {
 
 // A resident file name value long enough to hold its name's length and name space.
 struct RecordName {
-  std::string Name;        // the low byte of each UTF-16 unit, as far as the record holds it
+  std::string Name;        // UTF-8: a Win32 or POSIX name decoded whole, a DOS name its low bytes
   uint8_t NameSpace = 0;
   uint16_t Attributes = 0;  // the FAT attribute bits with the folder bit folded in
   int32_t ParentRecord = 0;  // the low 32 bits of the parent's reference

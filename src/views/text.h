@@ -1,8 +1,9 @@
 // Texts the views draw, by where they come from:
 //  - texts the program makes (its messages, statuses and captions, the dates it formats with
 //    the locale's day and month names) are UTF-8: ProgramText;
-//  - bytes read from a disk (short and long names, volume labels, paths made of them) are one
-//    byte a character, as the ANSI code page shows them: DiskText.
+//  - names read from a disk (short and long names, paths made of them) are UTF-8 as well, as
+//    the directory model holds them (long names decoded from UTF-16, each byte of a short
+//    name the character of its code): DiskText.
 // Every std::string that reaches a widget goes through one of the two.
 #pragma once
 
@@ -16,9 +17,9 @@ inline QString ProgramText(const std::string& text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// One byte a character, as the disk holds it (Latin-1 is the code page's printable subset).
-inline QString DiskText(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+// A name as the directory model holds it, in UTF-8, drawn as it is.
+inline QString DiskText(const std::string& text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // A size in bytes as a plain decimal number without separators.

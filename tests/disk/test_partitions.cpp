@@ -2,6 +2,8 @@
 // by fdisk, mkfs.fat and mkntfs, and byte-level boot sectors for the layout rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <regex>
 
@@ -153,12 +155,23 @@ std::vector<MmlsRow> MmlsPartitions(const std::string& image) {
   EXPECT_FALSE(v.empty()) << out;
   return v;
 }
-// What the reader lists, as mmls sees the disk: the master boot record's first entry, then
-// the drive of each extended boot record in chain order.
-std::vector<MmlsRow> ReaderRowsOf(const std::vector<MmlsRow>& rows) {
+// What the reader lists, as mmls sees the disk: the master boot record's first primary
+// partition, then the drive of each extended boot record (its first entry) in chain order,
+// then the master boot record's other primary partitions in table order.
+std::vector<MmlsRow> ReaderRowsOf(std::vector<MmlsRow> rows) {
+  std::erase_if(rows, [](const MmlsRow& r) {
+    return r.type == 0x05 || r.type == 0x0F || r.type == 0x85 || (r.table != 0 && r.slot != 0);
+  });
+  std::stable_sort(rows.begin(), rows.end(), [](const MmlsRow& a, const MmlsRow& b) {
+    return a.table != b.table ? a.table < b.table : a.slot < b.slot;
+  });
   std::vector<MmlsRow> v;
-  for (const auto& r : rows)
-    if (r.slot == 0) v.push_back(r);
+  const bool primary = !rows.empty() && rows[0].table == 0;
+  for (size_t k = primary ? 1 : 0; k < rows.size(); ++k)
+    if (rows[k].table != 0) v.push_back(rows[k]);
+  for (size_t k = primary ? 1 : 0; k < rows.size(); ++k)
+    if (rows[k].table == 0) v.push_back(rows[k]);
+  if (primary) v.insert(v.begin(), rows[0]);
   return v;
 }
 
@@ -173,7 +186,7 @@ std::vector<uint8_t> SectorOf(const std::string& image, uint64_t sector) {
 
 // A second primary partition is no extended partition: nothing behind the first partition
 // is read as a table, even where that sector ends in the signature (the boot sector of a FAT
-// or NTFS volume).
+// or NTFS volume). It is listed behind the first, where its entry puts it.
 TEST(ReadPartitionTables, SecondPrimaryPartitionStartsNoChain) {
   REQUIRE_IMAGES();
   const std::string C = std::to_string(kCyl);
@@ -217,12 +230,17 @@ fat16 p1.img $((2*C-63)) 63 1111AAAA; put p1.img disk.img 63
     EXPECT_EQ(behind[510] == 0x55 && behind[511] == 0xAA, k.signedBehind);
 
     auto p = Tables({image});
-    ASSERT_EQ(p->disk.PartitionCount, 1);
+    ASSERT_EQ(p->disk.PartitionCount, 2);
     const Partition& e = p->disk.RawPartitions[0];
     EXPECT_EQ(e.StartSector, rows[0].start);
     EXPECT_EQ(e.SectorCount, rows[0].length);
     EXPECT_EQ(e.FsType, rows[0].type);
     ExpectFatMatchesFsstat(e, image);
+    const Partition& second = p->disk.RawPartitions[1];
+    EXPECT_EQ(second.TableSector, 0u);
+    EXPECT_EQ(second.StartSector, rows[1].start);
+    EXPECT_EQ(second.FsType, k.secondType);
+    if (k.secondType == 6) ExpectFatMatchesFsstat(second, image);
   }
 }
 
@@ -259,6 +277,64 @@ TEST(ReadPartitionTables, OnlyAnExtendedLinkContinuesTheChain) {
     for (int i = 0; i < k.count; ++i) {
       EXPECT_EQ(p->disk.RawPartitions[size_t(i)].TableSector, tables[i]) << i;
       EXPECT_EQ(p->disk.RawPartitions[size_t(i)].FsType, types[i]) << i;
+    }
+  }
+}
+
+// Entry `entry` of the table in sector `s`: type, start (from the table's sector) and count.
+void PutTableEntry(std::vector<uint8_t>& s, size_t entry, uint8_t type, uint32_t start,
+                   uint32_t count) {
+  const size_t at = 446 + 16 * entry;
+  s[at + 4] = type;
+  s[at + 5] = 254;
+  s[at + 6] = 63;
+  Put32(s, at + 8, start);
+  Put32(s, at + 12, count);
+  s[510] = 0x55;
+  s[511] = 0xAA;
+}
+
+// The master boot record's entries in any order: the first primary partition, the logical
+// drives of the first entry of an extended type (a second one is passed over), then the other
+// primary partitions in table order; an entry of a type but no sectors holds nothing, and the
+// extended partition is no drive.
+TEST(ReadPartitionTables, EntriesAreListedAsWindowsNtLettersThem) {
+  struct Entry {
+    uint8_t type;
+    uint32_t start, count;
+  };
+  const Entry none{0, 0, 0}, fat{6, 63, 100}, ntfs{7, 700, 50}, linux{0x83, 800, 40},
+      ext{0x05, 163, 300}, extLba{0x0F, 163, 300}, other{0x85, 500, 100}, empty{0x0B, 0, 0};
+  struct Case {
+    const char* what;
+    std::array<Entry, 4> entries;
+    std::vector<uint32_t> starts;  // of the partitions listed, in order
+  } cases[] = {
+      {"the legacy layout", {fat, ext, none, none}, {63, 226}},
+      {"three primaries and the extended one last", {fat, ntfs, linux, extLba}, {63, 226, 700, 800}},
+      {"two extended entries: the first counts", {fat, ext, other, ntfs}, {63, 226, 700}},
+      {"the extended entry first", {ext, none, ntfs, fat}, {700, 226, 63}},
+      {"no primary partition: the logical drives alone", {ext, none, none, none}, {226}},
+      {"an entry of a type and no sectors", {fat, empty, ext, none}, {63, 226}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemDevice dev(uint64_t(1000) * 512, Geo(1, 255, 63));
+    for (size_t k = 0; k < 4; ++k)
+      if (c.entries[k].type || c.entries[k].count)
+        PutTableEntry(dev.sector(0), k, c.entries[k].type, c.entries[k].start, c.entries[k].count);
+    dev.sector(0)[510] = 0x55;
+    dev.sector(0)[511] = 0xAA;
+    // The chain at 163: one logical drive one track behind its record. A record at 500 (the
+    // second extended entry's) would add another.
+    PutEntry(dev.sector(163), 7, 254, 63, 100, 0);
+    PutEntry(dev.sector(500), 4, 254, 63, 100, 0);
+    auto p = TablesOn(dev);
+    ASSERT_EQ(size_t(p->disk.PartitionCount), c.starts.size());
+    for (size_t i = 0; i < c.starts.size(); ++i) {
+      const Partition& e = p->disk.RawPartitions[i];
+      EXPECT_EQ(e.StartSector, c.starts[i]) << i;
+      EXPECT_NE(e.TableSector, 500u) << i;
     }
   }
 }

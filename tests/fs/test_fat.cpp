@@ -12,6 +12,7 @@
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
 #include "fs/fat_slots.h"
+#include "platform/unicode.h"
 #include "fs/system_disks.h"
 #include "model/program.h"
 #include "test_fat_image.h"
@@ -66,10 +67,10 @@ std::vector<std::string> CompareWithMdir(const Program& p, const std::string& im
     }
     EXPECT_EQ(e.DateText, ExpectedDate(r)) << name;
     EXPECT_EQ(e.TimeText, fs::TimeText(r.hour, r.minute)) << name;
-    EXPECT_EQ(TrimRight(pr.SystemLongName), TrimRight(test::LowBytesOfUtf8(r.longName))) << name;
+    EXPECT_EQ(TrimRight(pr.SystemLongName), r.longName) << name;
     EXPECT_EQ((pr.PairFlags & 4) != 0, !r.longName.empty()) << name;
     if (!r.longName.empty()) {
-      EXPECT_EQ(pr.SystemLongName.size(), 256u) << name;
+      EXPECT_EQ(platform::Utf8Chars(pr.SystemLongName), 256u) << name;  // characters, not bytes
     }
     if (r.folder) folders.push_back(name);
     if (i > 0) {
@@ -554,8 +555,8 @@ TEST_F(RawSlotTest, LongNamesOnlyFromLiveSlotsOfTheSameName) {
       {"DELETE~1.TXT", false, ""},
       {"NEWNAME.TXT", false, ""},
       {"KEPTLO~1.TXT", true, "Kept Long Name.txt"},
-      // A character whose low byte is 0 (U+0100) ends the name there.
-      {"ABACDEF.TXT", true, "Ab"},
+      // A character whose low byte is 0 (U+0100) is a character like any other.
+      {"ABACDEF.TXT", true, "Ab\u0100cdef.txt"},
   };
   for (const Case& c : cases) {
     int32_t i = FindPair(p, c.name);
@@ -592,6 +593,70 @@ TEST_F(RawSlotTest, LongNameRunAtTheStartOfTheBufferEnds) {
     EXPECT_EQ(TrimRight(q.fs.dir.Pairs[0].SystemLongName),
               slotsKept == 2 ? "Kept Long Name.txt" : "Kept Long Nam");
   }
+}
+
+// The UTF-16 units of a long name decoded whole: a surrogate pair is one character, also
+// across two slots; a surrogate without its partner is U+FFFD; U+FFFF (the slots' padding)
+// adds nothing; the text is 256 characters, blank-padded.
+TEST_F(RawSlotTest, LongNameUnitsAreDecodedWhole) {
+  // "Kept Long Name.txt": units 0 to 12 in the slot in front of the short slot, 13 to 17 and
+  // the end in the one in front of that.
+  const size_t kept = img_.slotOf("KEPTLO~1TXT");
+  auto unitAt = [&](size_t unit) {
+    static const size_t within[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    return kept - 32 * (1 + unit / 13) + within[unit % 13];
+  };
+  const auto original = *img_.bytes;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<size_t, uint16_t>> units;
+    std::string want;
+  } cases[] = {
+      {"a pair", {{0, 0xD83D}, {1, 0xDE00}}, "\U0001F600pt Long Name.txt"},
+      {"a pair across the slots", {{12, 0xD83D}, {13, 0xDE00}}, "Kept Long Na\U0001F600.txt"},
+      {"a high surrogate alone", {{0, 0xD83D}}, "\uFFFDept Long Name.txt"},
+      {"a low surrogate alone", {{17, 0xDC00}}, "Kept Long Name.tx\uFFFD"},
+      {"two high surrogates", {{3, 0xD800}, {4, 0xD801}}, "Kep\uFFFD\uFFFDLong Name.txt"},
+      {"padding inside the name", {{4, 0xFFFF}}, "KeptLong Name.txt"},
+      {"Cyrillic and CJK", {{0, 0x041A}, {1, 0x65E5}}, "\u041A\u65E5pt Long Name.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    *img_.bytes = original;
+    for (auto [unit, value] : c.units) {
+      img_.at(unitAt(unit)) = uint8_t(value);
+      img_.at(unitAt(unit) + 1) = uint8_t(value >> 8);
+    }
+    Program q;
+    test::UseImages(q, img_.bytes);
+    fs::LoadSelectedPartition(q);
+    const int32_t i = FindPair(q, "KEPTLO~1.TXT");
+    ASSERT_GE(i, 0);
+    const EntryPair& pr = q.fs.dir.Pairs[size_t(i)];
+    EXPECT_EQ(TrimRight(pr.SystemLongName), c.want);
+    EXPECT_EQ(platform::Utf8Chars(pr.SystemLongName), 256u);
+  }
+}
+
+// Long-name slots without an end, more than a name can have: the text stops at 256 units.
+TEST_F(RawSlotTest, LongNameOfTwentyOneSlotsStopsAt256Units) {
+  const size_t kept = img_.slotOf("KEPTLO~1TXT");
+  std::vector<uint8_t> slot(img_.bytes->begin() + long(kept - 32),
+                            img_.bytes->begin() + long(kept));
+  std::vector<uint8_t> shortSlot(img_.bytes->begin() + long(kept),
+                                 img_.bytes->begin() + long(kept + 32));
+  const size_t root = size_t(img_.part.RootDirSector) * 512;
+  std::fill(img_.bytes->begin() + long(root), img_.bytes->begin() + long(root + 32 * 64), 0);
+  for (size_t k = 0; k < 21; ++k)
+    std::copy(slot.begin(), slot.end(), img_.bytes->begin() + long(root + 32 * k));
+  std::copy(shortSlot.begin(), shortSlot.end(), img_.bytes->begin() + long(root + 32 * 21));
+  load();
+  ASSERT_EQ(p.fs.dir.PairCount, 1);
+  const std::string& name = p.fs.dir.Pairs[0].SystemLongName;
+  std::string want;
+  while (want.size() < 256) want += "Kept Long Nam";
+  want.resize(256);
+  EXPECT_EQ(name, want);
 }
 
 TEST_F(RawSlotTest, ThousandsOfEntries) {

@@ -253,33 +253,6 @@ inline int32_t FindPair(const Program& p, const std::string& trimmedName) {
 
 namespace vexa::test {
 
-// The long name as the reader keeps it, from the UTF-8 text that mdir shows: the low byte of
-// each character, up to the first character whose low byte is 0.
-inline std::string LowBytesOfUtf8(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t cp = c;
-    size_t n = 1;
-    if (c >= 0xF0) {
-      cp = c & 0x07;
-      n = 4;
-    } else if (c >= 0xE0) {
-      cp = c & 0x0F;
-      n = 3;
-    } else if (c >= 0xC0) {
-      cp = c & 0x1F;
-      n = 2;
-    }
-    for (size_t k = 1; k < n && i + k < utf8.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += n;
-    if ((cp & 0xFF) == 0) break;
-    out += char(cp & 0xFF);
-  }
-  return out;
-}
-
 // mdir's listing of one folder of the FAT16 partition at `startSector` of `img`.
 inline std::vector<MdirRow> MdirFolder(const std::string& img, uint32_t startSector,
                                        const std::string& folder) {

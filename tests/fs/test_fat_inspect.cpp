@@ -129,7 +129,7 @@ int CompareDrive(const std::string& img, char letter, uint32_t startSector, bool
       EXPECT_EQ(flags, (hasBackup ? 3 : 1) | (hasLong ? (hasBackup ? 12 : 4) : 0)) << name;
       EXPECT_TRUE(r.hasSys);
       EXPECT_EQ(r.hasBak, hasBackup);
-      EXPECT_EQ(TrimRight(r.f["SystemLongName"]), TrimRight(test::LowBytesOfUtf8(m.longName))) << name;
+      EXPECT_EQ(TrimRight(r.f["SystemLongName"]), m.longName) << name;
       if (hasBackup) {
         EXPECT_EQ(r.f["BackupLongName"], r.f["SystemLongName"]);
       }

@@ -14,6 +14,7 @@
 #include "fs/test_ntfs_builder.h"
 #include "fs/test_ntfs_image.h"
 #include "model/program.h"
+#include "platform/unicode.h"
 #include "support/fixtures.h"
 
 namespace vexa {
@@ -21,7 +22,7 @@ namespace {
 
 namespace img = test::ntfsimg;
 
-// The texts a listing tool's UTF-8 name becomes in the model: the low byte of each unit.
+// The low byte of each unit of a listing tool's UTF-8 name.
 std::string lowBytes(const std::string& utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
@@ -46,6 +47,10 @@ std::string upperShort(std::string s) {
   }
   return s;
 }
+
+// A DOS name as the model keeps it: the low byte of each unit, upper-cased, each byte the
+// character of its code (long names are the tools' UTF-8 as it is).
+std::string shortText(const std::string& utf8) { return platform::Latin1Text(upperShort(lowBytes(utf8))); }
 
 struct Row {
   std::string name;  // short name as the model shows it
@@ -102,7 +107,7 @@ std::vector<Row> expected(const img::Image& im, const std::string& path) {
     Row r;
     r.folder = !name.empty() && name.back() == '/';  // -F marks folders
     if (r.folder) name.pop_back();
-    r.name = upperShort(lowBytes(name));
+    r.name = shortText(name);
     r.record = record;
     r.size = r.folder ? 0 : double(uint32_t(std::stoull(size)));
     int month = 0;
@@ -121,7 +126,7 @@ std::vector<Row> expected(const img::Image& im, const std::string& path) {
       longName = longName.substr(1);
       if (!longName.empty() && longName.back() == '/') longName.pop_back();
     }
-    if (longName != name) r.longName = lowBytes(longName);
+    if (longName != name) r.longName = longName;
     rows.push_back(r);
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
@@ -273,7 +278,7 @@ TEST_F(NtfsImage, RootMatchesNtfsls) {
   EXPECT_EQ(find("README.TXT").longName, "");
   EXPECT_EQ(find("MIXEDC~1.TXT").longName, "Mixed Case Name.txt");
   EXPECT_EQ(find("MIXEDA.TXT").longName, "");
-  EXPECT_EQ(find("_ODZ~1.TXT").longName, "Aodz.txt");
+  EXPECT_EQ(find("_ODZ~1.TXT").longName, "\u0141odz.txt");
   EXPECT_EQ(find("BIG.BIN").size, 100);
   EXPECT_EQ(find("BIG.BIN").date, "12/31/99");
   EXPECT_EQ(find("BIG.BIN").time, "11:30 pm");
@@ -291,14 +296,14 @@ TEST_F(NtfsImage, RootRecordsAndLongNamesMatchFls) {
     if (colon == std::string::npos || space == std::string::npos) continue;
     const int32_t record = std::stoi(line.substr(space + 1));
     if (record < 16 || line.find("$OrphanFiles") != std::string::npos) continue;
-    fls[record] = lowBytes(line.substr(colon + 2));
+    fls[record] = line.substr(colon + 2);
   }
   ASSERT_FALSE(fls.empty());
   std::map<int32_t, std::string> ours;
   for (const Row& r : model(p, false)) ours[r.record] = r.longName.empty() ? r.name : r.longName;
   // fls keeps a Win32-and-DOS name's case; the model upper-cases it.
   for (auto& [record, name] : fls)
-    if (ours.count(record) && upperShort(name) == ours[record]) name = ours[record];
+    if (ours.count(record) && shortText(name) == ours[record]) name = ours[record];
   EXPECT_EQ(ours, fls);
 }
 

@@ -307,10 +307,20 @@ TEST(NtfsNames, Decoding) {
       {u16("PROGRA~1"), true, "PROGRA~1"},
       {u16("readme.txt"), true, "README.TXT"},
       {u16("Program Files"), false, "Program Files"},
-      {{0x0141, 'o', 'd', 'z'}, false, "Aodz"},
+      // A long name is decoded whole; a short one keeps the low byte of each unit.
+      {{0x0141, 'o', 'd', 'z'}, false, "\u0141odz"},
       {{0x0141, 'o', 'd', 'z'}, true, "AODZ"},
-      {{'{', '~', 0xE9, 'z'}, true, std::string("[~\xC9Z")},
-      {{'{', 0xE9}, false, std::string("{\xE9")},
+      {{0x043F, 0x0440, 0x0438, 0x0432, 0x0435, 0x0442, '.', 't', 'x', 't'}, false,
+       "\u043F\u0440\u0438\u0432\u0435\u0442.txt"},
+      {{0x0100, 'x'}, false, "\u0100x"},
+      // Short-name bytes above 0x7F are the characters of their codes, in UTF-8.
+      {{'{', '~', 0xE9, 'z'}, true, "[~\u00C9Z"},
+      {{'{', 0xE9}, false, "{\u00E9"},
+      // A surrogate pair is one character; a surrogate without its partner is U+FFFD.
+      {{'a', 0xD83D, 0xDE00, 'b'}, false, "a\U0001F600b"},
+      {{'a', 0xD83D, 'b'}, false, "a\uFFFDb"},
+      {{0xDE00, 0xD83D}, false, "\uFFFD\uFFFD"},
+      {{'a', 0xD83D}, false, "a\uFFFD"},
   };
   for (const Case& c : cases) {
     Buf b;

@@ -994,5 +994,55 @@ TEST(NtfsBuilt, ANewEntryTakesNothingFromTheRecordBeforeIt) {
   EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
 }
 
+// A Win32 file-name attribute of the UTF-16 units `units`, in folder `parent`.
+ntfsb::Buf Win32Name(const std::u16string& units, uint32_t parent = 5) {
+  ntfsb::Buf fn(66 + 2 * units.size(), 0);
+  ntfsb::put64(fn, 0, parent);
+  fn[64] = uint8_t(units.size());
+  fn[65] = 1;
+  for (size_t k = 0; k < units.size(); ++k) ntfsb::put16(fn, 66 + 2 * k, units[k]);
+  return ntfsb::resident(0x30, fn);
+}
+
+// The long names of the two sides compare as the texts they decode to: names that differ
+// only above the low byte of a unit (U+043F and U+053F) differ; the same name on both sides
+// gives no change.
+TEST(NtfsBuilt, LongNamesCompareAsDecodedTexts) {
+  const std::u16string privet = u"\u043F\u0440\u0438\u0432\u0435\u0442.txt";
+  struct Case {
+    const char* what;
+    std::u16string systemName, backupName;
+    std::string decoded;  // the system side's long name as the walk keeps it
+    int32_t changes;
+  } cases[] = {
+      {"the same name", privet, privet, "\u043F\u0440\u0438\u0432\u0435\u0442.txt", 0},
+      {"a unit that differs above its low byte", privet,
+       u"\u053F\u0440\u0438\u0432\u0435\u0442.txt", "\u043F\u0440\u0438\u0432\u0435\u0442.txt", 1},
+      {"a character beyond the plane", u"\U0001F600.txt", u"\U0001F600.txt", "\U0001F600.txt", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuiltMft m(24, 512, {0, 17});
+    m.parts.putRecord(17, FileRecord("______~1.TXT", 2, 100, {Win32Name(c.systemName)}));
+    ntfsb::Disk older = m.parts.disk;
+    older.path.clear();
+    older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 17,
+              FileRecord("______~1.TXT", 2, 100, {Win32Name(c.backupName)}));
+    SearchRun pair;
+    m.parts.use(pair.r.p);
+    pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
+        std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
+        std::vector<std::string>{older.save()}));
+    ops::FilesBackup(pair.r.p);
+    ASSERT_EQ(pair.r.p.fs.walk.NtfsEntryCount, 1);
+    EXPECT_EQ(pair.r.p.ops.files.NtfsEntries[0].LongName, c.decoded);
+    EXPECT_EQ(pair.r.p.ops.files.ChangeCount, c.changes);
+    if (c.changes) {
+      ASSERT_EQ(pair.r.p.ops.files.ChangeList.size(), 1u);
+      EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].Name, "______~1.TXT");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa

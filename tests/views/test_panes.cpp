@@ -284,6 +284,21 @@ TEST_F(PanesTest, BarDoubleClickTogglesTheLongNameOnlyWhenThereIsOne) {
   EXPECT_FALSE(p.view.LongNameShown);
 }
 
+// Names are drawn as the texts they are: a long name in any script (held in UTF-8, padded to
+// 256 characters), and a short name whose byte above 0x7F is the character of its code.
+TEST_F(PanesTest, NamesAreDrawnAsTheirCharacters) {
+  fill({{"_____(~1.TXT", 3 | 4, false, 10}, {"CAF\u00C9.TXT    ", 3, false, 1}});
+  const QString longName = QString::fromUtf8("\u041A\u043E\u043F\u0438\u044F (10) \u65E5\U0001F600.txt");
+  const qsizetype chars = longName.toUcs4().size();  // 17: the pair is one character
+  p.fs.dir.Pairs[0].SystemLongName = (longName + QString(256 - chars, ' ')).toStdString();
+  views::DrawPanes(p, f);
+  emit f.Indexbox1->DblClick();
+  ASSERT_TRUE(p.view.LongNameShown);
+  ASSERT_FALSE(f.Indexbox1->printedLines().isEmpty());
+  EXPECT_EQ(f.Indexbox1->printedLines().first().trimmed(), longName);
+  EXPECT_TRUE(f.Picture1->printedLines().join(' ').contains(QString::fromUtf8("CAF\u00C9.TXT")));
+}
+
 TEST_F(PanesTest, DoubleClickOpensFoldersOnlyOnPageSeven) {
   if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
   ASSERT_TRUE(loadDemoRoot());
