@@ -1033,7 +1033,7 @@ TEST(NtfsBuilt, LongNamesCompareAsDecodedTexts) {
     pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
         std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
         std::vector<std::string>{older.save()}));
-    ops::FilesBackup(pair.r.p);
+    ops::FilesBackup(pair.r.p, ops::Form::Manual);
     ASSERT_EQ(pair.r.p.fs.walk.NtfsEntryCount, 1);
     EXPECT_EQ(pair.r.p.ops.files.NtfsEntries[0].LongName, c.decoded);
     EXPECT_EQ(pair.r.p.ops.files.ChangeCount, c.changes);
