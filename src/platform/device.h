@@ -76,6 +76,19 @@ class DeviceOpener {
   virtual bool mapped(const std::string& /*name*/) const { return false; }
 };
 
+// What the command line names in place of the drive settings: each part that is set takes
+// the place of its setting whole (an option wins over its variable) in every map read from
+// the environment afterwards.
+struct DriveOverrides {
+  bool drivesSet = false;  // the drives in order: VEXATOUR_DRIVES
+  std::vector<std::string> drives;
+  bool backupsSet = false;  // the backup sides in order, "" keeping a drive's: VEXATOUR_BACKUP_DRIVES
+  std::vector<std::string> backups;
+  bool volumesSet = false;  // the letters: VEXATOUR_VOLUMES
+  std::map<char, std::string> volumes;
+};
+void SetDriveOverrides(DriveOverrides overrides);
+
 // What stands for each drive number and each letter.
 class DriveMap : public DeviceOpener {
  public:
