@@ -108,7 +108,7 @@ class Line {
   }
   const std::string& str() const { return s_; }
   // The fields after `head`'s: {"head": value, fields...}.
-  Json json() const { return j_; }
+  const Json& json() const { return j_; }
   template <class T>
   Json json(const char* head, T value) const {
     Json out = Json::object();
@@ -389,7 +389,8 @@ int CmdFilesBackup(Program& p, const Invocation& inv, std::ostream& out, std::os
     Json doc = Json::object();
     doc["Report"] = Utf8(f.Report);
     doc["FolderCount"] = p.fs.walk.FolderCount;
-    for (const auto& [k, v] : counts.json().items()) doc[k] = v;
+    const Json countFields = counts.json();
+    for (const auto& [k, v] : countFields.items()) doc[k] = v;
     Json changes = Json::array();
     for (const ChangeEntry& c : f.ChangeList) {
       Line fields("");
@@ -398,7 +399,8 @@ int CmdFilesBackup(Program& p, const Invocation& inv, std::ostream& out, std::os
       Json change = Json::object();
       change["Name"] = Utf8(c.Name);
       change["Kind"] = KindText(c.Kind);
-      for (const auto& [k, v] : fields.json().items()) change[k] = v;
+      const Json sizeFields = fields.json();
+      for (const auto& [k, v] : sizeFields.items()) change[k] = v;
       changes.push_back(std::move(change));
     }
     doc["Changes"] = std::move(changes);

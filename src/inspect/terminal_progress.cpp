@@ -57,7 +57,8 @@ std::string ProgressLine(const std::string& what, double done, double total,
     char pct[16];
     std::snprintf(pct, sizeof pct, "  %3d%%", int(std::floor(fraction * 100)));
     line += pct;
-    line += "  " + Amount(done, unit) + " of " + Amount(total, unit);
+    line += "  " + (unit.empty() ? Bytes(done) + " of " + Bytes(total)
+                                  : Grouped(done) + " of " + Grouped(total) + " " + unit);
   } else {
     line += "  " + Amount(done, unit);
   }
