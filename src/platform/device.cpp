@@ -208,6 +208,7 @@ DriveMap DriveMap::fromEnvironment() {
   if (over.volumesSet) volumes = over.volumes;
   DriveMap map(std::move(drives), std::move(volumes));
   map.fromSetting_ = over.drivesSet || d != nullptr;
+  map.fromOption_ = over.drivesSet;
   // An empty member keeps that drive's backup side on the drive itself.
   if (over.backupsSet)
     map.backups_ = over.backups;
@@ -244,7 +245,8 @@ std::unique_ptr<Device> DriveMap::open(const std::string& name, std::string* why
     reported_ = true;
     if (path.empty())
       std::fprintf(stderr, "%s: no drive to read: %s\n", ProgramName(),
-                   fromSetting_ ? "VEXATOUR_DRIVES names no file for drive 0"
+                   fromOption_    ? "--drive names no file for drive 0"
+                   : fromSetting_ ? "VEXATOUR_DRIVES names no file for drive 0"
                                 : "no whole-disk block device found (set VEXATOUR_DRIVES)");
     else
       std::fprintf(stderr, "%s: cannot open %s for reading: %s\n", ProgramName(), path.c_str(),

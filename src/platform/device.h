@@ -126,7 +126,8 @@ class DriveMap : public DeviceOpener {
   std::vector<std::string> backups_;  // drive n's backup side; empty: the drive itself
   bool reported_ = false;
   std::set<std::string> reportedBackups_;
-  bool fromSetting_ = false;  // the drives came from VEXATOUR_DRIVES
+  bool fromSetting_ = false;  // the drives came from VEXATOUR_DRIVES or --drive
+  bool fromOption_ = false;   // from --drive
 };
 
 // Parses "\\.\PhysicalDrive<n>" into n, or returns -1.

@@ -336,6 +336,10 @@ class Options(unittest.TestCase):
         r = run([i, "-d", missing, "drives"], {"VEXATOUR_DRIVES": demo})
         self.assertIn(missing.encode(), r.stderr)
         self.assertEqual(r.stdout, b"")
+        # An empty one is a drive that is not there, whatever the setting names.
+        r = run([i, "-d", "", "drives"], {"VEXATOUR_DRIVES": demo})
+        self.assertEqual(r.stderr, b"vexatour-inspect: no drive to read: --drive names no file for drive 0\n")
+        self.assertEqual(r.stdout, b"")
 
     def test_the_tour_reads_the_drive_its_option_names(self):
         if not ARGS.tour:
