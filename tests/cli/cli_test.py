@@ -355,6 +355,38 @@ class Options(unittest.TestCase):
         self.assertNotIn("setting.img", err)
 
 
+    def test_the_tour_takes_its_version_from_the_option(self):
+        # The layout follows the version: the window at tour page 1, offscreen, is the same
+        # with --nt-major 5 as with VEXATOUR_NT_MAJOR=5, and --nt-major 4 wins over the latter.
+        if not ARGS.tour:
+            self.skipTest("no tour program")
+
+        def shot(tmp, name, args, env):
+            path = os.path.join(tmp, name + ".png")
+            e = {"QT_QPA_PLATFORM": "offscreen", "VEXATOUR_SCREENSHOT": path,
+                 "VEXATOUR_SCREENSHOT_PAGE": "1", "XDG_RUNTIME_DIR": tmp}
+            e.update(env)
+            r = run([ARGS.tour, "-d", fix("demo.img")] + args, e)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(path, "rb") as f:
+                return f.read()
+
+        with tempfile.TemporaryDirectory() as tmp:
+            os.chmod(tmp, 0o700)
+            # The clock's boxes show the minute: a pair taken across a minute's turn is taken
+            # again.
+            for _ in range(3):
+                option = shot(tmp, "option", ["--nt-major", "5"], {})
+                setting = shot(tmp, "setting", [], {"VEXATOUR_NT_MAJOR": "5"})
+                four = shot(tmp, "four", ["--nt-major", "4"], {"VEXATOUR_NT_MAJOR": "5"})
+                plain = shot(tmp, "plain", [], {})
+                if option == setting and four == plain:
+                    break
+            self.assertEqual(option, setting)
+            self.assertEqual(four, plain)
+            self.assertNotEqual(option, plain)
+
+
 # ---- progress --------------------------------------------------------------------------------
 
 LINE = re.compile(rb"\r([a-z-]+ [C-Z]:(?: verify| copy)?)  +([0-9]+)%  ([^\r\n\x1b]*)\x1b\[K")
