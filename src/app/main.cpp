@@ -1,5 +1,7 @@
-// The tour program: the application's look, the state, the windows, then start-up. Nothing
-// is read from the command line.
+// The tour program: the application's look, the state, the windows, then start-up. The
+// command line names the disks and the system version in place of their settings (see
+// --help); the toolkit's own settings come from its environment variables (QT_QPA_PLATFORM,
+// QT_SCALE_FACTOR, ...).
 //
 // VEXATOUR_SCREENSHOT=<file.png>: about two seconds after the first window is up, the whole
 // screen is saved to that file and the program quits (for runs under a virtual display).
@@ -10,9 +12,17 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "app/wiring.h"
 #include "forms/frmTour.h"
 #include "kit/kit.h"
+#include "platform/command_line.h"
 #include "platform/qt/system.h"
 #include "model/program.h"
 #include "shell/startup.h"
@@ -44,10 +54,73 @@ void pressNext(Windows& w, int remaining, const QString& file) {
   });
 }
 
+void printUsage(FILE* to) {
+  std::fputs("usage: vexatour [-d PATH]... [-b PATH]... [--volume L=PATH]... [--nt-major N]\n"
+             "       vexatour --help | --version\n", to);
+}
+
+void printHelp() {
+  printUsage(stdout);
+  std::printf("\nThe guided tour, on the disks of the drive map (read only).\n\n"
+              "options (each wins over its setting):\n%s"
+              "  -h, --help               this text\n"
+              "      --version            the version\n\n"
+              "settings (environment): VEXATOUR_DRIVES, VEXATOUR_BACKUP_DRIVES, VEXATOUR_VOLUMES,\n"
+              "VEXATOUR_NT_MAJOR, VEXATOUR_PLATFORM_ID; QT_SCALE_FACTOR=2 draws every window\n"
+              "twice the size.\n",
+              vexa::platform::CommonOptionsHelp());
+}
+
+// The options, before any window: --help needs no display. Returns -1 to go on, else the
+// exit status.
+int takeOptions(int argc, char** argv) {
+  using namespace vexa::platform;
+  enum { kVersion = kOptionFirstOwn };
+  std::vector<option> longs = CommonLongOptions();
+  longs.push_back({"help", no_argument, nullptr, 'h'});
+  longs.push_back({"version", no_argument, nullptr, kVersion});
+  longs.push_back({nullptr, 0, nullptr, 0});
+  const std::string shorts = std::string(":") + kCommonShortOptions + "h";
+  opterr = 0;
+  CommonOptions options;
+  std::string why;
+  for (;;) {
+    const int code = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr);
+    if (code == -1) break;
+    if (code == 'h') {
+      printHelp();
+      return 0;
+    }
+    if (code == kVersion) {
+      std::printf("vexatour %s\n", VEXATOUR_VERSION);
+      return 0;
+    }
+    if (code == '?' || code == ':')
+      why = OptionError(code, optopt, argv[optind - 1]);
+    else if (TakeCommonOption(code, optarg, options, &why) == Taken::Yes)
+      continue;
+    std::fprintf(stderr, "vexatour: %s\n", why.c_str());
+    printUsage(stderr);
+    return 2;
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "vexatour: unexpected argument '%s'\n", argv[optind]);
+    printUsage(stderr);
+    return 2;
+  }
+  SetDriveOverrides(options.drives);
+  // Start-up reads the version from its setting.
+  if (options.ntMajor >= 0) setenv("VEXATOUR_NT_MAJOR", std::to_string(options.ntMajor).c_str(), 1);
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  if (const int status = takeOptions(argc, argv); status >= 0) return status;
+  // The toolkit sees no arguments: they were the program's.
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   vexa::kit::SetupApplication(app);
   // Only Exit Tour ends the program; the tour window is closed during demonstrations.
   app.setQuitOnLastWindowClosed(false);

@@ -13,6 +13,7 @@
 #include "fs/dirmodel.h"
 #include "fs/system_disks.h"
 #include "inspect/inspect.h"
+#include "inspect/json_out.h"
 #include "model/program.h"
 
 namespace vexa::inspect {
@@ -119,6 +120,19 @@ void WriteEntryFields(Listing& l, const DirEntry& e) {
   l.whole(e.AccessDate);
 }
 
+// The same fields as WriteEntryFields, as a JSON object.
+Json EntryJson(const DirEntry& e) {
+  Json j = Json::object();
+  j["Attributes"] = e.Attributes;
+  j["DateText"] = Utf8(e.DateText);
+  j["TimeText"] = Utf8(e.TimeText);
+  j["Size"] = JsonNumber(e.Size);
+  j["Start"] = static_cast<long long>(e.Start);
+  j["ParentStart"] = static_cast<long long>(e.ParentStart);
+  j["AccessDate"] = static_cast<long long>(e.AccessDate);
+  return j;
+}
+
 const DirEntry* EntryAt(const DirModel& d, int32_t i) {
   if (i < 0 || i >= d.EntryCount || size_t(i) >= d.Entries.size()) return nullptr;
   return &d.Entries[size_t(i)];
@@ -154,7 +168,7 @@ void DescendSystemFolder(Program& p, int32_t index) {
 }  // namespace
 
 int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err) {
+           std::ostream& err, bool json) {
   if (args.size() != 2) {
     err << "usage: vexatour-inspect dir <path>   (for example dir 'C:\\WINNT\\SYSTEM32')\n";
     return 2;
@@ -207,6 +221,27 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
   }
 
   const int32_t pairs = std::min<int32_t>(d.PairCount, int32_t(d.Pairs.size()));
+  if (json) {
+    Json list = Json::array();
+    for (int32_t i = 0; i < pairs; ++i) {
+      const EntryPair& pr = d.Pairs[size_t(i)];
+      const DirEntry* sys = (pr.PairFlags & kPairSystem) ? EntryAt(d, pr.SystemEntry) : nullptr;
+      const DirEntry* bak = (pr.PairFlags & kPairBackup) ? EntryAt(d, pr.BackupEntry) : nullptr;
+      Json j = Json::object();
+      j["PairFlags"] = pr.PairFlags;
+      j["Name"] = Utf8(pr.Name);
+      j["SystemLongName"] = Utf8(pr.SystemLongName);
+      j["BackupLongName"] = Utf8(pr.BackupLongName);
+      if (sys) j["System"] = EntryJson(*sys);
+      if (bak) j["Backup"] = EntryJson(*bak);
+      list.push_back(std::move(j));
+    }
+    Json doc = Json::object();
+    doc["PathText"] = Utf8(d.PathText);
+    doc["Pairs"] = std::move(list);
+    out << Dump(doc) << "\n";
+    return 0;
+  }
   Listing l(out);
   l.room(16 + QuotedRoom(d.PathText));
   l.text("PathText=");

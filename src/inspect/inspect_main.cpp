@@ -7,20 +7,29 @@
 #endif
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <type_traits>
+
+#include <unistd.h>
 
 #include "disk/discovery.h"
 #include "disk/partitions.h"
 #include "fs/system_disks.h"
 #include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
+#include "inspect/json_out.h"
 #include "inspect/read_ahead.h"
+#include "inspect/terminal_progress.h"
+#include "platform/command_line.h"
 #include "platform/device.h"
 #include "model/program.h"
 #include "ops/backup.h"
 #include "ops/files_backup.h"
 #include "ops/integrity.h"
+#include "ops/progress.h"
+#include "ops/operation.h"
 
 namespace vexa::inspect {
 
@@ -66,6 +75,16 @@ std::string Num(T v) {
   return std::to_string(static_cast<long long>(v));
 }
 
+template <class T>
+Json JsonOf(T v) {
+  if constexpr (std::is_floating_point_v<T>)
+    return JsonNumber(double(v));
+  else
+    return Json(static_cast<long long>(v));
+}
+
+// One line of fields, "Name=value" after a blank each; the same fields as a JSON object, in
+// the same order, for --json.
 class Line {
  public:
   explicit Line(std::string head) : s_(std::move(head)) {}
@@ -75,6 +94,7 @@ class Line {
     s_ += name;
     s_ += '=';
     s_ += Num(v);
+    j_[name] = JsonOf(v);
     return *this;
   }
   // A field whose value is a word.
@@ -83,16 +103,28 @@ class Line {
     s_ += name;
     s_ += '=';
     s_ += word;
+    j_[name] = Utf8(word);
     return *this;
   }
   const std::string& str() const { return s_; }
+  // The fields after `head`'s: {"head": value, fields...}.
+  const Json& json() const { return j_; }
+  template <class T>
+  Json json(const char* head, T value) const {
+    Json out = Json::object();
+    out[head] = value;
+    for (const auto& [k, v] : j_.items()) out[k] = v;
+    return out;
+  }
 
  private:
   std::string s_;
+  Json j_ = Json::object();
 };
 
-std::string DriveLine(int n, const PhysicalDrive& d) {
-  return Line("PhysicalDrive" + std::to_string(n))
+Line DriveLine(int n, const PhysicalDrive& d) {
+  Line l("PhysicalDrive" + std::to_string(n));
+  l
       .f("DriveKind", d.DriveKind)
       .f("MediaType", d.MediaType)
       .f("Cylinders", d.Cylinders)
@@ -101,8 +133,8 @@ std::string DriveLine(int n, const PhysicalDrive& d) {
       .f("SizeMB", d.SizeMB)
       .f("BackupLink", d.BackupLink)
       .f("SystemIdentity", d.SystemIdentity)
-      .f("BackupIdentity", d.BackupIdentity)
-      .str();
+      .f("BackupIdentity", d.BackupIdentity);
+  return l;
 }
 
 Line PartitionFields(std::string head, const Partition& e) {
@@ -188,31 +220,40 @@ void PrintUsage(std::ostream& err) {
     line += c.name;
     if (*c.args) line += std::string(" ") + c.args;
   }
-  err << "usage: vexatour-inspect " << line
+  err << "usage: vexatour-inspect [options] " << line
       << "   (reads MBR and GPT disks; FAT16, FAT32 and NTFS volumes; --help for more)\n";
 }
 
 void PrintHelp(std::ostream& out) {
-  out << "usage: vexatour-inspect <command> [argument]\n"
+  out << "usage: vexatour-inspect [options] <command> [argument]\n"
          "       vexatour-inspect --help | --version\n\n"
          "Reads the disks the tour reads, read only, and prints what it finds as plain text,\n"
-         "one line per record. Disks: MBR (cylinder or 1 MiB aligned) and GPT; volumes: FAT16,\n"
-         "FAT32 and NTFS.\n\ncommands:\n";
+         "one line per record, or as one JSON document with --json. Disks: MBR (cylinder or\n"
+         "1 MiB aligned) and GPT; volumes: FAT16, FAT32 and NTFS.\n\ncommands:\n";
   for (const Command& c : kCommands) {
     std::string head = std::string(c.name) + (*c.args ? std::string(" ") + c.args : "");
     out << "  " << head << std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') << c.what
         << "\n";
   }
+  out << "\noptions (each wins over its setting):\n"
+      << platform::CommonOptionsHelp()
+      << "      --json               one JSON document on standard output instead of the text\n"
+         "  -h, --help               this text\n"
+         "      --version            the version\n";
   out << "\nsettings (environment):\n"
          "  VEXATOUR_DRIVES         colon-separated files or block devices for drives 0, 1, ...\n"
          "                          (without it: the machine's whole-disk block devices)\n"
          "  VEXATOUR_VOLUMES        C=path,D=path: files or devices for drive letters\n"
          "  VEXATOUR_BACKUP_DRIVES  images read as the backup side of drives 0, 1, ...\n"
          "  VEXATOUR_NT_MAJOR       the system's major version (4 by default; 5 for the other\n"
-         "                          layout)\n"
-         "  VEXATOUR_PLATFORM_ID    the platform id (2 by default)\n"
+         "                          layout, whose progress map has 34 rows instead of 31)\n"
+         "  VEXATOUR_PLATFORM_ID    the platform id (2 by default; any other is refused, as\n"
+         "                          the tour refuses it)\n"
          "  TZ                      the time zone of NTFS file times\n\n"
-         "Exit status: 0 done, 2 a wrong command line or no such drive.\n";
+         "On a terminal, backup, integrity and files-backup show their progress on standard\n"
+         "error.\n\n"
+         "Exit status: 0 done, 1 a folder or drive that cannot be read or a refused platform,\n"
+         "2 a wrong command line or no such drive.\n";
 }
 
 // The partition the operations' commands work on: C: unless the argument names another.
@@ -246,38 +287,70 @@ int OperationPartition(Program& p, const std::vector<std::string>& args, std::os
   return index;
 }
 
-int CmdBackup(Program& p, const std::vector<std::string>& args, std::ostream& out,
-              std::ostream& err) {
+// What the command line asked for, besides the command.
+struct Invocation {
+  platform::CommonOptions common;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  // Where the progress of a long command goes: a terminal's descriptor, or -1 for none.
+  int progressFd = -1;
+  std::vector<std::string> words;  // the command and its argument
+};
+
+void PrintJson(std::ostream& out, const Json& doc) {
+  out << Dump(doc) << "\n";
+}
+
+int CmdBackup(Program& p, const Invocation& inv, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = inv.words;
   const int index = OperationPartition(p, args, err);
   if (index < 0) return 2;
-  const ops::BackupCounts c = ops::CountBackup(p, index);
-  out << Line("FsType=" + std::to_string(c.FsType))
-             .f("UnitCount", c.UnitCount)
-             .f("BlockSize", c.BlockSize)
-             .f("BlockCount", c.BlockCount)
-             .f("Steps", c.Steps)
-             .f("UsedClusters", c.UsedClusters)
-             .f("BadClusterRuns", c.BadClusterRuns)
-             .f("VerifyUnits", c.VerifyUnits)
-             .f("VerifyBlockSize", c.VerifyBlockSize)
-             .f("VerifyBlockCount", c.VerifyBlockCount)
-             .str()
-      << "\n";
+  ops::BackupCounts c;
+  {
+    std::optional<TerminalProgress> progress;
+    if (inv.progressFd >= 0)
+      progress.emplace(p, inv.progressFd, ProgressKind::Backup, index);
+    c = ops::CountBackup(p, index);
+  }
+  const Line l = Line("FsType=" + std::to_string(c.FsType))
+                     .f("UnitCount", c.UnitCount)
+                     .f("BlockSize", c.BlockSize)
+                     .f("BlockCount", c.BlockCount)
+                     .f("Steps", c.Steps)
+                     .f("UsedClusters", c.UsedClusters)
+                     .f("BadClusterRuns", c.BadClusterRuns)
+                     .f("VerifyUnits", c.VerifyUnits)
+                     .f("VerifyBlockSize", c.VerifyBlockSize)
+                     .f("VerifyBlockCount", c.VerifyBlockCount);
+  if (inv.json) {
+    Json doc = l.json("FsType", c.FsType);
+    PrintJson(out, doc);
+  } else {
+    out << l.str() << "\n";
+  }
   return 0;
 }
 
-int CmdIntegrity(Program& p, const std::vector<std::string>& args, std::ostream& out,
-                 std::ostream& err) {
+int CmdIntegrity(Program& p, const Invocation& inv, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = inv.words;
   const int index = OperationPartition(p, args, err);
   if (index < 0) return 2;
-  ops::CheckBackupIntegrity(p, index);
-  out << "Result=" << Quote(p.ops.IntegrityResult)
-      << Line("").f("Failures", p.ops.IntegrityFailures)
-             .f("Reads", p.ops.CheckReads)
-             .f("BytesRead", p.ops.CheckBytes)
-             .f("Seconds", p.State.IntegrityCheckSeconds)
-             .str()
-      << "\n";
+  {
+    std::optional<TerminalProgress> progress;
+    if (inv.progressFd >= 0)
+      progress.emplace(p, inv.progressFd, ProgressKind::Integrity, index);
+    ops::CheckBackupIntegrity(p, index);
+  }
+  const Line l = Line("").f("Failures", p.ops.IntegrityFailures)
+                     .f("Reads", p.ops.CheckReads)
+                     .f("BytesRead", p.ops.CheckBytes)
+                     .f("Seconds", p.State.IntegrityCheckSeconds);
+  if (inv.json) {
+    PrintJson(out, l.json("Result", Utf8(p.ops.IntegrityResult)));
+  } else {
+    out << "Result=" << Quote(p.ops.IntegrityResult) << l.str() << "\n";
+  }
   return 0;
 }
 
@@ -292,8 +365,8 @@ const char* KindText(ChangeKind k) {
 }
 
 // The files backup of C:, as the tour's Files Backup button runs it, without windows.
-int CmdFilesBackup(Program& p, const std::vector<std::string>& args, std::ostream& out,
-                   std::ostream& err) {
+int CmdFilesBackup(Program& p, const Invocation& inv, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = inv.words;
   if (args.size() > 1) {
     err << "vexatour-inspect: files-backup takes no arguments (it works on C:)\n";
     return 2;
@@ -301,15 +374,41 @@ int CmdFilesBackup(Program& p, const std::vector<std::string>& args, std::ostrea
   const std::vector<std::string> onC{args[0]};
   if (OperationPartition(p, onC, err) < 0) return 2;
   p.Backups.resize(p.disk.VolumeList.size());
-  ops::FilesBackup(p, ops::Form::Manual);
+  {
+    std::optional<TerminalProgress> progress;
+    if (inv.progressFd >= 0)
+      progress.emplace(p, inv.progressFd, ProgressKind::FilesBackup, 0);
+    ops::FilesBackup(p, ops::Form::Manual);
+  }
   const FilesBackupState& f = p.ops.files;
+  const Line counts = Line("FolderCount=" + std::to_string(p.fs.walk.FolderCount))
+                          .f("FileCount", p.fs.walk.FileCount)
+                          .f("ChangeCount", f.ChangeCount)
+                          .f("BytesChanged", f.BytesChanged);
+  if (inv.json) {
+    Json doc = Json::object();
+    doc["Report"] = Utf8(f.Report);
+    doc["FolderCount"] = p.fs.walk.FolderCount;
+    const Json countFields = counts.json();
+    for (const auto& [k, v] : countFields.items()) doc[k] = v;
+    Json changes = Json::array();
+    for (const ChangeEntry& c : f.ChangeList) {
+      Line fields("");
+      fields.f("Size", c.Size);
+      if (c.Kind == ChangeKind::Record) fields.f("Record", c.Start).f("Flags", c.ChangeFlags);
+      Json change = Json::object();
+      change["Name"] = Utf8(c.Name);
+      change["Kind"] = KindText(c.Kind);
+      const Json sizeFields = fields.json();
+      for (const auto& [k, v] : sizeFields.items()) change[k] = v;
+      changes.push_back(std::move(change));
+    }
+    doc["Changes"] = std::move(changes);
+    PrintJson(out, doc);
+    return 0;
+  }
   out << "Report=" << Quote(f.Report) << "\n";
-  out << Line("FolderCount=" + std::to_string(p.fs.walk.FolderCount))
-             .f("FileCount", p.fs.walk.FileCount)
-             .f("ChangeCount", f.ChangeCount)
-             .f("BytesChanged", f.BytesChanged)
-             .str()
-      << "\n";
+  out << counts.str() << "\n";
   for (const ChangeEntry& c : f.ChangeList) {
     out << "Change Name=" << Quote(c.Name) << " Kind=" << KindText(c.Kind)
         << Line("").f("Size", c.Size).str();
@@ -395,48 +494,64 @@ std::string Quote(const std::string& text) {
 
 namespace {
 
-int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
-          std::ostream& err) {
-  if (args.empty()) {
-    PrintUsage(err);
-    return 2;
-  }
-  const std::string& cmd = args[0];
-  if (cmd == "--help" || cmd == "-h") {
-    PrintHelp(out);
-    return 0;
-  }
-  if (cmd == "--version") {
-    out << "vexatour-inspect " << VEXATOUR_VERSION << "\n";
-    return 0;
-  }
-  if (!KnownCommand(cmd)) {
-    err << "vexatour-inspect: unknown command " << Quote(cmd) << " (" << CommandList() << ")\n";
-    return 2;
-  }
+constexpr int kOptionJson = platform::kOptionFirstOwn;
+constexpr int kOptionVersion = platform::kOptionFirstOwn + 1;
 
-  auto recorder = std::make_unique<RecordingOpener>(platform::DriveMap::fromEnvironment());
-  RecordingOpener* rec = recorder.get();
-  p.useOpener(std::move(recorder));
-
-  if (cmd == "dir" || cmd == "backup" || cmd == "integrity" || cmd == "files-backup") {
-    int rc = cmd == "dir"               ? CmdDir(p, args, out, err)
-             : cmd == "backup"          ? CmdBackup(p, args, out, err)
-             : cmd == "files-backup"    ? CmdFilesBackup(p, args, out, err)
-                                        : CmdIntegrity(p, args, out, err);
-    ReportFailures(*rec, err);
-    return rc;
+// The options out of `args` (anywhere among the words, as getopt_long permutes them); false
+// with the line that says what is wrong.
+bool ParseCommandLine(const std::vector<std::string>& args, Invocation& inv, std::string* why) {
+  std::vector<std::string> words{"vexatour-inspect"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<option> longs = platform::CommonLongOptions();
+  longs.push_back({"json", no_argument, nullptr, kOptionJson});
+  longs.push_back({"help", no_argument, nullptr, 'h'});
+  longs.push_back({"version", no_argument, nullptr, kOptionVersion});
+  longs.push_back({nullptr, 0, nullptr, 0});
+  const std::string shorts = std::string(":") + platform::kCommonShortOptions + "h";
+  // A fresh scan each time: the inspector may run more than once in a process.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int code = getopt_long(int(argv.size() - 1), argv.data(), shorts.c_str(), longs.data(),
+                                 nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case kOptionJson: inv.json = true; continue;
+      case 'h': inv.help = true; continue;
+      case kOptionVersion: inv.version = true; continue;
+      case '?':
+      case ':':
+        *why = platform::OptionError(code, optopt, argv[size_t(optind - 1)]);
+        return false;
+      default: break;
+    }
+    if (platform::TakeCommonOption(code, optarg, inv.common, why) != platform::Taken::Yes)
+      return false;
   }
-  if (args.size() > 1) {
-    err << "vexatour-inspect: " << cmd << " takes no arguments\n";
-    return 2;
-  }
+  for (size_t i = size_t(optind); i + 1 < argv.size(); ++i) inv.words.push_back(argv[i]);
+  return true;
+}
 
+// The drives, partitions and volumes: their lines, or one JSON document of them.
+int CmdTables(Program& p, const Invocation& inv, std::ostream& out) {
+  const std::string& cmd = inv.words[0];
+  Json list = Json::array();
   if (cmd == "drives") {
     disk::DiscoverDrives(p);
-    for (int n = 0; n < p.disk.DriveCount; ++n)
-      out << DriveLine(n, p.disk.PhysicalDrives[size_t(n)]) << "\n";
-  } else if (cmd == "partitions") {
+    for (int n = 0; n < p.disk.DriveCount; ++n) {
+      const Line l = DriveLine(n, p.disk.PhysicalDrives[size_t(n)]);
+      if (inv.json)
+        list.push_back(l.json("PhysicalDrive", n));
+      else
+        out << l.str() << "\n";
+    }
+    if (inv.json) PrintJson(out, Json{{"Drives", std::move(list)}});
+    return 0;
+  }
+  if (cmd == "partitions") {
     // The tables alone, as read before any volume is matched to them.
     disk::DiscoverDrives(p);
     disk::ReadPartitionTables(p);
@@ -444,32 +559,104 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
     // gives it (from the boot record's sector, or the device sector of a GUID entry).
     for (int n = 0; n < p.disk.PartitionCount; ++n) {
       const Partition& e = p.disk.RawPartitions[size_t(n)];
-      out << PartitionFields("raw " + std::to_string(n), e)
-                 .f("LetterTaken", e.LetterTaken)
-                 .w("Table", e.TableKind == kTableGpt ? "GPT" : "MBR")
-                 .f("TableStart", e.TableStart)
-                 .str()
-          << "\n";
+      Line l = PartitionFields("raw " + std::to_string(n), e);
+      l.f("LetterTaken", e.LetterTaken)
+          .w("Table", e.TableKind == kTableGpt ? "GPT" : "MBR")
+          .f("TableStart", e.TableStart);
+      if (inv.json)
+        list.push_back(l.json("raw", n));
+      else
+        out << l.str() << "\n";
     }
-  } else {
-    fs::LoadSystemDisks(p);
-    int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;
-    for (int i = 0; i < shown && size_t(i) < p.disk.VolumeList.size(); ++i) {
-      // Past Z there is no letter to show: the index stands in for it.
-      std::string letter =
-          i < kLetteredVolumes ? std::string(1, char(DriveLetter(i))) : "#" + std::to_string(i);
-      out << PartitionFields(letter + ":", p.disk.VolumeList[size_t(i)]).str() << "\n";
-    }
+    if (inv.json) PrintJson(out, Json{{"Partitions", std::move(list)}});
+    return 0;
   }
-  ReportFailures(*rec, err);
+  fs::LoadSystemDisks(p);
+  int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;
+  for (int i = 0; i < shown && size_t(i) < p.disk.VolumeList.size(); ++i) {
+    // Past Z there is no letter to show: the index stands in for it.
+    std::string letter =
+        i < kLetteredVolumes ? std::string(1, char(DriveLetter(i))) : "#" + std::to_string(i);
+    const Line l = PartitionFields(letter + ":", p.disk.VolumeList[size_t(i)]);
+    if (inv.json)
+      list.push_back(l.json("Volume", letter + ":"));
+    else
+      out << l.str() << "\n";
+  }
+  if (inv.json) PrintJson(out, Json{{"Volumes", std::move(list)}});
   return 0;
+}
+
+int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
+          std::ostream& err, int progressFd) {
+  Invocation inv;
+  inv.progressFd = progressFd;
+  std::string why;
+  if (!ParseCommandLine(args, inv, &why)) {
+    err << "vexatour-inspect: " << why << "\n";
+    PrintUsage(err);
+    return 2;
+  }
+  if (inv.help) {
+    PrintHelp(out);
+    return 0;
+  }
+  if (inv.version) {
+    out << "vexatour-inspect " << VEXATOUR_VERSION << "\n";
+    return 0;
+  }
+  if (inv.words.empty()) {
+    PrintUsage(err);
+    return 2;
+  }
+  const std::vector<std::string>& words = inv.words;
+  const std::string& cmd = words[0];
+  if (!KnownCommand(cmd)) {
+    err << "vexatour-inspect: unknown command " << Quote(cmd) << " (" << CommandList() << ")\n";
+    return 2;
+  }
+
+  // The system the windows would believe they run on: the map's rows follow its major
+  // version, and any platform but NT is refused as the tour refuses it.
+  p.MajorVersion = inv.common.ntMajor >= 0 ? inv.common.ntMajor
+                                           : platform::IntSetting("VEXATOUR_NT_MAJOR", 4);
+  p.PlatformId = platform::IntSetting("VEXATOUR_PLATFORM_ID", 2);
+  if (p.PlatformId != 2) {
+    err << "vexatour-inspect: This program Is designed specifically for Windows NT.\n";
+    return 1;
+  }
+  const VersionRows rows = RowsForVersion(p.MajorVersion);
+  p.view.PaneRows = rows.paneRows;
+  p.view.MapRows = rows.mapRows;
+  p.view.MapCapacity = int32_t(rows.mapRows) * ops::kMapColumns;
+
+  platform::SetDriveOverrides(inv.common.drives);
+  auto recorder = std::make_unique<RecordingOpener>(platform::DriveMap::fromEnvironment());
+  RecordingOpener* rec = recorder.get();
+  p.useOpener(std::move(recorder));
+
+  if (cmd == "dir" || cmd == "backup" || cmd == "integrity" || cmd == "files-backup") {
+    int rc = cmd == "dir"               ? CmdDir(p, words, out, err, inv.json)
+             : cmd == "backup"          ? CmdBackup(p, inv, out, err)
+             : cmd == "files-backup"    ? CmdFilesBackup(p, inv, out, err)
+                                        : CmdIntegrity(p, inv, out, err);
+    ReportFailures(*rec, err);
+    return rc;
+  }
+  if (words.size() > 1) {
+    err << "vexatour-inspect: " << cmd << " takes no arguments\n";
+    return 2;
+  }
+  const int rc = CmdTables(p, inv, out);
+  ReportFailures(*rec, err);
+  return rc;
 }
 
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Program p;
-  return RunOn(p, args, out, err);
+  return RunOn(p, args, out, err, -1);
 }
 
 int Main(int argc, char** argv) {
@@ -479,7 +666,8 @@ int Main(int argc, char** argv) {
   // strings and map nodes) is left to the system to take back, which is quicker than taking
   // it apart. Held by a static, it still counts as reachable.
   static Program* const program = new Program;
-  return RunOn(*program, args, std::cout, std::cerr);
+  // Progress goes to standard error only where a person watches it.
+  return RunOn(*program, args, std::cout, std::cerr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
 }
 
 }  // namespace vexa::inspect

@@ -57,6 +57,15 @@ struct ViewState {
   int32_t MapCapacity = 31 * 77;
 };
 
+// The rows of the panes and of the progress map in the main window's layout for a major
+// version; the map is 77 cells wide.
+struct VersionRows {
+  int16_t paneRows, mapRows;
+};
+constexpr VersionRows RowsForVersion(int32_t majorVersion) {
+  return majorVersion == 4 ? VersionRows{19, 31} : VersionRows{21, 34};
+}
+
 struct Program {
   Program();
   ~Program();

@@ -78,6 +78,10 @@ class ProgressView {
   // cell and every few hundred reads, so that the windows can repaint what was exposed
   // meanwhile. Called often: it must cost next to nothing when nothing is due.
   virtual void keepResponsive() {}
+  // The files backup's walk: `done` of `total` folder entries (a FAT tree, whose total grows
+  // as folders are read) or MFT records looked at. Called at every folder and every few dozen
+  // records, for a view that shows the figures (the inspector on a terminal).
+  virtual void walkProgress(int64_t /*done*/, int64_t /*total*/) {}
 };
 
 // The windows an operation brings up or changes around its work: the main window's layouts

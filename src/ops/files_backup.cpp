@@ -73,6 +73,7 @@ void FatFilesWalk(Program& p) {
       // to other folders, and must neither be joined with its names nor move.
       d.FolderFirstPair = d.PairCount;
       fs::LoadFatFolder(p, fs::Tally::FilesWalk);
+      p.progressView->walkProgress(i + 1, d.PairCount);
     }
     if (w.FoldersSeen == seenAtStart || d.PairCount == end) break;
     first = end;
@@ -430,6 +431,7 @@ void NtfsFilesWalk(Program& p) {
   // One summary a side, its room kept from record to record.
   nt::RecordSummary sysRecord, bakRecord;
   for (int64_t i = 0; i * 8 < records; ++i) {
+    if ((i & 7) == 0) p.progressView->walkProgress(i * 8, records);
     const uint8_t bits = f.MftBitmap[size_t(i)];
     if (bits == 0) continue;
     for (int k = 0; k < 8; ++k) {
@@ -447,6 +449,8 @@ void NtfsFilesWalk(Program& p) {
         CompareBackupRecord(p, v, r, bakRecord);
     }
   }
+
+  p.progressView->walkProgress(records, records);
 
   for (int32_t k = 0; k < w.NtfsEntryCount; ++k) {
     const NtfsEntry& e = f.NtfsEntries[size_t(k)];

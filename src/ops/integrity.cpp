@@ -22,6 +22,7 @@ namespace {
 // the pace of its system calls.
 constexpr size_t kMostCheckBytes = size_t(2) << 20;
 constexpr size_t kPage = 4096;
+constexpr uint64_t kLargeReadSectors = (uint64_t(1) << 20) / 512;
 
 // The check's reads on the backup side, into one buffer kept for the whole check.
 class CheckReader {
@@ -35,7 +36,8 @@ class CheckReader {
     UpdateCheckElapsed(p_);
     OperationState& o = p_.ops;
     ++o.CheckReads;
-    if ((++reads_ & 63) == 0) p_.progressView->keepResponsive();
+    // Every few dozen reads, and at every large one: a read of a long run takes a while.
+    if ((++reads_ & 63) == 0 || count >= kLargeReadSectors) p_.progressView->keepResponsive();
     if (count == 0) return true;
     if (!(sector >= 0) || sector + double(count) > deviceSectors_ ||
         count > uint64_t(INT32_MAX) / disk::kSectorBytes)
@@ -226,6 +228,9 @@ bool ReadCheckBitmap(Program& p, const Partition& part) {
   DiskState& d = p.disk;
   OperationState& o = p.ops;
   if (!fs::ReadBackupBitmapRuns(p, part)) return false;
+  // The bitmap's own record was read for its runs.
+  ++o.CheckReads;
+  o.CheckBytes += uint64_t(std::max<int64_t>(part.RecordSectors, 0)) * disk::kSectorBytes;
   // A bitmap that does not reach the last cluster could not be read whole: part of it lies
   // past the device's end, or its record gave no runs.
   const uint64_t need = (uint64_t(part.ClusterCount) + 7) / 8;

@@ -172,10 +172,22 @@ std::vector<std::string> DriveMap::defaultDrives() {
   return paths;
 }
 
+namespace {
+DriveOverrides& overrides() {
+  static DriveOverrides o;
+  return o;
+}
+}  // namespace
+
+void SetDriveOverrides(DriveOverrides o) { overrides() = std::move(o); }
+
 DriveMap DriveMap::fromEnvironment() {
+  const DriveOverrides& over = overrides();
   std::vector<std::string> drives;
   const char* d = std::getenv("VEXATOUR_DRIVES");
-  if (d) {
+  if (over.drivesSet) {
+    drives = over.drives;
+  } else if (d) {
     // An empty member stands for a drive that is not there (a gap).
     drives = pathList(d);
   } else {
@@ -193,10 +205,15 @@ DriveMap DriveMap::fromEnvironment() {
       volumes[c] = item.substr(2);
     }
   }
+  if (over.volumesSet) volumes = over.volumes;
   DriveMap map(std::move(drives), std::move(volumes));
-  map.fromSetting_ = d != nullptr;
+  map.fromSetting_ = over.drivesSet || d != nullptr;
+  map.fromOption_ = over.drivesSet;
   // An empty member keeps that drive's backup side on the drive itself.
-  if (const char* b = std::getenv("VEXATOUR_BACKUP_DRIVES")) map.backups_ = pathList(b);
+  if (over.backupsSet)
+    map.backups_ = over.backups;
+  else if (const char* b = std::getenv("VEXATOUR_BACKUP_DRIVES"))
+    map.backups_ = pathList(b);
   return map;
 }
 
@@ -228,7 +245,8 @@ std::unique_ptr<Device> DriveMap::open(const std::string& name, std::string* why
     reported_ = true;
     if (path.empty())
       std::fprintf(stderr, "%s: no drive to read: %s\n", ProgramName(),
-                   fromSetting_ ? "VEXATOUR_DRIVES names no file for drive 0"
+                   fromOption_    ? "--drive names no file for drive 0"
+                   : fromSetting_ ? "VEXATOUR_DRIVES names no file for drive 0"
                                 : "no whole-disk block device found (set VEXATOUR_DRIVES)");
     else
       std::fprintf(stderr, "%s: cannot open %s for reading: %s\n", ProgramName(), path.c_str(),

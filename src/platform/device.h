@@ -76,6 +76,19 @@ class DeviceOpener {
   virtual bool mapped(const std::string& /*name*/) const { return false; }
 };
 
+// What the command line names in place of the drive settings: each part that is set takes
+// the place of its setting whole (an option wins over its variable) in every map read from
+// the environment afterwards.
+struct DriveOverrides {
+  bool drivesSet = false;  // the drives in order: VEXATOUR_DRIVES
+  std::vector<std::string> drives;
+  bool backupsSet = false;  // the backup sides in order, "" keeping a drive's: VEXATOUR_BACKUP_DRIVES
+  std::vector<std::string> backups;
+  bool volumesSet = false;  // the letters: VEXATOUR_VOLUMES
+  std::map<char, std::string> volumes;
+};
+void SetDriveOverrides(DriveOverrides overrides);
+
 // What stands for each drive number and each letter.
 class DriveMap : public DeviceOpener {
  public:
@@ -113,7 +126,8 @@ class DriveMap : public DeviceOpener {
   std::vector<std::string> backups_;  // drive n's backup side; empty: the drive itself
   bool reported_ = false;
   std::set<std::string> reportedBackups_;
-  bool fromSetting_ = false;  // the drives came from VEXATOUR_DRIVES
+  bool fromSetting_ = false;  // the drives came from VEXATOUR_DRIVES or --drive
+  bool fromOption_ = false;   // from --drive
 };
 
 // Parses "\\.\PhysicalDrive<n>" into n, or returns -1.

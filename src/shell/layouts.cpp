@@ -88,11 +88,10 @@ void ShowDirectoryLayout(Windows& w) {
 
 void ApplyVersionLayout(Windows& w) {
   forms::frmMain& f = w.main.get();
-  if (w.p.MajorVersion == 4) {
-    w.p.view.PaneRows = 19;
-    w.p.view.MapRows = 31;
-  } else {
-    w.p.view.PaneRows = 21;
+  const VersionRows rows = RowsForVersion(w.p.MajorVersion);
+  w.p.view.PaneRows = rows.paneRows;
+  w.p.view.MapRows = rows.mapRows;
+  if (w.p.MajorVersion != 4) {
     kit::setTopTw(f.Legend1, 6360);
     kit::setHeightTw(f.Picture1, 4470);
     kit::setHeightTw(f.Picture2, 4470);
@@ -102,7 +101,6 @@ void ApplyVersionLayout(Windows& w) {
     kit::setTopTw(f.ProgressBox, 6105);
     kit::setHeightTw(f.Imagebox, 4120);
     kit::setTopTw(f.Imagebox, 870);
-    w.p.view.MapRows = 34;
   }
   w.p.view.MapCapacity = w.p.view.MapRows * 77;
 }

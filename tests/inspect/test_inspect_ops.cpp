@@ -100,6 +100,21 @@ class DemoDisk : public ::testing::Test {
     std::remove(img.c_str());
     return {used, total};
   }
+  // An NTFS partition's record size and the allocated size of its volume bitmap's data, as
+  // ntfsinfo reads them.
+  std::pair<int64_t, int64_t> BitmapSizes(const DemoPartition& p) {
+    const std::string img = Extract(p);
+    const std::string volume = test::run("ntfsinfo -m " + Q(img) + " 2>/dev/null");
+    const std::string bitmap = test::run("ntfsinfo -i 6 " + Q(img) + " 2>/dev/null");
+    std::remove(img.c_str());
+    int64_t record = -1, allocated = -1;
+    const size_t r = volume.find("MFT Record Size:");
+    if (r != std::string::npos) record = std::stoll(volume.substr(r + 16));
+    // The last one is the unnamed data attribute's, after the record's own attributes.
+    const size_t a = bitmap.rfind("Allocated size:");
+    if (a != std::string::npos) allocated = std::stoll(bitmap.substr(a + 15));
+    return {record, allocated};
+  }
   // The inspector's volume-list line of the partition.
   std::map<std::string, int64_t> VolumeFields(const DemoPartition& p) {
     std::istringstream lines(Run("volumes"));
@@ -163,6 +178,12 @@ TEST_F(DemoDisk, TheIntegrityCheckReadsEveryUsedCluster) {
       const int64_t bitmap = f.at("BytesRead") - 1024 - data;
       EXPECT_GE(bitmap * 8, total) << line;
       EXPECT_EQ(bitmap % 512, 0) << line;
+      // Exactly: the table, the bitmap's own record (read for its runs), the bitmap's
+      // clusters as ntfsinfo gives their size, then the data.
+      const auto [record, allocated] = BitmapSizes(p);
+      ASSERT_GT(record, 0);
+      ASSERT_GT(allocated, 0);
+      EXPECT_EQ(f.at("BytesRead"), 1024 + record + allocated + data) << line;
     }
     EXPECT_LT(f.at("Reads"), used) << line;
   }
@@ -238,6 +259,50 @@ TEST_F(DemoDisk, TheFilesBackupReportsTheTreeOfC) {
   EXPECT_NE(Run("", &status).find("files-backup"), std::string::npos);
   EXPECT_EQ(Run("files-backup D:", &status).find("takes no arguments") != std::string::npos, true);
   EXPECT_EQ(status, 2);
+}
+
+// The system version the windows would believe they run on: the map's rows follow the major
+// version (34 rows of 77 cells from version 5), the option winning over the setting; any
+// platform but NT is refused as the tour refuses it.
+TEST_F(DemoDisk, TheMapFollowsTheSystemVersion) {
+  struct Case {
+    const char* env;
+    const char* option;
+    int64_t capacity;
+  } cases[] = {
+      {"", "", 31 * 77},
+      {"VEXATOUR_NT_MAJOR=5", "", 34 * 77},
+      {"", "--nt-major 5", 34 * 77},
+      {"VEXATOUR_NT_MAJOR=5", "--nt-major=4", 31 * 77},
+      {"VEXATOUR_NT_MAJOR=4", "--nt-major 5", 34 * 77},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string line = test::run(std::string("env ") + c.env + " VEXATOUR_DRIVES=" +
+                                           Q(test::fixture("demo.img")) + " " + Q(inspect) + " " +
+                                           c.option + " backup C: 2>&1",
+                                       &status);
+    EXPECT_EQ(status, 0) << line;
+    const auto f = Numbers(line);
+    // The FAT verify's blocks: the fewest whole clusters a cell that put every cell on the map.
+    const int64_t units = f.at("VerifyUnits");
+    const int64_t size = (units + c.capacity - 1) / c.capacity;
+    EXPECT_EQ(f.at("VerifyBlockSize"), size) << c.env << " " << c.option << ": " << line;
+    EXPECT_EQ(f.at("VerifyBlockCount"), (units + size - 1) / size) << line;
+  }
+  // On the demo disk's C: the windows of version 5 show 2465 cells of 13 clusters.
+  const auto five = Numbers(Run("--nt-major 5 backup"));
+  EXPECT_EQ(five.at("VerifyBlockSize"), 13);
+  EXPECT_EQ(five.at("VerifyBlockCount"), 2465);
+
+  int status = -1;
+  const std::string refused = test::run("VEXATOUR_PLATFORM_ID=1 VEXATOUR_DRIVES=" +
+                                            Q(test::fixture("demo.img")) + " " + Q(inspect) +
+                                            " backup 2>&1",
+                                        &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(refused,
+            "vexatour-inspect: This program Is designed specifically for Windows NT.\n");
 }
 
 // A check that fails still ran: exit status 0, the result line says so.

@@ -7,7 +7,9 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/vexatour bin/vexatour-inspect share/applications/vexatour.desktop \
-         share/icons/hicolor/scalable/apps/vexatour.svg share/man/man1/vexatour-inspect.1; do
+         share/icons/hicolor/scalable/apps/vexatour.svg share/man/man1/vexatour-inspect.1.gz \
+         share/man/man1/vexatour.1.gz share/metainfo/org.vexatour.vexatour.metainfo.xml \
+         share/bash-completion/completions/vexatour-inspect; do
   [ -e "$prefix/$f" ] || { echo "check-install: $f was not installed" >&2; exit 1; }
 done
 command -v desktop-file-validate >/dev/null || { echo "no desktop-file-validate: skipped"; exit 77; }

@@ -287,8 +287,9 @@ TEST_F(NtfsCheck, EveryUsedClusterIsReadAsNtfs3gCountsThem) {
   EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
   const Partition& part = r.p.partition(0);
   const uint64_t bitmapBytes = uint64_t(r.p.disk.VolumeBitmapSectors) * 512;
-  EXPECT_EQ(r.p.ops.CheckBytes,
-            1024 + bitmapBytes + uint64_t(used) * part.ClusterSectors * 512);
+  // The table, the bitmap's record (read for its runs), the bitmap, then the data.
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + uint64_t(part.RecordSectors) * 512 + bitmapBytes +
+                                    uint64_t(used) * part.ClusterSectors * 512);
   EXPECT_LT(r.p.ops.CheckReads, uint64_t(used) / 4);
 }
 
@@ -342,7 +343,8 @@ TEST(CheckNtfsIntegrity, ABitmapThatCannotBeReadIsAFailure) {
   n.use(r.p);
   ops::CheckBackupIntegrity(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
-  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 512 + 4096u * 512);
+  // The table, record 6, the bitmap's sector, the 4096 clusters of one sector each.
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 1024 + 512 + 4096u * 512);
 }
 
 }  // namespace
