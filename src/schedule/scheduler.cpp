@@ -286,6 +286,7 @@ void DrawScheduleList(shell::Windows& w, forms::frmAuto& f) {
     }
   }
   kit::setTopTw(f.Indexbox, kRowPx * p.State.ScheduleListRow * kit::kTwipsPerPixel);
+  f.Selectbox->setListRows(std::clamp(partitionCount(p) - f.Selectscroll->value(), 0, rows), kRowPx);
   f.Selectbox->Refresh();
   f.Indexbox->Refresh();
 }
