@@ -74,7 +74,6 @@ frmAuto::frmAuto(QWidget* parent) : kit::Form(parent) {
   Selectbox->setBoxRole(kit::BoxRole::List);
   Selectbox->setSelectionBar(Indexbox);
   Selectscroll->setAccessibleName("Partitions");
-  Command2->setAccessibleName("Backup Now");
 }
 
 }  // namespace vexa::forms

@@ -92,10 +92,10 @@ class Button : public QPushButton {
   Q_OBJECT
  public:
   explicit Button(QWidget* parent);
-  // The caption is also the name assistive technology reads.
+  // The caption is also the name assistive technology reads (without the design's blanks).
   void setCaption(const QString& t) {
     setText(t);
-    setAccessibleName(t);
+    setAccessibleName(t.trimmed());
   }
   QString caption() const { return text(); }
   void setDefaultButton(bool on) { setDefault(on); }

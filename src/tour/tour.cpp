@@ -96,15 +96,11 @@ const char kKeysDescription[] =
     "selection bar as its double-click does, Backspace returns to the root directory. Enter "
     "or Escape closes a message without buttons.";
 
-// Highlights a menu-bar entry as the Alt key does, so that Enter chooses it.
+// Highlights a menu-bar entry that has no menu of its own, with the keyboard in the menu bar,
+// so that Enter chooses it as a click would.
 void highlightMenuBarEntry(QMenuBar* bar, QAction* a) {
   if (!bar || !a) return;
-  // The menu bar enters its keyboard mode on a lone Alt, as a user's would.
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : bar->window();
-  QApplication::sendEvent(target, &press);
-  QApplication::sendEvent(target, &release);
+  bar->setFocus(Qt::MenuBarFocusReason);
   bar->setActiveAction(a);
 }
 
