@@ -243,10 +243,17 @@ void PictureBox::announce() {
     const QString t = rows.join(QLatin1Char('\n'));
     const int sel = selectedRow();
     if (t == announcedText_ && sel == announcedRow_) return;
+    const bool moved = sel != announcedRow_;
     announcedText_ = t;
     announcedRow_ = sel;
+    // One change for the list, whatever the number of rows drawn.
     QAccessibleTableModelChangeEvent ev(this, QAccessibleTableModelChangeEvent::DataChanged);
     QAccessible::updateAccessibility(&ev);
+    if (moved && sel >= 0) {
+      QAccessibleEvent se(this, QAccessible::Selection);
+      se.setChild(sel);
+      QAccessible::updateAccessibility(&se);
+    }
     // Keys move the selection of a focused list: the row it is on now is the focus.
     if (hasFocus() && sel >= 0) {
       QAccessibleEvent fe(this, QAccessible::Focus);
