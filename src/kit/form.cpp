@@ -14,6 +14,7 @@
 #include "kit/accessible.h"
 #include "kit/desktop_hints.h"
 #include "kit/own_frame.h"
+#include "kit/picturebox.h"
 
 namespace vexa::kit {
 
@@ -282,6 +283,12 @@ void Form::Show() {
   // A window with nothing to press takes the focus itself, so that its appearance is
   // announced and Enter or Escape reaches it.
   if (!unloaded_ && isVisible() && !hasKeyboardControl()) {
+    // Its text, where it has one, so that a reader reads the message at once.
+    for (PictureBox* b : findChildren<PictureBox*>())
+      if (b->boxRole() == BoxRole::Text && b->isVisibleTo(this)) {
+        b->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+      }
     setFocusPolicy(Qt::StrongFocus);
     setFocus(Qt::ActiveWindowFocusReason);
   }
@@ -291,6 +298,8 @@ bool Form::hasKeyboardControl() const {
   for (QWidget* w : findChildren<QWidget*>()) {
     if (w->window() != this || !w->isVisibleTo(this) || !w->isEnabled()) continue;
     if (qobject_cast<QAbstractButton*>(w)) return true;
+    // A text to be read takes no keys of its own.
+    if (auto* b = qobject_cast<PictureBox*>(w); b && b->boxRole() == BoxRole::Text) continue;
     if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QMenuBar*>(w)) return true;
   }
   return false;

@@ -244,15 +244,24 @@ void PictureBox::announce() {
     const int sel = selectedRow();
     if (t == announcedText_ && sel == announcedRow_) return;
     const bool moved = sel != announcedRow_;
+    const int previous = announcedRow_;
     announcedText_ = t;
     announcedRow_ = sel;
     // One change for the list, whatever the number of rows drawn.
     QAccessibleTableModelChangeEvent ev(this, QAccessibleTableModelChangeEvent::DataChanged);
     QAccessible::updateAccessibility(&ev);
-    if (moved && sel >= 0) {
-      QAccessibleEvent se(this, QAccessible::Selection);
-      se.setChild(sel);
-      QAccessible::updateAccessibility(&se);
+    if (moved) {
+      // The row left and the row chosen tell their selected state.
+      if (previous >= 0 && previous < rows_) {
+        QAccessibleEvent left(this, QAccessible::SelectionRemove);
+        left.setChild(previous);
+        QAccessible::updateAccessibility(&left);
+      }
+      if (sel >= 0) {
+        QAccessibleEvent chosen(this, QAccessible::Selection);
+        chosen.setChild(sel);
+        QAccessible::updateAccessibility(&chosen);
+      }
     }
     // Keys move the selection of a focused list: the row it is on now is the focus.
     if (hasFocus() && sel >= 0) {

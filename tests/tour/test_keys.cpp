@@ -143,9 +143,9 @@ TEST(MessageKeys, TheTourMessageClosesByKeysOnlyWhenItsCloseCommandIsThere) {
     m.Show();
     m.setCloseCommandEnabled(!greyed);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
-    EXPECT_EQ(QApplication::focusWidget(), &m);
-    QPointer<forms::frmTourMess> held(&m);
-    QTest::keyClick(&m, Qt::Key_Escape);
+    // Its text has the keyboard, so that a reader reads it at once; the keys reach the window.
+    EXPECT_EQ(QApplication::focusWidget(), m.Picture1);
+    QTest::keyClick(m.Picture1, Qt::Key_Escape);
     EXPECT_EQ(m.unloaded(), !greyed);
     if (greyed) m.Unload();
   }
