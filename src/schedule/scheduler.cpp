@@ -308,8 +308,8 @@ void ConnectScheduler(shell::Windows& w, forms::frmAuto& f) {
   QObject::connect(f.Check1, &kit::CheckBox::Click, &f, [&w, form] { enabledStep(w, *form); });
   QObject::connect(f.Check2, &kit::CheckBox::Click, &f, [&w, form] { filesStep(w, *form); });
 
-  // The list: the pointer's place, clicks, double-clicks and keys.
-  f.Selectbox->setFocusPolicy(Qt::ClickFocus);
+  // The list: the pointer's place, clicks, double-clicks and keys; Tab reaches it too.
+  f.Selectbox->setFocusPolicy(Qt::StrongFocus);
   QObject::connect(f.Selectbox, &kit::PictureBox::MouseMove, &f, [&p](int x, int y) {
     p.view.LastMouseX = x;
     p.view.LastMouseY = y;

@@ -275,10 +275,6 @@ def run(args):
         if flood:
             raise Failure("name or description changes flood: %s" % flood)
         pane = r.find(main, "list", "System directory")
-        redraws = sum(1 for t, kind, src, _d, _a in r.events
-                      if before_backup <= t <= after_backup and kind == "object:visible-data-changed"
-                      and src == pane)
-        log("the system pane told %d redraws during the backup" % redraws)
         check_list(r, backup_pane, "the backup pane after the backup", 5)
 
         # Page 2 to 3 in the same window: the new page is told there too.
@@ -342,7 +338,7 @@ def run(args):
                         if t >= mark and kind == "focus:" and parent_of(src) == pane]
         if moved_to not in focused_rows:
             raise Failure("the row Down moved to got no focus event: %s" % focused_rows)
-        log("Down in the pane: told once, the focus on '%s'" % moved_to)
+        log("Down in the pane: %d events, the focus on '%s'" % (len(told), moved_to))
 
         s.xdotool("key", "F6")  # back to the tour window, Exit Tour focused on page 3
         time.sleep(0.5)

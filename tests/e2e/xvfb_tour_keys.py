@@ -24,7 +24,7 @@ import time
 
 from x11session import Failure, Session, away_from_a_minute_turn, layout_places, log
 from xvfb_tour_walk import (AUTO_CAPTION, AUTO_DEMO_CAPTION, INTEGRITY_CAPTION, LAYOUTS,
-                            MAIN_CAPTION, MESSAGE_CAPTION, PAGE_CAPTIONS, Walk, px, sha256)
+                            MAIN_CAPTION, MESSAGE_CAPTION, Walk, px, sha256)
 
 
 class KeyWalk(Walk):
@@ -156,9 +156,9 @@ class KeyWalk(Walk):
         s.shot("page7-root")
         self.switch(page7, "the tour window from the main window on page 7")
         self.key("Return")  # Next
-        page8 = self.page(8)
+        self.page(8)
         self.key("Return")  # Next
-        page9 = self.page(9)
+        self.page(9)
 
         # F6 highlights the Integrity menu; Enter chooses it.
         self.key("F6")
