@@ -28,7 +28,10 @@ frmTour::frmTour(QWidget* parent) : kit::Form(parent) {
   Command1 = button(c, "Command1", 8220, 1380, 975, 315, "Next");
   Command3 = button(c, "Command3", 60, 1380, 975, 315, "Exit Tour");
   Image1 = image(c, "Image1", 5340, 1440, 240, 240, pictures::heart());
-  Image1->setAccessibleName("Marker");
+  // Page 7's heart: the tour window's activation brings the root back, as Backspace does
+  // in a directory pane.
+  Image1->setAccessibleName("Return to root directory");
+  Image1->setAccessibleDescription("Backspace in a directory pane does the same");
   Image1->hide();
   Label1 = autoLabel(c, "Label1", 2700, 1440, "Click here to return to root directory");
   Label1->hide();

@@ -11,6 +11,8 @@ It checks what a reader finds and hears:
   per block;
 - each page change is told (the page text changes), also when the window stays open;
 - a backup's progress bar is a progress bar whose value moves;
+- a message without buttons has the keyboard when it comes (a focus event) and closes on
+  Escape; a question names its buttons;
 - no floods: a redraw tells a pane's change once, not once per row, and the clock boxes tell
   nothing while their text stays.
 
@@ -33,6 +35,8 @@ TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
 PAGE1_CAPTION = "Initial Verify and Backup"
 PAGE3_CAPTION = "Restoring Disks and Partitions"
+PAGE4_CAPTION = "Maintaining a frequent Backup schedule"
+MESSAGE_CAPTION = "Important message"
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # Roles that hold controls and need no name of their own.
 CONTAINERS = {"filler", "panel", "application", "menu bar"}
@@ -340,9 +344,39 @@ def run(args):
             raise Failure("the row Down moved to got no focus event: %s" % focused_rows)
         log("Down in the pane: %d events, the focus on '%s'" % (len(told), moved_to))
 
-        s.xdotool("key", "F6")  # back to the tour window, Exit Tour focused on page 3
+        # Restore by keys: its notice (no button) has the keyboard when it comes and closes on
+        # Escape; its question names its buttons.
+        s.xdotool("key", "F6")  # back to the tour window
         time.sleep(0.5)
+        s.xdotool("key", "F6")  # the main window, Restore focused
+        time.sleep(0.5)
+        mark = time.time()
         s.xdotool("key", "Return")
+        notice = r.window(MESSAGE_CAPTION)
+        r.pump(1.0)
+        check_window(r, notice, MESSAGE_CAPTION, kinds=("dialog",))
+        if not any(t >= mark and kind == "focus:" and (src == notice or parent_of(parent_of(src)) == notice)
+                   for t, kind, src, _d, _a in r.events):
+            raise Failure("the restore's notice got no focus event when it came")
+        s.xdotool("key", "Escape")
+        if not s.wait_until(lambda: not r.showing(notice) if role_of(notice) else True, 10):
+            raise Failure("Escape did not close the notice")
+        question = None
+        deadline = time.time() + 20
+        while question is None and time.time() < deadline:
+            w = r.window(MESSAGE_CAPTION, 20)
+            if w != notice:
+                question = w
+        r.pump(0.5)
+        check_window(r, question, MESSAGE_CAPTION, kinds=("dialog",))
+        for button in ("Yes", "No"):
+            if r.find(question, "push button", button) is None:
+                raise Failure("the question has no button named '%s'" % button)
+        s.xdotool("key", "Return")  # Yes
+        page4 = r.window(PAGE4_CAPTION, 120)
+        r.pump(0.5)
+        check_window(r, page4, PAGE4_CAPTION, kinds=("frame",))
+        s.xdotool("key", "Return")  # Exit Tour, focused on page 4
         if not s.wait_until(lambda: s.program.poll() is not None, 15):
             raise Failure("the program is still running after Exit Tour")
         return 0
