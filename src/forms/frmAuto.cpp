@@ -60,6 +60,20 @@ frmAuto::frmAuto(QWidget* parent) : kit::Form(parent) {
   Selectscroll = vscroll(c, "Selectscroll", 5220, 2520, 255, 1110);
   Selectscroll->hide();
   Command2 = button(c, "Command2", 2160, 3720, 1155, 315, " Backup Now");
+
+  // Boxes and spin bars are named by the labels beside them, the list by what it holds.
+  Label1->names(Text1);
+  Label2->names(Text2);
+  Label2->names(Scroll2);
+  Label3->names(Text3);
+  Label3->names(Scroll3);
+  Label4->names(Text4);
+  Label4->names(Scroll4);
+  Frame1->setAccessibleName("Frequency");
+  Selectbox->setAccessibleName("Partitions");
+  Selectbox->setBoxRole(kit::BoxRole::List);
+  Selectbox->setSelectionBar(Indexbox);
+  Selectscroll->setAccessibleName("Partitions");
 }
 
 }  // namespace vexa::forms

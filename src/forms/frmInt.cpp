@@ -37,6 +37,9 @@ frmInt::frmInt(QWidget* parent) : kit::Form(parent) {
 
   // Over the frame, beside the options.
   Command1 = button(c, "Command1", 2340, 840, 1030, 315, "Check Now");
+
+  Label1->names(Text1);
+  Frame1->setAccessibleName("Frequency");
 }
 
 }  // namespace vexa::forms

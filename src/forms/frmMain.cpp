@@ -134,6 +134,43 @@ frmMain::frmMain(QWidget* parent) : kit::Form(parent) {
   ProgressBox->hide();
 
   Legend1 = autoLabel(c, "Legend1", 180, 5940, "Label1");
+
+  // What the pictures and the unlabelled controls are to assistive technology; the lists
+  // and panes are reached by Tab (no click takes the focus, so the mouse sees nothing new).
+  Picture3->setAccessibleName("VexaCopy");
+  Date->setAccessibleName("Date");
+  Time->setAccessibleName("Time");
+  Image1->setAccessibleName("Marker");
+  Image2->setAccessibleName("Marker");
+  Command6->setAccessibleName("Back");
+  Back->setAccessibleName("Back");
+  Selectbox->setAccessibleName("Partition");
+  Selectbox->setBoxRole(kit::BoxRole::List);
+  Selectbox->setSelectionBar(SelectIndex);
+  Selectbox->setListRows(1, Selectbox->areaSize().height());
+  Selectbox->setFocusPolicy(Qt::TabFocus);
+  Selectscroll->setAccessibleName("Partition");
+  Picture1->setAccessibleName("System directory");
+  Picture1->setBoxRole(kit::BoxRole::List);
+  Picture1->setSelectionBar(Indexbox1);
+  Picture1->setFocusPolicy(Qt::TabFocus);
+  Picture2->setAccessibleName("Backup directory");
+  Picture2->setBoxRole(kit::BoxRole::List);
+  Picture2->setSelectionBar(Indexbox2);
+  Picture2->setFocusPolicy(Qt::TabFocus);
+  Scroll->setAccessibleName("Directory");
+  Imagebox->setAccessibleName("Progress map");
+  ProgressBox->setAccessibleName("Progress");
+  ProgressBox->setBoxRole(kit::BoxRole::Progress);
+  // The tab order follows the window from the top: buttons, list, its buttons, the panes.
+  setTabOrder(Command3, Selectbox);
+  setTabOrder(Selectbox, Selectscroll);
+  setTabOrder(Selectscroll, Command6);
+  setTabOrder(Command6, Command7);
+  setTabOrder(Command7, Command8);
+  setTabOrder(Command8, Picture1);
+  setTabOrder(Picture1, Picture2);
+  setTabOrder(Picture2, Scroll);
 }
 
 }  // namespace vexa::forms

@@ -29,6 +29,12 @@ frmOptions::frmOptions(QWidget* parent) : kit::Form(parent) {
   Label5 = autoLabel(Frame1, "Label5", 240, 1320, "Disable Tooltips");
   Check5 = checkBox(Frame1, "Check5", 3060, 1320, 255, 195, QString());
   Command1 = button(c, "Command1", 1440, 1860, 795, 315, "Save");
+  // Each box is named by the label on its left.
+  Label2->names(Check1);
+  Label3->names(Check2);
+  Label4->names(Check3);
+  Label1->names(Check4);
+  Label5->names(Check5);
 }
 
 }  // namespace vexa::forms

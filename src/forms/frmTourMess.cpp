@@ -15,6 +15,8 @@ frmTourMess::frmTourMess(QWidget* parent) : kit::Form(parent) {
   setDesignBoundsTw(1395, 2550, 6615, 660);
 
   Picture1 = pictureBox(client(), "Picture1", 60, 60, 6495, 540, kLightYellow);
+  Picture1->setBoxRole(kit::BoxRole::Text);
+  Picture1->setAccessibleName("Message");
 }
 
 }  // namespace vexa::forms

@@ -24,6 +24,20 @@ void Label::setCaption(const QString& text) {
   setText(text);
   fit();
   placeFollowers();
+  for (const QPointer<QWidget>& c : named_)
+    if (c) c->setAccessibleName(nameFrom(text));
+}
+
+QString Label::nameFrom(const QString& caption) {
+  QString n = caption.trimmed();
+  if (n.endsWith(QLatin1Char(':'))) n = n.chopped(1).trimmed();
+  return n;
+}
+
+void Label::names(QWidget* control) {
+  if (!control) return;
+  named_.emplace_back(control);
+  control->setAccessibleName(nameFrom(text()));
 }
 
 void Label::keepClearOf(Label* caption) {

@@ -47,6 +47,11 @@ class Label : public QLabel {
   // Shows the labels that keep clear of this one at their places again (this one moved, or
   // its text or font changed).
   void placeFollowers();
+  // The control (a box, a spin bar) that this label names for assistive technology: it
+  // takes the label's text, without the design's blanks, whenever the caption changes.
+  void names(QWidget* control);
+  // A caption as a name: without the blanks around it and a closing colon.
+  static QString nameFrom(const QString& caption);
 
  signals:
   void Click();
@@ -57,6 +62,7 @@ class Label : public QLabel {
 
  private:
   void fit();
+  std::vector<QPointer<QWidget>> named_;
   bool autoSize_ = false;
   QPointer<Label> caption_;
   std::vector<QPointer<Label>> followers_;
@@ -69,7 +75,11 @@ class TextBox : public QLineEdit {
   explicit TextBox(QWidget* parent);
   void setBackColor(QColor c);
   void setForeColor(QColor c);
-  void setTextValue(const QString& t) { setText(t); }
+  // Only a new text is set: a clock that writes the same text every second tells assistive
+  // technology nothing.
+  void setTextValue(const QString& t) {
+    if (t != text()) setText(t);
+  }
   void Refresh();
  signals:
   void KeyDown(int keyCode);  // Qt key code; letters are their upper-case codes (X is 88)
@@ -82,10 +92,10 @@ class Button : public QPushButton {
   Q_OBJECT
  public:
   explicit Button(QWidget* parent);
-  // The caption is also the name assistive technology reads.
+  // The caption is also the name assistive technology reads (without the design's blanks).
   void setCaption(const QString& t) {
     setText(t);
-    setAccessibleName(t);
+    setAccessibleName(t.trimmed());
   }
   QString caption() const { return text(); }
   void setDefaultButton(bool on) { setDefault(on); }

@@ -4,13 +4,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <algorithm>
 
+#include "kit/accessible.h"
 #include "kit/desktop_hints.h"
 #include "kit/own_frame.h"
+#include "kit/picturebox.h"
 
 namespace vexa::kit {
 
@@ -42,6 +46,7 @@ Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {
   client_->setObjectName(QStringLiteral("client"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   applyFlags();
+  InstallAccessibility();
 }
 
 Form::~Form() {
@@ -275,6 +280,40 @@ void Form::Show() {
   activateWindow();
   if (lastActiveForm() != this) activationEcho_ = true;
   becomeActive();
+  // A window with nothing to press takes the focus itself, so that its appearance is
+  // announced and Enter or Escape reaches it.
+  if (!unloaded_ && isVisible() && !hasKeyboardControl()) {
+    // Its text, where it has one, so that a reader reads the message at once.
+    for (PictureBox* b : findChildren<PictureBox*>())
+      if (b->boxRole() == BoxRole::Text && b->isVisibleTo(this)) {
+        b->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+      }
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::ActiveWindowFocusReason);
+  }
+}
+
+bool Form::hasKeyboardControl() const {
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (w->window() != this || !w->isVisibleTo(this) || !w->isEnabled()) continue;
+    if (qobject_cast<QAbstractButton*>(w)) return true;
+    // A text to be read takes no keys of its own.
+    if (auto* b = qobject_cast<PictureBox*>(w); b && b->boxRole() == BoxRole::Text) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QMenuBar*>(w)) return true;
+  }
+  return false;
+}
+
+void Form::keyPressEvent(QKeyEvent* e) {
+  const int k = e->key();
+  if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) &&
+      (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !hasKeyboardControl()) {
+    e->accept();
+    requestClose();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void Form::ShowModal() {

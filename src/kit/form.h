@@ -99,6 +99,11 @@ class Form : public QWidget {
   // Shows the form application-modal and returns when it unloads.
   void ShowModal();
   bool isModalShowing() const { return modalLoop_ != nullptr; }
+  // A dialog to assistive technology: shown modally, or a window without a minimise button
+  // that has a control box (a message, a dialog box).
+  bool isDialogLike() const {
+    return isModalShowing() || (controlBox_ && (!minButton_ || border_ == BorderStyle::FixedDialog));
+  }
   void Hide();
   // A synchronous repaint of the form and its controls.
   void Refresh();
@@ -119,8 +124,12 @@ class Form : public QWidget {
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // Enter and Escape in a window without a button are its Close command.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // Whether a shown, enabled button or another control that takes the keyboard is on it.
+  bool hasKeyboardControl() const;
   // design: width and height are the design's client size, not the outer size.
   void setBounds(int left, int top, int width, int height, bool design);
   void applyGeometry();

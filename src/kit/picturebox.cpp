@@ -1,6 +1,8 @@
 #include "kit/picturebox.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -9,6 +11,7 @@
 #include <qdrawutil.h>
 #include <utility>
 
+#include "kit/accessible.h"
 #include "kit/application.h"
 #include "kit/geometry.h"
 
@@ -18,6 +21,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent), font_(arial(8.25)) {
   QWidget::setFont(font_);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);  // the pointer's moves are reported without a button held
+  InstallAccessibility();
   ensureSize();
 }
 
@@ -96,7 +100,7 @@ void PictureBox::Cls() {
   ensureSize();
   if (!printed_.empty()) {
     printed_.clear();
-    updateAccessibleText();
+    textChanged();
   }
   image_.fill(backColor());
   if (!design_.isNull()) {
@@ -118,7 +122,7 @@ void PictureBox::Print(int x, int y, const QString& text) {
     changed(QRect(x - fm.height(), y, fm.horizontalAdvance(text) + 2 * fm.height(), fm.height()));
   }
   printed_.push_back({y, x, text});
-  updateAccessibleText();
+  textChanged();
 }
 
 QStringList PictureBox::printedLines() const {
@@ -137,10 +141,148 @@ QStringList PictureBox::printedLines() const {
   return lines;
 }
 
-void PictureBox::updateAccessibleText() {
-  const QStringList lines = printedLines();
-  setAccessibleName(lines.isEmpty() ? QString() : lines.front());
-  setAccessibleDescription(lines.join(QLatin1Char('\n')));
+void PictureBox::textChanged() {
+  if (owner_) {
+    owner_->textChanged();
+    return;
+  }
+  if (role_ == BoxRole::Graphic || role_ == BoxRole::Progress || announcePending_) return;
+  // Told once, at the next refresh or when control is back in the event loop.
+  announcePending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (announcePending_) announce();
+  });
+}
+
+void PictureBox::setBoxRole(BoxRole r) {
+  role_ = r;
+  announcedText_.clear();
+  announcedRow_ = -2;
+}
+
+QString PictureBox::readingText() const {
+  std::vector<Printed> sorted = printed_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Printed& a, const Printed& b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+  });
+  // A line follows the one above at 16 pixels; a wider step is a blank line between
+  // paragraphs.
+  constexpr int kLineStep = 16;
+  QString out;
+  int lastY = 0;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const QString t = sorted[i].text.trimmed();
+    if (i > 0) {
+      const int step = sorted[i].y - lastY;
+      out += step == 0 || step <= kLineStep ? QLatin1Char(' ') : QLatin1Char('\n');
+    }
+    out += t;
+    lastY = sorted[i].y;
+  }
+  return out;
+}
+
+void PictureBox::setListRows(int rows, int rowHeight) {
+  rows_ = std::max(0, rows);
+  rowHeight_ = std::max(1, rowHeight);
+}
+
+void PictureBox::setSelectionBar(PictureBox* bar) {
+  bar_ = bar;
+  if (bar) bar->owner_ = this;
+}
+
+int PictureBox::selectedRow() const {
+  if (!bar_ || bar_->isHidden()) return -1;
+  const int y = bar_->y() - borderWidth();
+  if (y < 0) return -1;
+  const int row = y / rowHeight_;
+  return row < rows_ ? row : -1;
+}
+
+QString PictureBox::rowText(int row) const {
+  auto joined = [](std::vector<Printed> pieces) {
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Printed& a, const Printed& b) { return a.x < b.x; });
+    QStringList parts;
+    for (const Printed& pc : pieces)
+      if (!pc.text.trimmed().isEmpty()) parts << pc.text.trimmed();
+    return parts.join(QLatin1Char(' '));
+  };
+  if (row >= 0 && row == selectedRow()) return joined(bar_->printed_);
+  std::vector<Printed> in;
+  for (const Printed& pc : printed_)
+    if (pc.y >= row * rowHeight_ && pc.y < (row + 1) * rowHeight_) in.push_back(pc);
+  return joined(in);
+}
+
+void PictureBox::setProgressValue(int v) {
+  v = std::clamp(v, 0, 100);
+  if (v == progress_) return;
+  progress_ = v;
+  if (role_ != BoxRole::Progress) return;
+  QAccessibleValueChangeEvent ev(this, v);
+  QAccessible::updateAccessibility(&ev);
+}
+
+void PictureBox::announce() {
+  announcePending_ = false;
+  if (owner_) {
+    owner_->announce();
+    return;
+  }
+  if (role_ == BoxRole::Text) {
+    const QString t = readingText();
+    if (t == announcedText_) return;
+    QAccessibleTextUpdateEvent ev(this, 0, announcedText_, t);
+    announcedText_ = t;
+    QAccessible::updateAccessibility(&ev);
+  } else if (role_ == BoxRole::List) {
+    QStringList rows;
+    for (int r = 0; r < rows_; ++r) rows << rowText(r);
+    const QString t = rows.join(QLatin1Char('\n'));
+    const int sel = selectedRow();
+    if (t == announcedText_ && sel == announcedRow_) return;
+    const bool moved = sel != announcedRow_;
+    const int previous = announcedRow_;
+    announcedText_ = t;
+    announcedRow_ = sel;
+    // One change for the list, whatever the number of rows drawn.
+    QAccessibleTableModelChangeEvent ev(this, QAccessibleTableModelChangeEvent::DataChanged);
+    QAccessible::updateAccessibility(&ev);
+    if (moved) {
+      // The row left and the row chosen tell their selected state.
+      if (previous >= 0 && previous < rows_) {
+        QAccessibleEvent left(this, QAccessible::SelectionRemove);
+        left.setChild(previous);
+        QAccessible::updateAccessibility(&left);
+      }
+      if (sel >= 0) {
+        QAccessibleEvent chosen(this, QAccessible::Selection);
+        chosen.setChild(sel);
+        QAccessible::updateAccessibility(&chosen);
+      }
+    }
+    // Keys move the selection of a focused list: the row it is on now is the focus.
+    if (hasFocus() && sel >= 0) {
+      QAccessibleEvent fe(this, QAccessible::Focus);
+      fe.setChild(sel);
+      QAccessible::updateAccessibility(&fe);
+    }
+  }
+}
+
+void PictureBox::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  if (role_ != BoxRole::List) return;
+  // After the list's own focus event: the selected row is where the reader is.
+  QTimer::singleShot(0, this, [this] {
+    const int sel = selectedRow();
+    if (!hasFocus() || sel < 0) return;
+    QAccessibleEvent fe(this, QAccessible::Focus);
+    fe.setChild(sel);
+    QAccessible::updateAccessibility(&fe);
+  });
 }
 
 int PictureBox::TextWidth(const QString& text) const {
@@ -178,6 +320,7 @@ void PictureBox::Refresh() {
   else
     repaint(dirty_);
   dirty_ = QRect();
+  if (announcePending_ || (owner_ && owner_->announcePending_)) announce();
 }
 
 void PictureBox::paintEvent(QPaintEvent* e) {

@@ -12,6 +12,14 @@
 
 namespace vexa::kit {
 
+// What a picture box's drawing is to assistive technology.
+enum class BoxRole {
+  Graphic,   // a picture, named by its accessible name
+  Text,      // text to be read: the printed lines in reading order, a paragraph per block
+  List,      // rows of a fixed height; a selection bar child marks the selected row
+  Progress,  // a progress bar with a value from 0 to 100
+};
+
 // A picture box backed by an image it keeps: what is drawn stays until cleared, and its
 // pixels are readable in tests. Coordinates are pixels.
 class PictureBox : public QWidget {
@@ -51,6 +59,29 @@ class PictureBox : public QWidget {
   // line) and description (all of them), since the drawing itself says nothing to it.
   QStringList printedLines() const;
 
+  // Assistive technology. A box tells what changed once per refresh (not once per printed
+  // line); a box never refreshed tells it when control is back in the event loop.
+  void setBoxRole(BoxRole r);
+  BoxRole boxRole() const { return role_; }
+  // Text: the printed lines in reading order; lines closer than a blank line's step make one
+  // paragraph (joined by a blank), paragraphs are separated by a line break.
+  QString readingText() const;
+  // List: `rows` rows of `rowHeight` pixels, and the bar whose place shows the selected row.
+  void setListRows(int rows, int rowHeight);
+  void setSelectionBar(PictureBox* bar);
+  PictureBox* selectionBar() const { return bar_; }
+  int listRows() const { return rows_; }
+  int rowHeight() const { return rowHeight_; }
+  // The row's text: what is printed in it, or in the bar when the bar is on it.
+  QString rowText(int row) const;
+  // The row the shown bar is on; -1 without a shown bar.
+  int selectedRow() const;
+  // Progress: the value from 0 to 100.
+  void setProgressValue(int v);
+  int progressValue() const { return progress_; }
+  // Sends what changed since the last announcement (one event), if anything did.
+  void announce();
+
  signals:
   void MouseMove(int x, int y);
   void MouseDown(int x, int y);
@@ -67,13 +98,22 @@ class PictureBox : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
 
  private:
   void ensureSize();
   // The kept drawing is devicePixelRatio times the drawing area, so that on a high-resolution
   // screen text and pictures are drawn at the screen's resolution and not enlarged.
   qreal ratio() const;
-  void updateAccessibleText();
+  void textChanged();
+  QString announcedText_;  // what assistive technology was last told
+  int announcedRow_ = -2;
+  bool announcePending_ = false;
+  BoxRole role_ = BoxRole::Graphic;
+  PictureBox* bar_ = nullptr;
+  PictureBox* owner_ = nullptr;  // the list this box is the selection bar of
+  int rows_ = 0, rowHeight_ = 14;
+  int progress_ = 0;
   // Marks `area` of the drawing (its own coordinates) for the next refresh.
   void changed(const QRect& area);
   QPoint toArea(const QPointF& widgetPos) const;

@@ -341,6 +341,7 @@ void DrawScheduleList(shell::Windows& w, forms::frmAuto& f) {
     }
   }
   kit::setTopTw(c.listBar, kRowPx * p.State.ScheduleListRow * kit::kTwipsPerPixel);
+  c.list->setListRows(std::clamp(partitionCount(p) - c.listScroll->value(), 0, rows), kRowPx);
   c.list->Refresh();
   c.listBar->Refresh();
 }
@@ -363,8 +364,8 @@ void ConnectScheduler(shell::Windows& w, forms::frmAuto& f) {
   QObject::connect(c.enabledSwitch, &kit::CheckBox::Click, &f, [&w, form] { enabledStep(w, *form); });
   QObject::connect(c.filesSwitch, &kit::CheckBox::Click, &f, [&w, form] { filesStep(w, *form); });
 
-  // The list: the pointer's place, clicks, double-clicks and keys.
-  f.Selectbox->setFocusPolicy(Qt::ClickFocus);
+  // The list: the pointer's place, clicks, double-clicks and keys; Tab reaches it too.
+  f.Selectbox->setFocusPolicy(Qt::StrongFocus);
   QObject::connect(f.Selectbox, &kit::PictureBox::MouseMove, &f, [&p](int x, int y) {
     p.view.LastMouseX = x;
     p.view.LastMouseY = y;

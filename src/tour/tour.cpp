@@ -1,5 +1,12 @@
 #include "tour/tour.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <array>
 
 #include "forms/frmAuto.h"
@@ -80,6 +87,95 @@ std::vector<PageLine> linesOf(shell::Windows& w, int page) {
   return closingPageLines(w.p.MajorVersion, sizes);
 }
 
+// The keys of the tour, as the tour window's description tells them to a reader.
+const char kKeysDescription[] =
+    "F6 switches between the tour window and the main window; in the main window the control "
+    "the page asks for is focused, or its menu opened. Tab moves between controls. In the "
+    "partition list and the directory panes: Up, Down, Page Up, Page Down, Home and End move "
+    "the selection, Enter selects the partition or opens the folder, Space toggles the "
+    "selection bar as its double-click does, Backspace returns to the root directory. Enter "
+    "or Escape closes a message without buttons.";
+
+// Highlights a menu-bar entry that has no menu of its own, with the keyboard in the menu bar,
+// so that Enter chooses it as a click would.
+void highlightMenuBarEntry(QMenuBar* bar, QAction* a) {
+  if (!bar || !a) return;
+  bar->setFocus(Qt::MenuBarFocusReason);
+  bar->setActiveAction(a);
+}
+
+}  // namespace
+
+// The control of the main window that the page points at gets the focus there; a menu
+// entry is shown highlighted in its open menu.
+void FocusMainWindow(shell::Windows& w) {
+  forms::frmMain* m = w.main.peek();
+  if (!m || !m->isVisible()) return;
+  m->raise();
+  m->activateWindow();
+  switch (w.p.TourPage) {
+    case TourPage::InitialBackup: m->Command1->setFocus(Qt::OtherFocusReason); break;
+    case TourPage::Restore: m->Command2->setFocus(Qt::OtherFocusReason); break;
+    case TourPage::FilesBackup: m->Command7->setFocus(Qt::OtherFocusReason); break;
+    case TourPage::DirectoryPanes: m->Picture1->setFocus(Qt::OtherFocusReason); break;
+    case TourPage::RestoreFiles: m->Command8->setFocus(Qt::OtherFocusReason); break;
+    case TourPage::AutomaticSelect:
+      m->menuBar()->setActiveAction(m->AUTOMATIC_MENU->action());
+      if (QMenu* menu = m->AUTOMATIC_MENU->menu()) menu->setActiveAction(m->AUTOMATIC_SELECT->action());
+      break;
+    case TourPage::IntegrityCheck: highlightMenuBarEntry(m->menuBar(), m->INTEGRITY_MENU->action()); break;
+    default: break;
+  }
+}
+
+void FocusTourWindow(shell::Windows& w) {
+  forms::frmTour* t = w.tour.peek();
+  if (!t || !t->isVisible()) return;
+  t->raise();
+  t->activateWindow();
+  FocusPageButton(*t);
+}
+
+void FocusPageButton(forms::frmTour& t) {
+  kit::Button* b = t.Command1->isVisibleTo(&t) ? t.Command1 : t.Command3;
+  b->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// F6 between the tour window and the main window (or a dialog of it), both ways.
+class SwitchKey : public QObject {
+ public:
+  SwitchKey(shell::Windows& w, forms::frmTour& t) : QObject(&t), w_(w), tour_(&t) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_F6 || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    auto* widget = qobject_cast<QWidget*>(o);
+    if (!widget || !qobject_cast<kit::Form*>(widget->window())) return false;
+    if (widget->window() == tour_) {
+      if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != tour_)
+        return false;
+      FocusMainWindow(w_);
+    } else {
+      // A modal dialog keeps the keys to itself; the tour window is not shown meanwhile.
+      if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != widget->window())
+        return false;
+      FocusTourWindow(w_);
+    }
+    return true;
+  }
+
+ private:
+  shell::Windows& w_;
+  QPointer<forms::frmTour> tour_;
+};
+
 }  // namespace
 
 void SetDemonstrationMarks(shell::Windows& w) {
@@ -111,6 +207,8 @@ void ShowTourPage(shell::Windows& w) {
     f.Picture1->Print(l.x, l.y, views::ProgramText(l.text));
   f.Picture1->Refresh();
   placeMarkers(w, f, page);
+  // A page opens with Next focused where it has one, Exit Tour otherwise.
+  if (f.isVisible()) FocusPageButton(f);
   if (page == TourPage::DirectoryPanes) {
     f.Refresh();
     SetDemonstrationMarks(w);
@@ -143,6 +241,8 @@ void ConnectTour(shell::Windows& w, forms::frmTour& f) {
   f.setTopmost(true);
   f.setLeftTw(0);
   f.setTopTw(0);
+  f.setAccessibleDescription(kKeysDescription);
+  new SwitchKey(w, f);
   QObject::connect(&f, &kit::Form::Activate, &f, [&w] { ShowTourPage(w); });
   QObject::connect(f.Command1, &kit::Button::Click, &f, [&w] { NextPage(w); });
   QObject::connect(f.Command3, &kit::Button::Click, &f, [&w] { ExitTour(w); });
@@ -184,8 +284,17 @@ void showManualBackupMessage(shell::Windows& w) {
 
 }  // namespace
 
+void ReturnToRoot(shell::Windows& w) {
+  if (w.p.TourPage != TourPage::DirectoryPanes) return;
+  SetDemonstrationMarks(w);
+}
+
 void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
   Program& p = w.p;
+  for (kit::PictureBox* pane : {f.Picture1, f.Picture2})
+    QObject::connect(pane, &kit::PictureBox::KeyDown, &f, [&w](int key) {
+      if (key == Qt::Key_Backspace) ReturnToRoot(w);
+    });
   QObject::connect(f.Command1, &kit::Button::Click, &f, [&w, &p, &f] {
     if (p.TourPage != TourPage::InitialBackup) return;
     HandOff(

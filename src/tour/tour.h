@@ -37,6 +37,15 @@ void ExitTour(shell::Windows& w);
 void HandOff(shell::Windows& w, QWidget* marker, const std::function<bool()>& body, int nextPage,
              const std::function<void()>& after = {});
 
+// F6: the main window with the control the page asks for focused (or its menu open), and
+// back to the tour window with its page's button focused.
+void FocusMainWindow(shell::Windows& w);
+void FocusTourWindow(shell::Windows& w);
+void FocusPageButton(forms::frmTour& t);
+// Backspace in a pane on page 7: the root with the demonstration marks, as a click on the
+// tour window brings it back.
+void ReturnToRoot(shell::Windows& w);
+
 // Page 7's demonstration marks on the root of the first partition.
 void SetDemonstrationMarks(shell::Windows& w);
 

@@ -1,5 +1,7 @@
 #include "views/panes.h"
 
+#include <QKeyEvent>
+#include <algorithm>
 #include <cstdio>
 
 #include "forms/frmMain.h"
@@ -94,6 +96,58 @@ void toggleLongName(Program& p, forms::frmMain& f) {
   DrawPanes(p, f);
 }
 
+// The keys of a focused pane: the selection moves as clicks and the scroll bar would move
+// it, Enter opens a folder where a double-click would, Space is the bar's double-click.
+void paneKey(Program& p, forms::frmMain& f, Side side, int key) {
+  const DirModel& d = p.fs.dir;
+  ViewState& v = p.view;
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (p.TourPage != TourPage::DirectoryPanes) return;
+      v.LongNameShown = false;
+      descend(p, f, side);
+      return;
+    case Qt::Key_Space:
+      toggleLongName(p, f);
+      return;
+    default:
+      break;
+  }
+  if (d.PairCount <= 0) return;
+  const int top = f.Scroll->value();
+  const int shown = std::max<int>(1, v.VisibleRows);
+  const int at = std::max(0, int(v.PaneRow)) + top;
+  int want = at;
+  switch (key) {
+    case Qt::Key_Up: want = at - 1; break;
+    case Qt::Key_Down: want = at + 1; break;
+    case Qt::Key_PageUp: want = at - shown; break;
+    case Qt::Key_PageDown: want = at + shown; break;
+    case Qt::Key_Home: want = 0; break;
+    case Qt::Key_End: want = d.PairCount - 1; break;
+    default: return;
+  }
+  want = std::clamp(want, 0, d.PairCount - 1);
+  int newTop = 0;
+  if (d.PairCount > v.PaneRows) {
+    newTop = top;
+    if (want < top) newTop = want;
+    if (want >= top + shown) newTop = want - shown + 1;
+    newTop = std::clamp(newTop, 0, std::max(0, d.PairCount - v.PaneRows));
+  }
+  const int row = want - newTop;
+  if (row == v.PaneRow && newTop == top) return;
+  v.PaneRow = int16_t(row);
+  v.LongNameShown = false;
+  currentLevel(p).Row = int16_t(row);
+  // The scroll bar's change step stores the new top and draws; otherwise draw here.
+  if (newTop != top)
+    f.Scroll->setValueV(newTop);
+  else
+    DrawPanes(p, f);
+}
+
 }  // namespace
 
 void DrawPanes(Program& p, forms::frmMain& f) {
@@ -145,6 +199,11 @@ void DrawPanes(Program& p, forms::frmMain& f) {
 
   kit::setTopTw(c.systemBar, kRow * v.PaneRow * kit::kTwipsPerPixel);
   kit::setTopTw(c.backupBar, kRow * v.PaneRow * kit::kTwipsPerPixel);
+  // To a reader each pane is a list of the rows shown; the grey pane of a partition
+  // without a backup shows none.
+  const int rows = part.FsType != kFsFat12 ? std::max<int>(0, v.VisibleRows) : 0;
+  c.systemPane->setListRows(rows, kRow);
+  c.backupPane->setListRows(hasBackup ? rows : 0, kRow);
   c.systemPane->Refresh();
   c.backupPane->Refresh();
 }
@@ -183,6 +242,10 @@ void ConnectPanes(Program& p, forms::frmMain& f) {
   QObject::connect(f.Picture2, &kit::PictureBox::DblClick, &f, [open] { open(Side::Backup); });
   for (kit::PictureBox* bar : {f.Indexbox1, f.Indexbox2})
     QObject::connect(bar, &kit::PictureBox::DblClick, &f, [&p, &f] { toggleLongName(p, f); });
+  QObject::connect(f.Picture1, &kit::PictureBox::KeyDown, &f,
+                   [&p, &f](int key) { paneKey(p, f, Side::System, key); });
+  QObject::connect(f.Picture2, &kit::PictureBox::KeyDown, &f,
+                   [&p, &f](int key) { paneKey(p, f, Side::Backup, key); });
   QObject::connect(f.Scroll, &kit::VScrollBar::Change, &f, scrolled);
   QObject::connect(f.Scroll, &kit::VScrollBar::Scroll, &f, scrolled);
 }

@@ -1,5 +1,7 @@
 #include "views/progress_view.h"
 
+#include <algorithm>
+
 #include "forms/frmMain.h"
 #include "views/text.h"
 
@@ -53,13 +55,19 @@ void MainProgressView::refreshMap() {
 }
 
 void MainProgressView::clearBar() {
-  if (auto* f = form()) f->ProgressBox->Cls();
+  if (auto* f = form()) {
+    f->ProgressBox->Cls();
+    f->ProgressBox->setProgressValue(0);
+  }
 }
 
 void MainProgressView::paintBar(int fromX, int toX) {
   auto* f = form();
   if (!f) return;
   for (int x = fromX; x <= toX; ++x) f->ProgressBox->PaintPicture(*f->ProgressBMP, x, 0);
+  // To a reader the bar is a value: the part of its width that is filled.
+  const int width = std::max(1, f->ProgressBox->areaSize().width());
+  f->ProgressBox->setProgressValue((toX + 1) * 100 / width);
 }
 
 void MainProgressView::setStatus(StatusLine line, const std::string& s, bool refresh) {

@@ -56,21 +56,42 @@ void DrawSelectionList(Program& p, forms::frmMain& f) {
 }
 
 void ConnectSelectionList(Program& p, forms::frmMain& f) {
-  QObject::connect(f.Selectbox, &kit::PictureBox::DblClick, &f, [&p, &f] {
+  auto choose = [&p, &f] {
     p.State.SelectedPartition = int16_t(f.Selectscroll->value());
     if (isMaximized(f)) {
       fs::LoadSelectedPartition(p);
       DrawPanes(p, f);
     }
     DrawSelectionList(p, f);
-  });
-  QObject::connect(f.SelectIndex, &kit::PictureBox::DblClick, &f, [&p, &f] {
+  };
+  auto flipMark = [&p, &f] {
     if (!p.DialogReady) return;
     const size_t sel = size_t(p.State.SelectedPartition);
     if (sel < p.disk.VolumeList.size() && sel < p.Backups.size() &&
         (p.disk.VolumeList[sel].PartitionFlags & kPartitionMarkable))
       p.Backups[sel].Marks ^= kMarkSelected;
     DrawSelectionList(p, f);
+  };
+  QObject::connect(f.Selectbox, &kit::PictureBox::DblClick, &f, choose);
+  QObject::connect(f.SelectIndex, &kit::PictureBox::DblClick, &f, flipMark);
+  // The keys of the focused list: its scroll bar's steps, Enter as the row's double-click,
+  // Space as the bar's (when the bar is shown).
+  QObject::connect(f.Selectbox, &kit::PictureBox::KeyDown, &f, [&f, choose, flipMark](int key) {
+    kit::VScrollBar* sb = f.Selectscroll;
+    switch (key) {
+      case Qt::Key_Up: sb->setValueV(sb->value() - sb->singleStep()); break;
+      case Qt::Key_Down: sb->setValueV(sb->value() + sb->singleStep()); break;
+      case Qt::Key_PageUp: sb->setValueV(sb->value() - sb->pageStep()); break;
+      case Qt::Key_PageDown: sb->setValueV(sb->value() + sb->pageStep()); break;
+      case Qt::Key_Home: sb->setValueV(sb->min()); break;
+      case Qt::Key_End: sb->setValueV(sb->max()); break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: choose(); break;
+      case Qt::Key_Space:
+        if (f.SelectIndex->isVisibleTo(f.Selectbox)) flipMark();
+        break;
+      default: break;
+    }
   });
   QObject::connect(f.Selectscroll, &kit::VScrollBar::Change, &f, [&p, &f] {
     const size_t pi = size_t(f.Selectscroll->value());

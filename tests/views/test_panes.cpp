@@ -2,6 +2,7 @@
 // filled by hand (the readers have their own tests) and, for opening folders, the demo disk.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QLocale>
 #include <QTest>
@@ -572,6 +573,140 @@ TEST_F(PanesTest, ScrollingToAPartitionWithoutBackupDisablesTheFileButtons) {
   f.Selectscroll->setValueV(0);
   EXPECT_TRUE(f.Command7->isEnabled());
   EXPECT_TRUE(f.Command8->isEnabled());
+}
+
+
+// The keys of a focused pane move the selection as clicks and the scroll bar would: the
+// pair selected (row + top) and the top after each key, from the first pair of 50.
+TEST_F(PanesTest, KeysMoveTheSelectionAndScrollAsTheScrollBarWould) {
+  fill(files(50));
+  views::DrawPanes(p, f);
+  const int rows = p.view.PaneRows;
+  ASSERT_GT(rows, 5);
+  struct Step {
+    Qt::Key key;
+    int pair, top;
+  } steps[] = {
+      {Qt::Key_Up, 0, 0},                       // nothing above the first
+      {Qt::Key_Down, 1, 0},
+      {Qt::Key_PageDown, 1 + rows, 2},          // a page on: the list scrolls to show it
+      {Qt::Key_End, 49, 50 - rows},
+      {Qt::Key_Down, 49, 50 - rows},            // nothing below the last
+      {Qt::Key_PageUp, 49 - rows, 49 - rows},
+      {Qt::Key_Up, 48 - rows, 48 - rows},
+      {Qt::Key_Home, 0, 0},
+  };
+  for (kit::PictureBox* pane : {f.Picture1, f.Picture2}) {
+    p.fs.dir.Path[0].Row = 0;
+    f.Scroll->setValueV(0);
+    for (const Step& st : steps) {
+      SCOPED_TRACE(testing::Message() << (pane == f.Picture1 ? "system" : "backup") << " pane, "
+                                      << QTest::toString(st.key));
+      QTest::keyClick(pane, st.key);
+      EXPECT_EQ(p.view.PaneRow + f.Scroll->value(), st.pair);
+      EXPECT_EQ(f.Scroll->value(), st.top);
+      EXPECT_EQ(p.fs.dir.Path[0].Row, p.view.PaneRow) << "the level keeps the row, as a click";
+      EXPECT_EQ(p.fs.dir.Path[0].Top, f.Scroll->value());
+      EXPECT_EQ(kit::topTw(f.Indexbox1), 14 * p.view.PaneRow * 15);
+    }
+  }
+}
+
+TEST_F(PanesTest, SpaceIsTheBarsDoubleClick) {
+  fill({{"PROGRA~1", 3 | 4, true, 0}, {"PLAIN.TXT", 3, false, 1}});
+  p.fs.dir.Pairs[0].SystemLongName = "Program Files";
+  views::DrawPanes(p, f);
+  QTest::keyClick(f.Picture1, Qt::Key_Space);
+  EXPECT_TRUE(p.view.LongNameShown);
+  // Moving the selection clears it, as a click does.
+  QTest::keyClick(f.Picture1, Qt::Key_Down);
+  EXPECT_FALSE(p.view.LongNameShown);
+  QTest::keyClick(f.Picture1, Qt::Key_Space);
+  EXPECT_FALSE(p.view.LongNameShown) << "the pair without a long name";
+}
+
+TEST_F(PanesTest, EnterOpensTheSelectedFolderOnlyOnPageSeven) {
+  if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(loadDemoRoot());
+  ASSERT_GT(p.fs.dir.PairCount, 1);
+  const EntryPair second = p.fs.dir.Pairs[1];
+  ASSERT_TRUE(p.fs.dir.Entries[size_t(second.SystemEntry)].Attributes & 0x10);
+  QTest::keyClick(f.Picture1, Qt::Key_Down);
+  for (int page : {6, 8}) {
+    p.TourPage = int16_t(page);
+    QTest::keyClick(f.Picture1, Qt::Key_Return);
+    EXPECT_EQ(p.fs.dir.PathDepth, 0) << "page " << page;
+  }
+  p.TourPage = 7;
+  QTest::keyClick(f.Picture2, Qt::Key_Enter);
+  ASSERT_EQ(p.fs.dir.PathDepth, 1);
+  EXPECT_EQ(p.fs.dir.Path[1].Name, second.Name.substr(0, second.Name.find_last_not_of(' ') + 1));
+  EXPECT_EQ(p.fs.dir.Path[0].Row, 1) << "the root remembers the row the folder was on";
+  EXPECT_EQ(p.view.PaneRow, 0);
+  EXPECT_EQ(p.io.openHandles(), 0u);
+}
+
+// To a reader each pane is a list of the rows it shows, named by their texts, with the bar's
+// row selected; the backup pane of a partition without a backup shows none.
+TEST_F(PanesTest, EachPaneIsAListOfItsRows) {
+  fill({{"DIR", 3, true, 0}, {"SAME.TXT", 3, false, 1}, {"SYS.TXT", 1, false, 3}});
+  p.fs.dir.Path[0].Row = 1;
+  views::DrawPanes(p, f);
+  QAccessibleInterface* sys = QAccessible::queryAccessibleInterface(f.Picture1);
+  QAccessibleInterface* bak = QAccessible::queryAccessibleInterface(f.Picture2);
+  ASSERT_EQ(sys->role(), QAccessible::List);
+  EXPECT_EQ(sys->text(QAccessible::Name), "System directory");
+  EXPECT_EQ(bak->text(QAccessible::Name), "Backup directory");
+  auto row = [](QAccessibleInterface* list, int r) { return list->child(r); };
+  ASSERT_GE(sys->childCount(), 3);
+  EXPECT_EQ(row(sys, 0)->role(), QAccessible::ListItem);
+  EXPECT_EQ(row(sys, 0)->text(QAccessible::Name), "DIR 1/9/3 12:05 am");
+  EXPECT_EQ(row(sys, 1)->text(QAccessible::Name), "SAME.TXT 1/9/3 12:05 am 1");
+  EXPECT_TRUE(row(sys, 1)->state().selected);
+  EXPECT_FALSE(row(sys, 0)->state().selected);
+  EXPECT_EQ(row(bak, 2)->text(QAccessible::Name), "(blank)") << "system side only";
+  EXPECT_EQ(sys->indexOfChild(row(sys, 2)), 2);
+  // The bars are no items of their own.
+  for (int i = 0; i < sys->childCount(); ++i) EXPECT_NE(sys->child(i)->object(), f.Indexbox1);
+
+  p.State.SelectedPartition = 1;  // no backup: the grey pane shows nothing
+  views::DrawPanes(p, f);
+  int items = 0;
+  for (int i = 0; i < bak->childCount(); ++i) items += bak->child(i)->role() == QAccessible::ListItem;
+  EXPECT_EQ(items, 0);
+}
+
+TEST_F(PanesTest, SelectionListKeysStepThroughThePartitionsAndEnterChoosesOne) {
+  f.Selectscroll->setMax(2);
+  f.Selectscroll->setValueV(0);
+  views::DrawSelectionList(p, f);
+  QTest::keyClick(f.Selectbox, Qt::Key_Down);
+  EXPECT_EQ(f.Selectscroll->value(), 1);
+  EXPECT_FALSE(f.Command7->isEnabled()) << "the scroll bar's change step ran";
+  QTest::keyClick(f.Selectbox, Qt::Key_End);
+  EXPECT_EQ(f.Selectscroll->value(), 2);
+  QTest::keyClick(f.Selectbox, Qt::Key_Home);
+  EXPECT_EQ(f.Selectscroll->value(), 0);
+  QTest::keyClick(f.Selectbox, Qt::Key_Down);
+  EXPECT_EQ(p.State.SelectedPartition, 0);
+  QTest::keyClick(f.Selectbox, Qt::Key_Return);
+  EXPECT_EQ(p.State.SelectedPartition, 1) << "Enter is the row's double-click";
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.Selectbox);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_GE(list->childCount(), 1);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), "D: Backup data not available");
+  EXPECT_TRUE(list->child(0)->state().selected);
+}
+
+TEST_F(PanesTest, SpaceInTheSelectionListIsTheBarsDoubleClick) {
+  p.disk.VolumeList[0].PartitionFlags = 2 | 1;  // has a backup, can be marked
+  p.Backups[0].Marks = 4;
+  views::DrawSelectionList(p, f);
+  QTest::keyClick(f.Selectbox, Qt::Key_Space);
+  EXPECT_EQ(p.Backups[0].Marks, 4) << "nothing before a dialog has loaded";
+  p.DialogReady = true;
+  QTest::keyClick(f.Selectbox, Qt::Key_Space);
+  EXPECT_EQ(p.Backups[0].Marks, 0);
 }
 
 }  // namespace
