@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -711,6 +712,29 @@ TEST(FilesBackupTypes, Fat12ChecksNothingAndFat32IsWalked) {
 // ---------------------------------------------------------------------------------------
 // NTFS made by mkntfs and libntfs-3g
 
+// ntfs-3g's count of the records in use that have a name in the DOS name space (or are
+// extension records), split into folders and files: what the walk counts.
+std::pair<int, int> CountWithNtfsinfo(const ntfsimg::Image& img) {
+  int folders = 0, files = 0;
+  for (int r = 0; r < 200; ++r) {
+    if (r == 8) continue;  // the walk never reads the bad-cluster file
+    const std::string out =
+        test::run("ntfsinfo -i " + std::to_string(r) + " " + ShellQuote(img.part) + " 2>/dev/null");
+    const size_t flags = out.find("MFT Record Flags:");
+    if (flags == std::string::npos) continue;
+    const std::string line = out.substr(flags, out.find('\n', flags) - flags);
+    if (line.find("IN_USE") == std::string::npos) continue;
+    const bool dos = out.find("Namespace:\t\t DOS\n") != std::string::npos ||
+                     out.find("Namespace:\t\t Win32 & DOS\n") != std::string::npos;
+    if (!dos) continue;
+    if (line.find("DIRECTORY") != std::string::npos)
+      ++folders;
+    else
+      ++files;
+  }
+  return {folders, files};
+}
+
 class NtfsPair : public ::testing::Test {
  protected:
   static constexpr int kRewrittenSize = 9000;
@@ -746,28 +770,6 @@ class NtfsPair : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(older_->ok()) << older_->error;
     ASSERT_TRUE(today_->ok()) << today_->error;
-  }
-  // ntfs-3g's count of the records in use that have a name in the DOS name space (or are
-  // extension records), split into folders and files: what the walk counts.
-  static std::pair<int, int> CountWithNtfsinfo(const ntfsimg::Image& img) {
-    int folders = 0, files = 0;
-    for (int r = 0; r < 200; ++r) {
-      if (r == 8) continue;  // the walk never reads the bad-cluster file
-      const std::string out =
-          test::run("ntfsinfo -i " + std::to_string(r) + " " + ShellQuote(img.part) + " 2>/dev/null");
-      const size_t flags = out.find("MFT Record Flags:");
-      if (flags == std::string::npos) continue;
-      const std::string line = out.substr(flags, out.find('\n', flags) - flags);
-      if (line.find("IN_USE") == std::string::npos) continue;
-      const bool dos = out.find("Namespace:\t\t DOS\n") != std::string::npos ||
-                       out.find("Namespace:\t\t Win32 & DOS\n") != std::string::npos;
-      if (!dos) continue;
-      if (line.find("DIRECTORY") != std::string::npos)
-        ++folders;
-      else
-        ++files;
-    }
-    return {folders, files};
   }
   static ntfsimg::Image* older_;
   static ntfsimg::Image* today_;
@@ -833,6 +835,111 @@ TEST_F(NtfsPair, TheCountsAreTheRecordsWithADosName) {
   for (int32_t k = 0; k < run.r.p.fs.walk.NtfsEntryCount; ++k)
     posix |= run.r.p.ops.files.NtfsEntries[size_t(k)].LongName == "posix only.txt";
   EXPECT_FALSE(posix);
+}
+
+// The Sleuth Kit on a partition image: the record of a path (ifind), and whether a record is in
+// use (istat); -1 and false when it cannot say.
+int64_t RecordOfPath(const std::string& part, const std::string& path) {
+  const std::string out = test::run("ifind -n " + ShellQuote(path) + " " + ShellQuote(part) + " 2>/dev/null");
+  return out.empty() || !std::isdigit(uint8_t(out[0])) ? -1 : std::stoll(out);
+}
+bool RecordInUse(const std::string& part, int64_t record) {
+  const std::string out =
+      test::run("istat " + ShellQuote(part) + " " + std::to_string(record) + " 2>/dev/null");
+  return out.find("\nAllocated File") != std::string::npos;
+}
+
+// The older image and today's made from it, where today's new file lies in a record the older
+// MFT never used (its place holds no file record there), and a file of a folder that nothing
+// else changes was deleted; both list bad clusters.
+class NtfsNewAndGone : public ::testing::Test {
+ protected:
+  static constexpr int kNewSize = 4444;
+  static void SetUpTestSuite() {
+    older_ = new ntfsimg::Image(ntfsimg::make("files-gone-older", 20,
+                                              "D\t/docs\t946683000\n"
+                                              "F\t/docs/keep.txt\t3000\t946683000\n"
+                                              "D\t/old\t946683000\n"
+                                              "F\t/old/gone.txt\t2500\t946683000\n"
+                                              "F\t/old/stays.txt\t700\t946683000\n"
+                                              "F\t/read.txt\t100\t946683000\n"
+                                              "B\t4000\t3\n"
+                                              "B\t4009\t10\n"));
+    today_ = new ntfsimg::Image();
+    if (!older_->ok()) return;
+    // The new file first: the record of the deleted one is still in use when it is made.
+    *today_ = ntfsimg::changedCopy(*older_, "files-gone-today",
+                                   "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
+                                   "R\t/old/gone.txt\n");
+  }
+  static void TearDownTestSuite() {
+    ntfsimg::remove(*older_);
+    ntfsimg::remove(*today_);
+    delete older_;
+    delete today_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(older_->ok()) << older_->error;
+    ASSERT_TRUE(today_->ok()) << today_->error;
+  }
+  static ntfsimg::Image* older_;
+  static ntfsimg::Image* today_;
+};
+ntfsimg::Image* NtfsNewAndGone::older_ = nullptr;
+ntfsimg::Image* NtfsNewAndGone::today_ = nullptr;
+
+TEST_F(NtfsNewAndGone, TheNewRecordAndTheDeletionAreCounted) {
+  // What The Sleuth Kit reads of the two images: the new file's record is past the older MFT,
+  // the deleted file's record is in use in the older image only.
+  const int64_t fresh = RecordOfPath(today_->part, "/docs/new.txt");
+  const int64_t gone = RecordOfPath(older_->part, "/old/gone.txt");
+  ASSERT_GT(fresh, 0);
+  ASSERT_GT(gone, 0);
+  EXPECT_FALSE(RecordInUse(older_->part, fresh));
+  EXPECT_TRUE(RecordInUse(older_->part, gone));
+  EXPECT_FALSE(RecordInUse(today_->part, gone));
+
+  SearchRun run;
+  StartOnPair(run.r.p, today_->disk, older_->disk);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
+  const FilesBackupState& f = run.r.p.ops.files;
+  std::map<std::string, std::vector<std::pair<ChangeKind, double>>> changes;
+  for (const ChangeEntry& c : f.ChangeList) changes[c.Name].push_back({c.Kind, c.Size});
+  // The new file with all of its bytes; the two folders whose indexes changed; the deletion,
+  // whose subject is its folder (counted apart from the folder's own record, as a FAT
+  // deletion is counted apart from its folder's entry).
+  EXPECT_EQ(changes, (std::map<std::string, std::vector<std::pair<ChangeKind, double>>>{
+                         {"docs", {{ChangeKind::Record, 0}}},
+                         {"new.txt", {{ChangeKind::Record, kNewSize}}},
+                         {"old", {{ChangeKind::Record, 0}, {ChangeKind::Deletion, 0}}}}));
+  for (const ChangeEntry& c : f.ChangeList) {
+    if (c.Kind == ChangeKind::Deletion) {
+      EXPECT_EQ(c.Start, gone);
+    } else if (c.Name == "new.txt") {
+      EXPECT_EQ(c.Start, fresh);
+    }
+  }
+  EXPECT_EQ(f.ChangeCount, 4);
+  EXPECT_EQ(f.BytesChanged, double(kNewSize));
+  // The deleted file is no file examined: the counts are today's, as ntfs-3g lists them.
+  const auto [folders, files] = CountWithNtfsinfo(*today_);
+  EXPECT_EQ(run.r.p.fs.walk.FolderCount, folders);
+  EXPECT_EQ(run.r.p.fs.walk.FileCount, files);
+  ASSERT_EQ(run.host.messages.size(), 1u);
+  EXPECT_NE(run.host.messages[0].find("There were 4 files and/or directories changed since your "
+                                      "last backup. Total data transfered equals 4,444 bytes. "),
+            std::string::npos)
+      << run.host.messages[0];
+}
+
+// Each disk read twice has no changes: no record is new, none deleted.
+TEST_F(NtfsNewAndGone, EachImageAtRestHasNoChanges) {
+  for (const ntfsimg::Image* img : {older_, today_}) {
+    SearchRun run;
+    StartOnPair(run.r.p, img->disk, "");
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0) << img->disk;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
