@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <sstream>
 
 #include "disk/sector_io.h"
 #include "fs/fat.h"
@@ -309,6 +311,76 @@ TEST_F(NtfsCheck, APartitionCutShortFailsInBoundedTime) {
     EXPECT_LT(r.p.ops.CheckReads, 500u) << keep;
     EXPECT_EQ(r.p.io.openHandles(), 0u);
   }
+}
+
+// The runs of bad clusters ntfs-3g lists for the bad-cluster file's $Bad stream (those with a
+// cluster of their own; the holes between them are good clusters).
+std::vector<std::pair<int64_t, int64_t>> NtfsinfoBadRuns(const std::string& partImage) {
+  std::vector<std::pair<int64_t, int64_t>> runs;
+  std::istringstream in(test::run("ntfsinfo -v -i 8 " + test::ShellQuote(partImage) + " 2>/dev/null"));
+  std::string line;
+  bool bad = false, list = false;
+  while (std::getline(in, line)) {
+    if (line.find("Attribute name:") != std::string::npos) bad = line.find("'$Bad'") != std::string::npos;
+    if (line.find("Runlist:") != std::string::npos) {
+      list = bad;
+      continue;
+    }
+    if (!list) continue;
+    unsigned long long vcn = 0, lcn = 0, length = 0;
+    if (std::sscanf(line.c_str(), " 0x%llx 0x%llx 0x%llx", &vcn, &lcn, &length) == 3)
+      runs.push_back({int64_t(lcn), int64_t(length)});
+    else if (line.find("<HOLE>") == std::string::npos)
+      list = false;
+  }
+  return runs;
+}
+
+// A volume whose bad-cluster file lists two runs (the first crossing no byte of the bitmap, the
+// second starting inside one byte and ending in the next but one); those clusters are marked in
+// use and cannot be read.
+class NtfsCheckWithBadClusters : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string manifest = "D\t/docs\t946683000\n";
+    for (int i = 0; i < 20; ++i)
+      manifest += "F\t/docs/file" + std::to_string(i) + ".bin\t" + std::to_string(5000 + 9000 * i) +
+                  "\t946683000\n";
+    manifest += "B\t4000\t3\nB\t4009\t10\n";
+    img_ = new test::ntfsimg::Image(test::ntfsimg::make("check-bad", 20, manifest));
+  }
+  static void TearDownTestSuite() {
+    test::ntfsimg::remove(*img_);
+    delete img_;
+  }
+  void SetUp() override { ASSERT_TRUE(img_->ok()) << img_->error; }
+  static test::ntfsimg::Image* img_;
+};
+test::ntfsimg::Image* NtfsCheckWithBadClusters::img_ = nullptr;
+
+TEST_F(NtfsCheckWithBadClusters, TheListedBadClustersAreNotRead) {
+  const auto listed = NtfsinfoBadRuns(img_->part);
+  ASSERT_EQ(listed, (std::vector<std::pair<int64_t, int64_t>>{{4000, 3}, {4009, 10}}));
+  const int64_t used = NtfsinfoUsedClusters(img_->part);  // the bad ones among them
+  Recorded r;
+  StartOn(r.p, img_->disk);
+  const Partition& part = r.p.partition(0);
+  ASSERT_EQ(part.ClusterSectors, 8u);
+  std::set<uint64_t> bad;
+  for (const auto& [first, count] : listed)
+    for (int64_t c = first; c < first + count; ++c)
+      for (uint64_t s = 0; s < part.ClusterSectors; ++s)
+        bad.insert(part.StartSector + uint64_t(c) * part.ClusterSectors + s);
+  auto opener = FailingDrive(img_->disk, bad);
+  auto* seen = opener.get();
+  r.p.useOpener(std::move(opener));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  EXPECT_EQ(seen->log.failed, 0u);
+  const uint64_t bitmapBytes = uint64_t(r.p.disk.VolumeBitmapSectors) * 512;
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + bitmapBytes + uint64_t(used - 13) * part.ClusterSectors * 512);
+  EXPECT_EQ(r.p.io.openHandles(), 0u);
 }
 
 // Record 6 damaged, or without runs: the bitmap cannot be read, which is a failure.
