@@ -383,6 +383,84 @@ TEST_F(NtfsCheckWithBadClusters, TheListedBadClustersAreNotRead) {
   EXPECT_EQ(r.p.io.openHandles(), 0u);
 }
 
+// The check's reads of clusters, as [first, end) of partition clusters (one sector each), in
+// the order read: those below the volume bitmap (kBitmapAt) and past the MFT's records.
+using ClusterSpans = std::vector<std::pair<uint64_t, uint64_t>>;
+ClusterSpans DataReads(const test::ReadLog& log) {
+  ClusterSpans spans;
+  for (const auto& [pos, n] : log.places) {
+    const uint64_t sector = pos / 512 - NtfsParts::kStart;
+    if (sector >= 100 && sector < NtfsParts::kBitmapAt) spans.push_back({sector, sector + n / 512});
+  }
+  return spans;
+}
+
+// Used clusters in runs with gaps between them: each read covers neighbours only, never a free
+// cluster between two runs, so that a bad sector in a gap goes unnoticed and one in the last
+// used cluster is found.
+TEST(CheckNtfsIntegrity, EachReadCoversNeighbouringUsedClustersOnly) {
+  std::vector<uint8_t> bits(512, 0);
+  bits[25] = 0x37;  // clusters 200, 201, 202, 204, 205
+  bits[26] = 0xFF;  // 208 to 215, with 206 and 207 free before them
+  bits[27] = 0x01;  // 216: neighbour of 215
+  bits[30] = 0x80;  // 247, the last used cluster
+  const ClusterSpans reads = {{200, 203}, {204, 206}, {208, 217}, {247, 248}};
+  struct Case {
+    const char* what;
+    std::set<uint64_t> badClusters;
+    int16_t failures;
+    ClusterSpans reads;  // the last one fails when the check fails
+  };
+  const Case cases[] = {
+      {"a healthy disk", {}, 0, reads},
+      {"a bad sector in free clusters between runs", {203, 206, 207, 246}, 0, reads},
+      {"a bad sector in the last used cluster", {247}, 1, reads},
+      {"a bad sector in the first cluster of a run", {208}, 1,
+       {{200, 203}, {204, 206}, {208, 217}, {208, 209}}},
+  };
+  for (const Case& c : cases) {
+    NtfsParts n(4096, 8192);
+    n.putBitmap(bits);
+    Recorded r;
+    n.use(r.p);
+    std::set<uint64_t> bad;
+    for (uint64_t cl : c.badClusters) bad.insert(NtfsParts::kStart + cl);
+    auto opener = FailingDrive(n.disk.save(), bad);
+    auto* seen = opener.get();
+    r.p.useOpener(std::move(opener));
+    ops::CheckBackupIntegrity(r.p);
+    EXPECT_EQ(r.p.ops.IntegrityFailures, c.failures) << c.what;
+    EXPECT_EQ(DataReads(seen->log), c.reads) << c.what;
+  }
+}
+
+// The volume's clusters end 7 bits into the bitmap's last byte and the byte is full: the eighth
+// bit stands for no cluster, and the partition ends on the device's last sector. The last read
+// ends there, and is accepted.
+TEST(CheckNtfsIntegrity, TheLastBitmapByteAndTheDevicesLastSector) {
+  constexpr uint32_t kClusters = 5007;  // 625 bytes and 7 bits
+  std::vector<uint8_t> bits(626, 0);
+  bits[25] = 0xFF;
+  bits[625] = 0xFF;
+  NtfsParts n(kClusters, NtfsParts::kStart + kClusters);
+  n.putBitmap(bits);
+  ASSERT_EQ(n.disk.bytes.size(), size_t(NtfsParts::kStart + kClusters) * 512);
+  Recorded r;
+  n.use(r.p);
+  auto opener = FailingDrive(n.disk.save(), {});
+  auto* seen = opener.get();
+  r.p.useOpener(std::move(opener));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  ClusterSpans tail;
+  for (const auto& [pos, len] : seen->log.places)
+    if (pos / 512 >= NtfsParts::kStart + 5000) tail.push_back({pos / 512 - NtfsParts::kStart, (pos + len) / 512 - NtfsParts::kStart});
+  EXPECT_EQ(tail, (ClusterSpans{{5000, kClusters}}));
+  EXPECT_EQ(DataReads(seen->log), (ClusterSpans{{200, 208}}));
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 1024 + (8 + 7) * 512u);
+}
+
 // Record 6 damaged, or without runs: the bitmap cannot be read, which is a failure.
 TEST(CheckNtfsIntegrity, ABitmapThatCannotBeReadIsAFailure) {
   struct Case {
