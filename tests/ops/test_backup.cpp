@@ -277,28 +277,32 @@ TEST(CopyNtfsPartition, BadClustersAreNeitherCountedNorStepped) {
   EXPECT_EQ(c.p.progress.StepCalls, 1250);
 }
 
-// 1,000,001 clusters whose bitmap's last byte is full: of that byte only cluster 1,000,000
-// stands for a cluster, stepped on its own.
+// Clusters that end 1 bit or 7 bits into the bitmap's last byte, which is full: of that byte
+// only the bits below the count stand for clusters, stepped one by one.
 TEST(CopyNtfsPartition, OnlyClustersBelowTheCountAreStepped) {
-  std::vector<uint8_t> bits(125001, 0);
-  bits[0] = 0xFF;
-  bits[125000] = 0xFF;
-  NtfsParts n(1000001, 4096 + 400);
-  n.putBitmap(bits);
-  n.putBadClusters(RunList({GapRun(1000001)}));
-  Recorded r;
-  n.use(r.p);
-  r.p.fs.OperationModeFlag = true;
-  ops::CopyNtfsPartition(r.p, ops::CopyDirection::Restore);
-  EXPECT_EQ(r.p.progress.UsedClusterCount, 9);
-  EXPECT_EQ(r.p.progress.StepCalls, 2);
-  EXPECT_EQ(r.p.progress.UnitsDone, 9);
-  EXPECT_EQ(r.view.status[StatusLine::Task],
-            "Restoring Logical drive C: from a simiulated backup disk");
-  // 9 units in blocks of 8: one cell from the step of eight, the second from the finish.
-  EXPECT_EQ(r.view.cellsOf(MapCell::Restore).size(), 2u);
-  // A restore stores no duration and no date.
-  EXPECT_EQ(r.p.Backups[0].LastBackup, 0);
+  for (uint32_t lastBits : {1u, 7u}) {
+    const uint32_t clusters = 1000000 + lastBits;
+    std::vector<uint8_t> bits(125001, 0);
+    bits[0] = 0xFF;
+    bits[125000] = 0xFF;
+    NtfsParts n(clusters, 4096 + 400);
+    n.putBitmap(bits);
+    n.putBadClusters(RunList({GapRun(clusters)}));
+    Recorded r;
+    n.use(r.p);
+    r.p.fs.OperationModeFlag = true;
+    ops::CopyNtfsPartition(r.p, ops::CopyDirection::Restore);
+    EXPECT_EQ(r.p.progress.UsedClusterCount, int32_t(8 + lastBits)) << lastBits;
+    EXPECT_EQ(r.p.progress.StepCalls, int64_t(1 + lastBits)) << lastBits;
+    EXPECT_EQ(r.p.progress.UnitsDone, int32_t(8 + lastBits)) << lastBits;
+    EXPECT_EQ(r.view.status[StatusLine::Task],
+              "Restoring Logical drive C: from a simiulated backup disk");
+    // In blocks of 8: one cell from the step of eight, the second from the steps of one and
+    // the finish.
+    EXPECT_EQ(r.view.cellsOf(MapCell::Restore).size(), 2u) << lastBits;
+    // A restore stores no duration and no date.
+    EXPECT_EQ(r.p.Backups[0].LastBackup, 0);
+  }
 }
 
 // The bitmap's and the bad-cluster file's extension records are found through the maps of the
