@@ -3,6 +3,8 @@
 // check, and what the operations leave for the directory loads after them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "disk/sector_io.h"
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
@@ -104,6 +106,53 @@ TEST_F(FatWithBadClusters, AFailedCheckEndsTheBackupWithTheWarning) {
   EXPECT_LT(at("message"), at("directory view"));
   // The backup itself counts as done.
   EXPECT_NE(r.p.Backups[0].LastBackup, 0);
+}
+
+// FAT16 and FAT32 volumes whose every cluster is in use: the last one (ClusterCount + 1) is
+// counted and stepped by the copy and read by the check, as fsck.fat counts it.
+TEST(FullFatVolume, TheLastClusterIsCopiedAndChecked) {
+  struct Case {
+    const char* name;
+    uint32_t sectors;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"full-fat16", 2 * 16065 - 63, {"table=fdisk", "mkfs=-R 1 -a -f 2 -s 1"}},
+      {"full-fat32", 5 * 16065 - 63, {"fat=32", "type=c", "table=fdisk", "mkfs=-s 1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("sectors=" + std::to_string(c.sectors));
+    const std::string disk =
+        test::FatDiskFromRecipe("ops-images", c.name, args, test::FatRecipe("full-volume"));
+    ASSERT_FALSE(disk.empty()) << c.name;
+    Program probe;
+    StartOn(probe, disk);
+    const Partition part = probe.partition(0);
+    const int64_t used = FsckUsedClusters(disk, 63, c.sectors);
+    ASSERT_EQ(used, int64_t(part.ClusterCount)) << c.name;
+
+    Recorded r;
+    StartOn(r.p, disk);
+    auto opener = FailingDrive(disk, {});
+    auto* seen = opener.get();
+    r.p.useOpener(std::move(opener));
+    ops::BackupPartition(r.p);
+    EXPECT_EQ(r.p.partition(0).UsedClusters, uint32_t(used)) << c.name;
+    EXPECT_EQ(r.p.progress.StepCalls, used) << c.name;
+    EXPECT_EQ(r.p.progress.UnitsDone, used) << c.name;
+    EXPECT_EQ(r.p.ops.IntegrityFailures, 0) << c.name;
+    // The last cluster's last sector is read.
+    const uint64_t lastSector =
+        part.DataSector + uint64_t(part.ClusterCount - 1) * part.ClusterSectors + part.ClusterSectors - 1;
+    EXPECT_TRUE(std::any_of(seen->log.places.begin(), seen->log.places.end(), [&](const auto& rd) {
+      return rd.first <= lastSector * 512 && rd.first + rd.second >= (lastSector + 1) * 512;
+    })) << c.name;
+    const uint64_t fats = 2 * uint64_t(part.SectorsPerFat) * 512;
+    EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 512 + fats + uint64_t(part.RootDirSectors) * 512 +
+                                      uint64_t(used) * part.ClusterSectors * 512)
+        << c.name;
+  }
 }
 
 class SmallFat : public ::testing::Test {
