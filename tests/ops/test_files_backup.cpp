@@ -1078,6 +1078,57 @@ TEST(NtfsBuilt, EachAttributeWithRunsIsComparedWithItsOwn) {
   EXPECT_EQ(pair.r.p.ops.files.BytesChanged, 2222);
 }
 
+// One file, record 18, whose older record differs in its runs alone (the times equal), or that
+// the older MFT holds as a free record: a change of the file's content, with its bytes.
+TEST(NtfsBuilt, ARecordWhoseRunsAloneDifferOrThatWasFree) {
+  using Runs = std::vector<std::pair<int64_t, int64_t>>;
+  struct Case {
+    const char* what;
+    Runs system, older;
+    bool olderFree;
+    uint16_t flags;
+  };
+  const Case cases[] = {
+      {"runs that grew", {{5, 9000}, {3, 9100}}, {{5, 9000}}, false, 2},
+      {"runs that shrank", {{5, 9000}}, {{5, 9000}, {3, 9100}}, false, 2},
+      {"a run that moved", {{5, 9000}}, {{5, 9500}}, false, 2},
+      {"a run that grew longer", {{6, 9000}}, {{5, 9000}}, false, 2},
+      {"the same runs in a free record: the file is new", {{5, 9000}}, {{5, 9000}}, true, 3},
+      {"the same runs", {{5, 9000}, {3, 9100}}, {{5, 9000}, {3, 9100}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    BuiltMft m(24, 512, {0, 18});
+    m.parts.putRecord(18, FileRecord("FILE.TXT", 2, 100, {DataRuns(c.system, 2222)}));
+    ntfsb::Disk older = m.parts.disk;
+    older.path.clear();
+    ntfsb::Buf was = FileRecord("FILE.TXT", 2, 100, {DataRuns(c.older, 2222)});
+    if (c.olderFree) {
+      // The in-use flag cleared (the fix-ups do not cover it), and the record's bit in the
+      // older MFT bitmap.
+      was[22] = 0;
+      ntfsb::Buf bits(512, 0);
+      bits[0] = 0x01;
+      older.put(NtfsParts::kStart + BuiltMft::kBitmapAt, bits);
+    }
+    older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 18, was);
+    SearchRun run;
+    m.parts.use(run.r.p);
+    run.r.p.useOpener(std::make_unique<platform::DriveMap>(
+        std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
+        std::vector<std::string>{older.save()}));
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
+    const FilesBackupState& f = run.r.p.ops.files;
+    if (c.flags == 0) {
+      EXPECT_EQ(f.ChangeCount, 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(f.ChangeList.size(), 1u) << c.what;
+    EXPECT_EQ(f.ChangeList[0].Name, "FILE.TXT") << c.what;
+    EXPECT_EQ(f.ChangeList[0].ChangeFlags, c.flags) << c.what;
+    EXPECT_EQ(f.BytesChanged, 2222) << c.what;
+  }
+}
+
 // A new entry starts from zeros; record 1 as the first entry has none before it. Record 0's
 // bit is clear: the map comes from it, but the walk keeps no entry for it.
 TEST(NtfsBuilt, ANewEntryTakesNothingFromTheRecordBeforeIt) {
