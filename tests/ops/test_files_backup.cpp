@@ -239,6 +239,53 @@ TEST_F(FatPair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
   EXPECT_EQ(d.Entries[size_t(old.SystemEntry)].Start, e.ParentStart);
 }
 
+// mtools' size of a file of the FAT disk's partition at sector 63; -1 when it lists none.
+int64_t MdirSize(const std::string& disk, const std::string& path) {
+  const std::string out =
+      test::run("MTOOLS_SKIP_CHECK=1 mdir -a -i " + ShellQuote(disk + "@@63S") + " " + ShellQuote("::/" + path));
+  for (const std::string& line : test::lines(out)) {
+    if (line.rfind("Directory for", 0) == 0 || line.size() < 14 || line[0] == ' ') continue;
+    const size_t size = line.find_first_of("0123456789", 12);
+    if (size != std::string::npos) return std::stoll(line.substr(size));
+  }
+  return -1;
+}
+
+// Files whose size alone changed in their slots: the chain, the date and time and the long
+// name are the same on both sides (the size stays inside the file's one cluster).
+TEST(FatSizeOnly, AFileWhoseSizeAloneChangedIsAContentChange) {
+  const std::string older = FatDisk("size-only", kTwoCylinders, "-s 4",
+                                    "echo alpha > src/ALPHA.TXT; echo long > 'src/A long name.txt'\n"
+                                    "echo same > src/SAME.TXT\n"
+                                    "touch -d '2001-02-03 04:05' src/*\n"
+                                    "mcopy -m -i \"$IMG\" src/* ::/\n");
+  ASSERT_FALSE(older.empty());
+  const std::string today = older + ".today";
+  // The 32-bit size of each slot named, set to 1000 and 1500 bytes.
+  ASSERT_TRUE(test::FatCopyFromRecipe(older, today, R"(python3 - "${IMG%@@63S}" <<'PY'
+import struct, sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+for name, size in ((b'ALPHA   TXT', 1000), (b'ALONGN~1TXT', 1500)):
+    i = b.find(name); assert i > 0 and b.find(name, i + 1) < 0
+    b[i + 28:i + 32] = struct.pack('<I', size)
+open(p, 'wb').write(b)
+PY)"));
+  ASSERT_EQ(MdirSize(older, "ALPHA.TXT"), 6);
+  ASSERT_EQ(MdirSize(today, "ALPHA.TXT"), 1000);
+  ASSERT_EQ(MdirSize(today, "ALONGN~1.TXT"), 1500);
+  SearchRun run;
+  StartOnPair(run.r.p, today, older);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
+  const FilesBackupState& f = run.r.p.ops.files;
+  std::map<std::string, std::pair<ChangeKind, double>> changes;
+  for (const ChangeEntry& c : f.ChangeList) changes[fs::TrimRight(c.Name)] = {c.Kind, c.Size};
+  EXPECT_EQ(changes, (std::map<std::string, std::pair<ChangeKind, double>>{
+                         {"ALPHA.TXT", {ChangeKind::Content, 1000}},
+                         {"ALONGN~1.TXT", {ChangeKind::Content, 1500}}}));
+  EXPECT_EQ(f.BytesChanged, 2500);
+}
+
 // Each folder's one-sided pairs are merged within the folder: the new file of the root is not
 // joined with the file of the same name in DOCS, and every folder after it is still walked.
 TEST_F(FatPair, OneSidedPairsAreMergedWithinTheirFolder) {
