@@ -109,7 +109,9 @@ TEST_F(FatWithBadClusters, AFailedCheckEndsTheBackupWithTheWarning) {
 }
 
 // FAT16 and FAT32 volumes whose every cluster is in use: the last one (ClusterCount + 1) is
-// counted and stepped by the copy and read by the check, as fsck.fat counts it.
+// counted and stepped by the copy and read by the check, as fsck.fat counts it. The partitions
+// fill their disks, and the last cluster ends on the device's last sector: that read is
+// accepted.
 TEST(FullFatVolume, TheLastClusterIsCopiedAndChecked) {
   struct Case {
     const char* name;
@@ -145,6 +147,8 @@ TEST(FullFatVolume, TheLastClusterIsCopiedAndChecked) {
     // The last cluster's last sector is read.
     const uint64_t lastSector =
         part.DataSector + uint64_t(part.ClusterCount - 1) * part.ClusterSectors + part.ClusterSectors - 1;
+    EXPECT_EQ((lastSector + 1) * 512, uint64_t(std::stoull(test::run("stat -c %s " + test::ShellQuote(disk)))))
+        << c.name;
     EXPECT_TRUE(std::any_of(seen->log.places.begin(), seen->log.places.end(), [&](const auto& rd) {
       return rd.first <= lastSector * 512 && rd.first + rd.second >= (lastSector + 1) * 512;
     })) << c.name;
