@@ -13,6 +13,7 @@
 
 #include "fs/dirmodel.h"
 #include "fs/test_ntfs_image.h"
+#include "ops/backup.h"
 #include "ops/files_backup.h"
 #include "ops/op_images.h"
 #include "ops/recorders.h"
@@ -977,6 +978,25 @@ TEST_F(NtfsNewAndGone, TheNewRecordAndTheDeletionAreCounted) {
                                       "last backup. Total data transfered equals 4,444 bytes. "),
             std::string::npos)
       << run.host.messages[0];
+}
+
+// The clusters the bad-cluster file lists cannot be read: the backup of the volume counts and
+// checks the others, and ends without the warning about newly found bad clusters.
+TEST_F(NtfsNewAndGone, ABackupWithTheListedBadClustersUnreadableEndsWithoutAWarning) {
+  Recorded r;
+  StartOn(r.p, today_->disk);
+  const Partition& part = r.p.partition(0);
+  std::set<uint64_t> bad;
+  for (const auto& [first, count] : {std::pair<uint64_t, uint64_t>{4000, 3}, {4009, 10}})
+    for (uint64_t s = first * part.ClusterSectors; s < (first + count) * part.ClusterSectors; ++s)
+      bad.insert(part.StartSector + s);
+  r.p.useOpener(FailingDrive(today_->disk, bad));
+  ops::BackupPartition(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  EXPECT_TRUE(r.host.messages.empty());
+  // The copy's clusters: those ntfs-3g counts in use less the bad ones.
+  EXPECT_EQ(r.p.progress.UnitCount, NtfsinfoUsedClusters(today_->part) - 13);
 }
 
 // Each disk read twice has no changes: no record is new, none deleted.
