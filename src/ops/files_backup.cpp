@@ -531,7 +531,8 @@ void NtfsFilesWalk(Program& p) {
       const int32_t r = int32_t(r64);
       if (r == nt::record::kBadClusters) continue;  // its data spans the volume
       if ((gone >> k) & 1) {
-        if (ReadWalkRecord(p, Side::Backup, v, bak.sector(r))) NoteDeletedRecord(p, v, r, bakRecord);
+        if (ReadWalkRecord(p, Side::Backup, v, bak.sector(r)))
+          NoteDeletedRecord(p, v, r, bakRecord);
         continue;
       }
       if (!((bits >> k) & 1)) continue;
@@ -553,8 +554,7 @@ void NtfsFilesWalk(Program& p) {
   }
   for (int32_t k = 0; k < w.NtfsEntryCount && !folderAt.empty(); ++k) {
     auto it = folderAt.find(f.NtfsEntries[size_t(k)].RecordNumber);
-    if (it != folderAt.end() && it->second < 0)
-      it->second = k;
+    if (it != folderAt.end() && it->second < 0) it->second = k;
   }
   f.LastChangeParent = -1;
   for (int32_t k = 0; k < w.NtfsEntryCount; ++k) {

@@ -145,10 +145,10 @@ TEST(FullFatVolume, TheLastClusterIsCopiedAndChecked) {
     EXPECT_EQ(r.p.progress.UnitsDone, used) << c.name;
     EXPECT_EQ(r.p.ops.IntegrityFailures, 0) << c.name;
     // The last cluster's last sector is read.
-    const uint64_t lastSector =
-        part.DataSector + uint64_t(part.ClusterCount - 1) * part.ClusterSectors + part.ClusterSectors - 1;
-    EXPECT_EQ((lastSector + 1) * 512, uint64_t(std::stoull(test::run("stat -c %s " + test::ShellQuote(disk)))))
-        << c.name;
+    const uint64_t lastSector = part.DataSector +
+                                uint64_t(part.ClusterCount) * part.ClusterSectors - 1;
+    const std::string deviceBytes = test::run("stat -c %s " + test::ShellQuote(disk));
+    EXPECT_EQ((lastSector + 1) * 512, uint64_t(std::stoull(deviceBytes))) << c.name;
     EXPECT_TRUE(std::any_of(seen->log.places.begin(), seen->log.places.end(), [&](const auto& rd) {
       return rd.first <= lastSector * 512 && rd.first + rd.second >= (lastSector + 1) * 512;
     })) << c.name;

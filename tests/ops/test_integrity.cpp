@@ -455,7 +455,8 @@ TEST(CheckNtfsIntegrity, TheLastBitmapByteAndTheDevicesLastSector) {
   EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
   ClusterSpans tail;
   for (const auto& [pos, len] : seen->log.places)
-    if (pos / 512 >= NtfsParts::kStart + 5000) tail.push_back({pos / 512 - NtfsParts::kStart, (pos + len) / 512 - NtfsParts::kStart});
+    if (pos / 512 >= NtfsParts::kStart + 5000)
+      tail.push_back({pos / 512 - NtfsParts::kStart, (pos + len) / 512 - NtfsParts::kStart});
   EXPECT_EQ(tail, (ClusterSpans{{5000, kClusters}}));
   EXPECT_EQ(DataReads(seen->log), (ClusterSpans{{200, 208}}));
   EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 1024 + (8 + 7) * 512u);

@@ -96,7 +96,8 @@ TEST(VerifyPartition, AnNtfsPartitionInBlocksOfTracks) {
     EXPECT_EQ(v.cellsOf(MapCell::Blank).size(), size_t(c.cells)) << c.cylinders;
     EXPECT_EQ(v.cellsOf(MapCell::Verify).size(), size_t(c.cells)) << c.cylinders;
     const auto& left = v.history[StatusLine::UnitsLeft];
-    const auto lastAbove0 = std::find_if(left.rbegin(), left.rend(), [](const std::string& t) { return t != "0"; });
+    const auto lastAbove0 =
+        std::find_if(left.rbegin(), left.rend(), [](const std::string& t) { return t != "0"; });
     ASSERT_NE(lastAbove0, left.rend());
     EXPECT_EQ(*lastAbove0, c.lastBlockTracks) << c.cylinders;
     EXPECT_EQ(left.back(), "0");
