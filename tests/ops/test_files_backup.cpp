@@ -898,8 +898,8 @@ bool RecordInUse(const std::string& part, int64_t record) {
 }
 
 // The older image and today's made from it, where today's new file lies in a record the older
-// MFT never used (its place holds no file record there), and a file of a folder that nothing
-// else changes was deleted; both list bad clusters.
+// MFT never used (its place holds no file record there), and two files of a folder that
+// nothing else changes were deleted; both list bad clusters.
 class NtfsNewAndGone : public ::testing::Test {
  protected:
   static constexpr int kNewSize = 4444;
@@ -909,6 +909,7 @@ class NtfsNewAndGone : public ::testing::Test {
                                               "F\t/docs/keep.txt\t3000\t946683000\n"
                                               "D\t/old\t946683000\n"
                                               "F\t/old/gone.txt\t2500\t946683000\n"
+                                              "F\t/old/gone too.txt\t1200\t946683000\n"
                                               "F\t/old/stays.txt\t700\t946683000\n"
                                               "F\t/read.txt\t100\t946683000\n"
                                               "B\t4000\t3\n"
@@ -918,7 +919,8 @@ class NtfsNewAndGone : public ::testing::Test {
     // The new file first: the record of the deleted one is still in use when it is made.
     *today_ = ntfsimg::changedCopy(*older_, "files-gone-today",
                                    "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
-                                   "R\t/old/gone.txt\n");
+                                   "R\t/old/gone.txt\n"
+                                   "R\t/old/gone too.txt\n");
   }
   static void TearDownTestSuite() {
     ntfsimg::remove(*older_);
@@ -953,13 +955,16 @@ TEST_F(NtfsNewAndGone, TheNewRecordAndTheDeletionAreCounted) {
   const FilesBackupState& f = run.r.p.ops.files;
   std::map<std::string, std::vector<std::pair<ChangeKind, double>>> changes;
   for (const ChangeEntry& c : f.ChangeList) changes[c.Name].push_back({c.Kind, c.Size});
-  // The new file with all of its bytes; the two folders whose indexes changed; the deletion,
-  // whose subject is its folder (counted apart from the folder's own record, as a FAT
-  // deletion is counted apart from its folder's entry).
+  // The new file with all of its bytes; the two folders whose indexes changed; the deletions,
+  // whose subject is their folder, counted once for the two that follow each other (and apart
+  // from the folder's own record, as a FAT deletion is counted apart from its folder's entry).
   EXPECT_EQ(changes, (std::map<std::string, std::vector<std::pair<ChangeKind, double>>>{
                          {"docs", {{ChangeKind::Record, 0}}},
                          {"new.txt", {{ChangeKind::Record, kNewSize}}},
                          {"old", {{ChangeKind::Record, 0}, {ChangeKind::Deletion, 0}}}}));
+  // The second deletion's record follows the first.
+  ASSERT_EQ(RecordOfPath(older_->part, "/old/gone too.txt"), gone + 1);
+  EXPECT_FALSE(RecordInUse(today_->part, gone + 1));
   for (const ChangeEntry& c : f.ChangeList) {
     if (c.Kind == ChangeKind::Deletion) {
       EXPECT_EQ(c.Start, gone);
