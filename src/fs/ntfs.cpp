@@ -138,6 +138,24 @@ void ReadSystemMftMap(Program& p, const NtfsVolume& v) {
 
 void ReadBackupMftMap(Program& p, const NtfsVolume& v) { BuildMftMap(p, Side::Backup, v); }
 
+std::vector<SectorRun> ReadBackupMftBitmapRuns(Program& p, const NtfsVolume& v) {
+  NtfsState& n = p.fs.ntfs;
+  std::vector<SectorRun> runs;
+  n.PendingRecords.clear();
+  ReadRecordAt(p, Side::Backup, v, v.MftSector);
+  nt::ListReader lists = SideListReader(p, Side::Backup, v);
+  const nt::RunsSought bitmap{.type = nt::kAttrBitmap, .self = nt::record::kMft};
+  auto parse = [&] {
+    const Bytes rec = PrepareRecord(p, Side::Backup, v);
+    nt::DecodeAttributeRuns(
+        rec, bitmap, v.clusterSectors32(), n.PendingRecords,
+        [&](const SectorRun& r) { runs.push_back(r); }, &lists);
+  };
+  parse();
+  FollowPendingRecords(p, Side::Backup, v, parse);
+  return runs;
+}
+
 double RecordToSector(const Program& p, Side side, const NtfsVolume& v, int32_t record) {
   const auto& map = p.fs.ntfs.MftMap[size_t(idx(side))];
   const double spr = v.recordSectors32();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fs/ntfs_record.h"
 #include "fs/volume.h"
@@ -33,6 +34,9 @@ NtfsVolume UseNtfsPartition(Program& p, const Partition& part);
 // MFT maps. The system side also collects MftBitmapRuns.
 void ReadSystemMftMap(Program& p, const NtfsVolume& v);
 void ReadBackupMftMap(Program& p, const NtfsVolume& v);
+// The runs of the MFT's own bitmap as the backup side's record 0 gives them, its extension
+// records found through the backup map (built first); the system side's are MftBitmapRuns.
+std::vector<SectorRun> ReadBackupMftBitmapRuns(Program& p, const NtfsVolume& v);
 // Whether the side's map was built for `part` (its drive, first sector and MFT).
 bool MftMapIsOf(const Program& p, Side side, const Partition& part);
 // Takes the partition's values (UseNtfsPartition) and builds the side's map for it unless the

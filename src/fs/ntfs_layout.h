@@ -40,6 +40,8 @@ constexpr size_t kStride = 512;
 // A file record.
 namespace file_record {
 constexpr size_t kFirstAttribute = 20;  // u16: offset of the first attribute
+constexpr size_t kFlags = 22;           // u16: kInUse, and 2 for a folder
+constexpr uint16_t kInUse = 1;
 constexpr size_t kBaseRecord = 32;      // u64: the base record of an extension record, else 0
 }  // namespace file_record
 

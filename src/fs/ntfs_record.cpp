@@ -235,6 +235,7 @@ bool HasRuns(uint32_t type) { return type == kAttrData || type == kAttrIndexAllo
 
 void SummarizeRecord(Bytes rec, RecordSummary& out) {
   out.IsFile = false;
+  out.InUse = false;
   out.BaseRecord = 0;
   out.Times.clear();
   out.Names.clear();
@@ -242,6 +243,7 @@ void SummarizeRecord(Bytes rec, RecordSummary& out) {
   out.Runs.clear();
   if (!rec.matches(multi_sector::kSignature, "FILE", 4)) return;
   out.IsFile = true;
+  out.InUse = (rec.u16(file_record::kFlags) & file_record::kInUse) != 0;
   out.BaseRecord = rec.u64(file_record::kBaseRecord) & kReferenceRecordMask;
   WalkAttributes(rec, [&](const Attribute& a) {
     if (a.type == kAttrStandardInformation) {

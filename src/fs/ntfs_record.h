@@ -160,6 +160,7 @@ struct RecordStream {
 
 struct RecordSummary {
   bool IsFile = false;      // carries "FILE"; nothing else is filled without it
+  bool InUse = false;       // the header's in-use flag: a free record keeps its old attributes
   uint64_t BaseRecord = 0;  // of an extension record (the record number's 48 bits), else 0
   std::vector<RecordTimes> Times;
   std::vector<RecordName> Names;

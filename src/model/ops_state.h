@@ -42,8 +42,8 @@ struct BadClusterRun {
 enum class ChangeKind : uint8_t {
   Content,   // FAT: the entry itself changed (or is new)
   Access,    // FAT: only the last-access date changed; the subject is the folder
-  Deletion,  // FAT: on the backup side only; the subject is the folder
-  Record,    // NTFS: the file record differs (ChangeFlags say how)
+  Deletion,  // on the backup side only (a FAT entry, an NTFS record); the subject is the folder
+  Record,    // NTFS: the file record differs (ChangeFlags say how), or is new
 };
 
 struct ChangeEntry {
@@ -95,6 +95,8 @@ struct NtfsEntry {
   bool DataChanged = false;
   int32_t FirstGroup = 0;  // in NtfsRunGroups
   int32_t GroupCount = 0;
+  // In use on the backup side only: the entry is the backup's record of a file deleted since.
+  bool Deleted = false;
 };
 
 struct FilesBackupState {
@@ -108,6 +110,7 @@ struct FilesBackupState {
   std::vector<NtfsRun> NtfsRuns;
   std::vector<NtfsRunGroup> NtfsRunGroups;
   std::vector<uint8_t> MftBitmap;
+  std::vector<uint8_t> BackupMftBitmap;  // the backup side's, where deletions show
   // The report as it was last shown (the inspector prints it; the scheduled form has none).
   std::string Report;
 };

@@ -108,6 +108,8 @@ void ReadBackupBadClusters(Program& p) { ReadBadClusters(p, Side::Backup, p.curr
 
 void ClearBadClusterBits(Program& p) { ApplyRuns(p, p.disk.VolumeBitmap, false); }
 
+void ClearBadClusterBits(Program& p, std::vector<uint8_t>& bitmap) { ApplyRuns(p, bitmap, false); }
+
 void MarkBadClusterBits(Program& p) {
   disk::SizeBuffer(p.ops.BadClusterBitmap,
                    size_t(std::max(p.disk.VolumeBitmapSectors, 0)) * disk::kSectorBytes);

@@ -30,8 +30,10 @@ void ReadBadClusters(Program& p, Side side, const Partition& part);
 void ReadSystemBadClusters(Program& p);
 void ReadBackupBadClusters(Program& p);
 
-// Clears the bit of every cluster of the first BadClusterRunCount runs in VolumeBitmap.
+// Clears the bit of every cluster of the first BadClusterRunCount runs in VolumeBitmap (or in
+// `bitmap`, laid out like it).
 void ClearBadClusterBits(Program& p);
+void ClearBadClusterBits(Program& p, std::vector<uint8_t>& bitmap);
 // Makes BadClusterBitmap VolumeBitmapSectors x 512 bytes of zeros and sets the bit of every
 // cluster of the runs. Both mark only what lies inside their array.
 void MarkBadClusterBits(Program& p);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "disk/sector_io.h"
@@ -255,25 +256,42 @@ class RecordLocator {
 
 }  // namespace
 
-void ReadMftBitmap(Program& p, const fs::NtfsVolume& v) {
-  NtfsState& n = p.fs.ntfs;
-  FilesBackupState& f = Files(p);
-  // The bitmap cannot be larger than the partition, nor than the device behind its start.
-  const double onDevice =
-      std::max(disk::DeviceSectors(p, Side::System) - double(v.Start), 0.0);
+namespace {
+
+// Reads `runs` in list order from `side` into `out`, each behind the ones before: at most
+// `claimed` sectors, and never more than the partition has, nor than the device holds behind
+// its start.
+void ReadBitmapRuns(Program& p, Side side, const fs::NtfsVolume& v,
+                    const std::vector<SectorRun>& runs, int64_t claimed,
+                    std::vector<uint8_t>& out) {
+  const double onDevice = std::max(disk::DeviceSectors(p, side) - double(v.Start), 0.0);
   const double room = std::min(double(v.Sectors), onDevice);
-  const int64_t sectors = std::clamp<int64_t>(n.MftBitmapSectors, 0, int64_t(room));
-  disk::SizeBuffer(f.MftBitmap, size_t(sectors) * disk::kSectorBytes);
+  const int64_t sectors = std::clamp<int64_t>(claimed, 0, int64_t(room));
+  disk::SizeBuffer(out, size_t(sectors) * disk::kSectorBytes);
   int64_t at = 0;
-  for (const SectorRun& r : n.MftBitmapRuns) {
+  for (const SectorRun& r : runs) {
     if (at >= sectors) break;
     const int64_t take = std::min<int64_t>(std::max(r.Sectors, 0), sectors - at);
     if (take > 0)
-      disk::ReadPartitionSectorsInto(p, Side::System, uint32_t(v.Start), double(r.FirstSector),
-                                     int32_t(take), f.MftBitmap.data(), f.MftBitmap.size(),
+      disk::ReadPartitionSectorsInto(p, side, uint32_t(v.Start), double(r.FirstSector),
+                                     int32_t(take), out.data(), out.size(),
                                      size_t(at) * disk::kSectorBytes);
     at += take;
   }
+}
+
+}  // namespace
+
+void ReadMftBitmap(Program& p, const fs::NtfsVolume& v) {
+  const NtfsState& n = p.fs.ntfs;
+  ReadBitmapRuns(p, Side::System, v, n.MftBitmapRuns, n.MftBitmapSectors, Files(p).MftBitmap);
+}
+
+void ReadBackupMftBitmap(Program& p, const fs::NtfsVolume& v) {
+  const std::vector<SectorRun> runs = fs::ReadBackupMftBitmapRuns(p, v);
+  int64_t sectors = 0;
+  for (const SectorRun& r : runs) sectors += std::max(r.Sectors, 0);
+  ReadBitmapRuns(p, Side::Backup, v, runs, sectors, Files(p).BackupMftBitmap);
 }
 
 void ParseSystemRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
@@ -351,7 +369,13 @@ void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
   if (record == 1 && cur > 0 && f.NtfsEntries[size_t(cur - 1)].ChangeFlags != 0)
     e.ChangeFlags = 3;
   SummarizeIn(p, Side::Backup, v, rec);
-  if (!rec.IsFile) return;
+  if (!rec.IsFile || !rec.InUse) {
+    // A record never used on the backup side, or free there: the file is new, and all of its
+    // data goes to the backup.
+    e.ChangeFlags |= 3;
+    e.DataChanged = true;
+    return;
+  }
   const uint16_t runMark = record == 0 ? 1 : 2;
   auto group = [&](uint32_t type, const std::string& name) -> NtfsRunGroup* {
     for (int32_t k = 0; k < e.GroupCount; ++k) {
@@ -404,6 +428,70 @@ void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
   }
 }
 
+void NoteDeletedRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
+                       nt::RecordSummary& rec) {
+  FilesBackupState& f = Files(p);
+  WalkCounters& w = p.fs.walk;
+  f.CurrentNtfsEntry = -1;
+  SummarizeIn(p, Side::Backup, v, rec);
+  // An extension record goes with its base record, which stands for the file.
+  if (!rec.IsFile || !rec.InUse || rec.BaseRecord != 0) return;
+  NtfsEntry e;
+  for (nt::RecordName& n : rec.Names) {
+    if (n.isShort()) {
+      e.ShortName = std::move(n.Name);
+      e.Attributes = n.Attributes;
+      e.ParentRecord = n.ParentRecord;
+    } else {
+      e.LongName = std::move(n.Name);
+    }
+  }
+  // As on the system side, a record without a DOS-space name is no entry.
+  if (e.ShortName.empty()) return;
+  for (const nt::RecordTimes& t : rec.Times) {
+    e.ModifiedTime = t.Modified;
+    e.MftChangedTime = t.MftChanged;
+    e.AccessedTime = t.Accessed;
+  }
+  e.RecordNumber = record;
+  e.FirstRun = int32_t(f.NtfsRuns.size());
+  e.FirstGroup = int32_t(f.NtfsRunGroups.size());
+  e.Deleted = true;
+  if (size_t(w.NtfsEntryCount) >= f.NtfsEntries.size())
+    f.NtfsEntries.resize(size_t(w.NtfsEntryCount) + 1);
+  f.NtfsEntries[size_t(w.NtfsEntryCount)] = std::move(e);
+  ++w.NtfsEntryCount;
+}
+
+namespace {
+
+// A deletion's change, found in the folder `folder` (the entry of its record, or null when
+// the walk kept none): the folder is the subject, and it stands once for the deletions that
+// follow the last change found in it, as in the FAT walk.
+void RecordNtfsDeletion(Program& p, const NtfsEntry& gone, const NtfsEntry* folder) {
+  FilesBackupState& f = Files(p);
+  ChangeEntry c;
+  c.Partition = kPartition;
+  c.Kind = ChangeKind::Deletion;
+  bool subjectIsFolder = false;
+  if (folder) {
+    c.Name = folder->ShortName;
+    c.Attributes = folder->Attributes;
+    subjectIsFolder = (folder->Attributes & kAttrFolder) != 0;
+  } else {
+    c.Name = gone.ShortName;
+    c.Attributes = gone.Attributes;
+  }
+  if (subjectIsFolder && gone.ParentRecord == f.LastChangeParent) return;
+  fs::FileTimeTexts(gone.ModifiedTime, &c.DateText, &c.TimeText);
+  c.Start = gone.RecordNumber;
+  f.ChangeList.push_back(std::move(c));
+  f.LastChangeParent = gone.ParentRecord;
+  ++f.ChangeCount;
+}
+
+}  // namespace
+
 void NtfsFilesWalk(Program& p) {
   NtfsState& n = p.fs.ntfs;
   FilesBackupState& f = Files(p);
@@ -419,6 +507,7 @@ void NtfsFilesWalk(Program& p) {
   fs::ReadSystemMftMap(p, v);
   fs::ReadBackupMftMap(p, v);
   ReadMftBitmap(p, v);
+  ReadBackupMftBitmap(p, v);
 
   int64_t mapped = 0;
   for (const MftExtent& e : n.MftMap[size_t(idx(Side::System))]) mapped += std::max(e.Sectors, 0);
@@ -433,13 +522,22 @@ void NtfsFilesWalk(Program& p) {
   for (int64_t i = 0; i * 8 < records; ++i) {
     if ((i & 7) == 0) p.progressView->walkProgress(i * 8, records);
     const uint8_t bits = f.MftBitmap[size_t(i)];
-    if (bits == 0) continue;
+    // Records in use on the backup side only held files deleted since the backup.
+    const uint8_t gone = size_t(i) < f.BackupMftBitmap.size()
+                             ? uint8_t(f.BackupMftBitmap[size_t(i)] & ~bits)
+                             : uint8_t(0);
+    if (bits == 0 && gone == 0) continue;
     for (int k = 0; k < 8; ++k) {
       const int64_t r64 = i * 8 + k;
       if (r64 >= records) break;
-      if (!((bits >> k) & 1)) continue;
       const int32_t r = int32_t(r64);
       if (r == nt::record::kBadClusters) continue;  // its data spans the volume
+      if ((gone >> k) & 1) {
+        if (ReadWalkRecord(p, Side::Backup, v, bak.sector(r)))
+          NoteDeletedRecord(p, v, r, bakRecord);
+        continue;
+      }
+      if (!((bits >> k) & 1)) continue;
       if (!ReadWalkRecord(p, Side::System, v, sys.sector(r)))
         f.CurrentNtfsEntry = -1;
       else
@@ -452,8 +550,27 @@ void NtfsFilesWalk(Program& p) {
 
   p.progressView->walkProgress(records, records);
 
+  // The folders deletions were found in, by record number.
+  std::map<int32_t, int32_t> folderAt;
   for (int32_t k = 0; k < w.NtfsEntryCount; ++k) {
     const NtfsEntry& e = f.NtfsEntries[size_t(k)];
+    if (e.Deleted) folderAt.emplace(e.ParentRecord, -1);
+  }
+  for (int32_t k = 0; k < w.NtfsEntryCount && !folderAt.empty(); ++k) {
+    auto it = folderAt.find(f.NtfsEntries[size_t(k)].RecordNumber);
+    if (it != folderAt.end() && it->second < 0) it->second = k;
+  }
+  f.LastChangeParent = -1;
+  for (int32_t k = 0; k < w.NtfsEntryCount; ++k) {
+    const NtfsEntry& e = f.NtfsEntries[size_t(k)];
+    if (e.Deleted) {
+      // Not examined on the system side: counted as a change only.
+      const auto it = folderAt.find(e.ParentRecord);
+      RecordNtfsDeletion(p, e, it != folderAt.end() && it->second >= 0
+                                   ? &f.NtfsEntries[size_t(it->second)]
+                                   : nullptr);
+      continue;
+    }
     if (e.Attributes & kAttrFolder)
       ++w.FolderCount;
     else
@@ -471,6 +588,7 @@ void NtfsFilesWalk(Program& p) {
     c.ChangeFlags = e.ChangeFlags;
     c.RunCount = e.RunCount;
     f.ChangeList.push_back(std::move(c));
+    f.LastChangeParent = e.ParentRecord;
     ++f.ChangeCount;
     f.BytesChanged += e.DataChanged ? e.DataSize : 0;
   }

@@ -9,6 +9,7 @@
 #include "fs/fat_layout.h"
 #include "fs/ntfs.h"
 #include "model/program.h"
+#include "ops/bad_clusters.h"
 #include "ops/operation.h"
 #include "ops/progress.h"
 #include "platform/dates.h"
@@ -262,6 +263,10 @@ bool CheckNtfsIntegrity(Program& p) {
   // Record 6's extension records are found through the backup side's map of this partition.
   fs::UseOwnMftMap(p, Side::Backup, part);
   if (!ReadCheckBitmap(p, part)) return Fail(p);
+  // The clusters the bad-cluster file lists are marked in use but hold nothing, and cannot be
+  // read: they are known already, and left out as the copy leaves them out.
+  ReadBadClusters(p, Side::Backup, part);
+  ClearBadClusterBits(p, p.ops.CheckBitmap);
 
   const std::vector<uint8_t>& bitmap = p.ops.CheckBitmap;
   const uint64_t clusters = part.ClusterCount;

@@ -3,6 +3,8 @@
 // check, and what the operations leave for the directory loads after them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "disk/sector_io.h"
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
@@ -104,6 +106,57 @@ TEST_F(FatWithBadClusters, AFailedCheckEndsTheBackupWithTheWarning) {
   EXPECT_LT(at("message"), at("directory view"));
   // The backup itself counts as done.
   EXPECT_NE(r.p.Backups[0].LastBackup, 0);
+}
+
+// FAT16 and FAT32 volumes whose every cluster is in use: the last one (ClusterCount + 1) is
+// counted and stepped by the copy and read by the check, as fsck.fat counts it. The partitions
+// fill their disks, and the last cluster ends on the device's last sector: that read is
+// accepted.
+TEST(FullFatVolume, TheLastClusterIsCopiedAndChecked) {
+  struct Case {
+    const char* name;
+    uint32_t sectors;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"full-fat16", 2 * 16065 - 63, {"table=fdisk", "mkfs=-R 1 -a -f 2 -s 1"}},
+      {"full-fat32", 5 * 16065 - 63, {"fat=32", "type=c", "table=fdisk", "mkfs=-s 1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("sectors=" + std::to_string(c.sectors));
+    const std::string disk =
+        test::FatDiskFromRecipe("ops-images", c.name, args, test::FatRecipe("full-volume"));
+    ASSERT_FALSE(disk.empty()) << c.name;
+    Program probe;
+    StartOn(probe, disk);
+    const Partition part = probe.partition(0);
+    const int64_t used = FsckUsedClusters(disk, 63, c.sectors);
+    ASSERT_EQ(used, int64_t(part.ClusterCount)) << c.name;
+
+    Recorded r;
+    StartOn(r.p, disk);
+    auto opener = FailingDrive(disk, {});
+    auto* seen = opener.get();
+    r.p.useOpener(std::move(opener));
+    ops::BackupPartition(r.p);
+    EXPECT_EQ(r.p.partition(0).UsedClusters, uint32_t(used)) << c.name;
+    EXPECT_EQ(r.p.progress.StepCalls, used) << c.name;
+    EXPECT_EQ(r.p.progress.UnitsDone, used) << c.name;
+    EXPECT_EQ(r.p.ops.IntegrityFailures, 0) << c.name;
+    // The last cluster's last sector is read.
+    const uint64_t lastSector = part.DataSector +
+                                uint64_t(part.ClusterCount) * part.ClusterSectors - 1;
+    const std::string deviceBytes = test::run("stat -c %s " + test::ShellQuote(disk));
+    EXPECT_EQ((lastSector + 1) * 512, uint64_t(std::stoull(deviceBytes))) << c.name;
+    EXPECT_TRUE(std::any_of(seen->log.places.begin(), seen->log.places.end(), [&](const auto& rd) {
+      return rd.first <= lastSector * 512 && rd.first + rd.second >= (lastSector + 1) * 512;
+    })) << c.name;
+    const uint64_t fats = 2 * uint64_t(part.SectorsPerFat) * 512;
+    EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 512 + fats + uint64_t(part.RootDirSectors) * 512 +
+                                      uint64_t(used) * part.ClusterSectors * 512)
+        << c.name;
+  }
 }
 
 class SmallFat : public ::testing::Test {
@@ -277,28 +330,32 @@ TEST(CopyNtfsPartition, BadClustersAreNeitherCountedNorStepped) {
   EXPECT_EQ(c.p.progress.StepCalls, 1250);
 }
 
-// 1,000,001 clusters whose bitmap's last byte is full: of that byte only cluster 1,000,000
-// stands for a cluster, stepped on its own.
+// Clusters that end 1 bit or 7 bits into the bitmap's last byte, which is full: of that byte
+// only the bits below the count stand for clusters, stepped one by one.
 TEST(CopyNtfsPartition, OnlyClustersBelowTheCountAreStepped) {
-  std::vector<uint8_t> bits(125001, 0);
-  bits[0] = 0xFF;
-  bits[125000] = 0xFF;
-  NtfsParts n(1000001, 4096 + 400);
-  n.putBitmap(bits);
-  n.putBadClusters(RunList({GapRun(1000001)}));
-  Recorded r;
-  n.use(r.p);
-  r.p.fs.OperationModeFlag = true;
-  ops::CopyNtfsPartition(r.p, ops::CopyDirection::Restore);
-  EXPECT_EQ(r.p.progress.UsedClusterCount, 9);
-  EXPECT_EQ(r.p.progress.StepCalls, 2);
-  EXPECT_EQ(r.p.progress.UnitsDone, 9);
-  EXPECT_EQ(r.view.status[StatusLine::Task],
-            "Restoring Logical drive C: from a simiulated backup disk");
-  // 9 units in blocks of 8: one cell from the step of eight, the second from the finish.
-  EXPECT_EQ(r.view.cellsOf(MapCell::Restore).size(), 2u);
-  // A restore stores no duration and no date.
-  EXPECT_EQ(r.p.Backups[0].LastBackup, 0);
+  for (uint32_t lastBits : {1u, 7u}) {
+    const uint32_t clusters = 1000000 + lastBits;
+    std::vector<uint8_t> bits(125001, 0);
+    bits[0] = 0xFF;
+    bits[125000] = 0xFF;
+    NtfsParts n(clusters, 4096 + 400);
+    n.putBitmap(bits);
+    n.putBadClusters(RunList({GapRun(clusters)}));
+    Recorded r;
+    n.use(r.p);
+    r.p.fs.OperationModeFlag = true;
+    ops::CopyNtfsPartition(r.p, ops::CopyDirection::Restore);
+    EXPECT_EQ(r.p.progress.UsedClusterCount, int32_t(8 + lastBits)) << lastBits;
+    EXPECT_EQ(r.p.progress.StepCalls, int64_t(1 + lastBits)) << lastBits;
+    EXPECT_EQ(r.p.progress.UnitsDone, int32_t(8 + lastBits)) << lastBits;
+    EXPECT_EQ(r.view.status[StatusLine::Task],
+              "Restoring Logical drive C: from a simiulated backup disk");
+    // In blocks of 8: one cell from the step of eight, the second from the steps of one and
+    // the finish.
+    EXPECT_EQ(r.view.cellsOf(MapCell::Restore).size(), 2u) << lastBits;
+    // A restore stores no duration and no date.
+    EXPECT_EQ(r.p.Backups[0].LastBackup, 0);
+  }
 }
 
 // The bitmap's and the bad-cluster file's extension records are found through the maps of the

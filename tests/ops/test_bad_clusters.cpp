@@ -119,6 +119,10 @@ TEST(BadClusterBits, OnlyWhatLiesInsideTheBitmap) {
       {"a run that reaches past it", {{4, 1000000}}, 1, {0x0F, 0, 0, 0}, {0xF0, 0xFF, 0xFF, 0xFF}},
       {"runs that overlap", {{2, 3}, {3, 4}}, 2, {0x83, 0xFF, 0xFF, 0xFF}, {0x7C, 0, 0, 0}},
       {"whole bytes and parts", {{6, 12}}, 1, {0x3F, 0, 0xFC, 0xFF}, {0xC0, 0xFF, 0x03, 0}},
+      // Bit 0 of the first byte is good; the run ends two bits into the next byte.
+      {"from bit 1 into the next byte", {{1, 9}}, 1, {0x01, 0xFC, 0xFF, 0xFF}, {0xFE, 0x03, 0, 0}},
+      {"from bit 1 of a later byte over a whole one", {{17, 16}}, 1, {0xFF, 0xFF, 0x01, 0},
+       {0, 0, 0xFE, 0xFF}},
       {"runs beyond the count are not applied", {{0, 8}, {8, 8}}, 1, {0, 0xFF, 0xFF, 0xFF},
        {0xFF, 0, 0, 0}},
       {"a first cluster below 0 and a run of none", {{-5, 10}, {9, 0}}, 2, {0xFF, 0xFF, 0xFF, 0xFF},

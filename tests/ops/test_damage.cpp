@@ -73,6 +73,25 @@ TEST(DamagedBadClusterFile, AttributeListsThatNameThemselvesOrLoop) {
   EXPECT_LT(o.deviceReads, 512u + 50);
 }
 
+// A damaged MFT map lays records 16 to 19 and 20 to 23 on the same sectors, and record 8's list
+// names both 16 and 20 for its stream: the piece there is parsed once, its run counted once.
+TEST(DamagedBadClusterFile, TwoListedRecordsOnTheSameSectors) {
+  NtfsParts n = Healthy();
+  ntfsb::Record r0;
+  r0.add(ntfsb::nonResident(0x80, ntfsb::encodeRuns({{32, int64_t(NtfsParts::kMft)}, {8, 1000}, {8, 1000}})));
+  n.putRecord(0, r0.finish());
+  ntfsb::Record r8;
+  r8.add(ntfsb::attributeList({{0x80, 16}, {0x80, 20}}));
+  n.putRecord(8, r8.finish());
+  ntfsb::Record piece;
+  piece.add(ntfsb::nonResident(0x80, RunList({GapRun(10), BadRun(2, 10), GapRun(4084)}), ntfsb::u16("$Bad")));
+  n.disk.put(NtfsParts::kStart + 1000, piece.finish());
+  const Outcome o = RunOperations(n);
+  EXPECT_EQ(o.counts.BadClusterRuns, 1);
+  EXPECT_EQ(o.counts.UsedClusters, 512 * 4 - 2);
+  EXPECT_EQ(o.failures, 0);
+}
+
 TEST(DamagedBadClusterFile, RunsPastTheClusterCountAndRunsOfNone) {
   NtfsParts n = Healthy();
   n.putBadClusters(RunList({GapRun(4000), BadRun(0xFFFFFF, 4000), GapRun(0), BadRun(0, 1)}));

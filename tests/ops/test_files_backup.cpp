@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "fs/dirmodel.h"
 #include "fs/test_ntfs_image.h"
+#include "ops/backup.h"
 #include "ops/files_backup.h"
 #include "ops/op_images.h"
 #include "ops/recorders.h"
@@ -236,6 +238,53 @@ TEST_F(FatPair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
   const EntryPair& old = d.Pairs[size_t(e.ParentPair)];
   EXPECT_EQ(fs::TrimRight(old.Name), "OLD");
   EXPECT_EQ(d.Entries[size_t(old.SystemEntry)].Start, e.ParentStart);
+}
+
+// mtools' size of a file of the FAT disk's partition at sector 63; -1 when it lists none.
+int64_t MdirSize(const std::string& disk, const std::string& path) {
+  const std::string out =
+      test::run("MTOOLS_SKIP_CHECK=1 mdir -a -i " + ShellQuote(disk + "@@63S") + " " + ShellQuote("::/" + path));
+  for (const std::string& line : test::lines(out)) {
+    if (line.rfind("Directory for", 0) == 0 || line.size() < 14 || line[0] == ' ') continue;
+    const size_t size = line.find_first_of("0123456789", 12);
+    if (size != std::string::npos) return std::stoll(line.substr(size));
+  }
+  return -1;
+}
+
+// Files whose size alone changed in their slots: the chain, the date and time and the long
+// name are the same on both sides (the size stays inside the file's one cluster).
+TEST(FatSizeOnly, AFileWhoseSizeAloneChangedIsAContentChange) {
+  const std::string older = FatDisk("size-only", kTwoCylinders, "-s 4",
+                                    "echo alpha > src/ALPHA.TXT; echo long > 'src/A long name.txt'\n"
+                                    "echo same > src/SAME.TXT\n"
+                                    "touch -d '2001-02-03 04:05' src/*\n"
+                                    "mcopy -m -i \"$IMG\" src/* ::/\n");
+  ASSERT_FALSE(older.empty());
+  const std::string today = older + ".today";
+  // The 32-bit size of each slot named, set to 1000 and 1500 bytes.
+  ASSERT_TRUE(test::FatCopyFromRecipe(older, today, R"(python3 - "${IMG%@@63S}" <<'PY'
+import struct, sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+for name, size in ((b'ALPHA   TXT', 1000), (b'ALONGN~1TXT', 1500)):
+    i = b.find(name); assert i > 0 and b.find(name, i + 1) < 0
+    b[i + 28:i + 32] = struct.pack('<I', size)
+open(p, 'wb').write(b)
+PY)"));
+  ASSERT_EQ(MdirSize(older, "ALPHA.TXT"), 6);
+  ASSERT_EQ(MdirSize(today, "ALPHA.TXT"), 1000);
+  ASSERT_EQ(MdirSize(today, "ALONGN~1.TXT"), 1500);
+  SearchRun run;
+  StartOnPair(run.r.p, today, older);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
+  const FilesBackupState& f = run.r.p.ops.files;
+  std::map<std::string, std::pair<ChangeKind, double>> changes;
+  for (const ChangeEntry& c : f.ChangeList) changes[fs::TrimRight(c.Name)] = {c.Kind, c.Size};
+  EXPECT_EQ(changes, (std::map<std::string, std::pair<ChangeKind, double>>{
+                         {"ALPHA.TXT", {ChangeKind::Content, 1000}},
+                         {"ALONGN~1.TXT", {ChangeKind::Content, 1500}}}));
+  EXPECT_EQ(f.BytesChanged, 2500);
 }
 
 // Each folder's one-sided pairs are merged within the folder: the new file of the root is not
@@ -711,6 +760,29 @@ TEST(FilesBackupTypes, Fat12ChecksNothingAndFat32IsWalked) {
 // ---------------------------------------------------------------------------------------
 // NTFS made by mkntfs and libntfs-3g
 
+// ntfs-3g's count of the records in use that have a name in the DOS name space (or are
+// extension records), split into folders and files: what the walk counts.
+std::pair<int, int> CountWithNtfsinfo(const ntfsimg::Image& img) {
+  int folders = 0, files = 0;
+  for (int r = 0; r < 200; ++r) {
+    if (r == 8) continue;  // the walk never reads the bad-cluster file
+    const std::string out =
+        test::run("ntfsinfo -i " + std::to_string(r) + " " + ShellQuote(img.part) + " 2>/dev/null");
+    const size_t flags = out.find("MFT Record Flags:");
+    if (flags == std::string::npos) continue;
+    const std::string line = out.substr(flags, out.find('\n', flags) - flags);
+    if (line.find("IN_USE") == std::string::npos) continue;
+    const bool dos = out.find("Namespace:\t\t DOS\n") != std::string::npos ||
+                     out.find("Namespace:\t\t Win32 & DOS\n") != std::string::npos;
+    if (!dos) continue;
+    if (line.find("DIRECTORY") != std::string::npos)
+      ++folders;
+    else
+      ++files;
+  }
+  return {folders, files};
+}
+
 class NtfsPair : public ::testing::Test {
  protected:
   static constexpr int kRewrittenSize = 9000;
@@ -746,28 +818,6 @@ class NtfsPair : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(older_->ok()) << older_->error;
     ASSERT_TRUE(today_->ok()) << today_->error;
-  }
-  // ntfs-3g's count of the records in use that have a name in the DOS name space (or are
-  // extension records), split into folders and files: what the walk counts.
-  static std::pair<int, int> CountWithNtfsinfo(const ntfsimg::Image& img) {
-    int folders = 0, files = 0;
-    for (int r = 0; r < 200; ++r) {
-      if (r == 8) continue;  // the walk never reads the bad-cluster file
-      const std::string out =
-          test::run("ntfsinfo -i " + std::to_string(r) + " " + ShellQuote(img.part) + " 2>/dev/null");
-      const size_t flags = out.find("MFT Record Flags:");
-      if (flags == std::string::npos) continue;
-      const std::string line = out.substr(flags, out.find('\n', flags) - flags);
-      if (line.find("IN_USE") == std::string::npos) continue;
-      const bool dos = out.find("Namespace:\t\t DOS\n") != std::string::npos ||
-                       out.find("Namespace:\t\t Win32 & DOS\n") != std::string::npos;
-      if (!dos) continue;
-      if (line.find("DIRECTORY") != std::string::npos)
-        ++folders;
-      else
-        ++files;
-    }
-    return {folders, files};
   }
   static ntfsimg::Image* older_;
   static ntfsimg::Image* today_;
@@ -833,6 +883,135 @@ TEST_F(NtfsPair, TheCountsAreTheRecordsWithADosName) {
   for (int32_t k = 0; k < run.r.p.fs.walk.NtfsEntryCount; ++k)
     posix |= run.r.p.ops.files.NtfsEntries[size_t(k)].LongName == "posix only.txt";
   EXPECT_FALSE(posix);
+}
+
+// The Sleuth Kit on a partition image: the record of a path (ifind), and whether a record is in
+// use (istat); -1 and false when it cannot say.
+int64_t RecordOfPath(const std::string& part, const std::string& path) {
+  const std::string out = test::run("ifind -n " + ShellQuote(path) + " " + ShellQuote(part) + " 2>/dev/null");
+  return out.empty() || !std::isdigit(uint8_t(out[0])) ? -1 : std::stoll(out);
+}
+bool RecordInUse(const std::string& part, int64_t record) {
+  const std::string out =
+      test::run("istat " + ShellQuote(part) + " " + std::to_string(record) + " 2>/dev/null");
+  return out.find("\nAllocated File") != std::string::npos;
+}
+
+// The older image and today's made from it, where today's new file lies in a record the older
+// MFT never used (its place holds no file record there), and two files of a folder that
+// nothing else changes were deleted; both list bad clusters.
+class NtfsNewAndGone : public ::testing::Test {
+ protected:
+  static constexpr int kNewSize = 4444;
+  static void SetUpTestSuite() {
+    older_ = new ntfsimg::Image(ntfsimg::make("files-gone-older", 20,
+                                              "D\t/docs\t946683000\n"
+                                              "F\t/docs/keep.txt\t3000\t946683000\n"
+                                              "D\t/old\t946683000\n"
+                                              "F\t/old/gone.txt\t2500\t946683000\n"
+                                              "F\t/old/gone too.txt\t1200\t946683000\n"
+                                              "F\t/old/stays.txt\t700\t946683000\n"
+                                              "F\t/read.txt\t100\t946683000\n"
+                                              "B\t4000\t3\n"
+                                              "B\t4009\t10\n"));
+    today_ = new ntfsimg::Image();
+    if (!older_->ok()) return;
+    // The new file first: the record of the deleted one is still in use when it is made.
+    *today_ = ntfsimg::changedCopy(*older_, "files-gone-today",
+                                   "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
+                                   "R\t/old/gone.txt\n"
+                                   "R\t/old/gone too.txt\n");
+  }
+  static void TearDownTestSuite() {
+    ntfsimg::remove(*older_);
+    ntfsimg::remove(*today_);
+    delete older_;
+    delete today_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(older_->ok()) << older_->error;
+    ASSERT_TRUE(today_->ok()) << today_->error;
+  }
+  static ntfsimg::Image* older_;
+  static ntfsimg::Image* today_;
+};
+ntfsimg::Image* NtfsNewAndGone::older_ = nullptr;
+ntfsimg::Image* NtfsNewAndGone::today_ = nullptr;
+
+TEST_F(NtfsNewAndGone, TheNewRecordAndTheDeletionAreCounted) {
+  // What The Sleuth Kit reads of the two images: the new file's record is past the older MFT,
+  // the deleted file's record is in use in the older image only.
+  const int64_t fresh = RecordOfPath(today_->part, "/docs/new.txt");
+  const int64_t gone = RecordOfPath(older_->part, "/old/gone.txt");
+  ASSERT_GT(fresh, 0);
+  ASSERT_GT(gone, 0);
+  EXPECT_FALSE(RecordInUse(older_->part, fresh));
+  EXPECT_TRUE(RecordInUse(older_->part, gone));
+  EXPECT_FALSE(RecordInUse(today_->part, gone));
+
+  SearchRun run;
+  StartOnPair(run.r.p, today_->disk, older_->disk);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
+  const FilesBackupState& f = run.r.p.ops.files;
+  std::map<std::string, std::vector<std::pair<ChangeKind, double>>> changes;
+  for (const ChangeEntry& c : f.ChangeList) changes[c.Name].push_back({c.Kind, c.Size});
+  // The new file with all of its bytes; the two folders whose indexes changed; the deletions,
+  // whose subject is their folder, counted once for the two that follow each other (and apart
+  // from the folder's own record, as a FAT deletion is counted apart from its folder's entry).
+  EXPECT_EQ(changes, (std::map<std::string, std::vector<std::pair<ChangeKind, double>>>{
+                         {"docs", {{ChangeKind::Record, 0}}},
+                         {"new.txt", {{ChangeKind::Record, kNewSize}}},
+                         {"old", {{ChangeKind::Record, 0}, {ChangeKind::Deletion, 0}}}}));
+  // The second deletion's record follows the first.
+  ASSERT_EQ(RecordOfPath(older_->part, "/old/gone too.txt"), gone + 1);
+  EXPECT_FALSE(RecordInUse(today_->part, gone + 1));
+  for (const ChangeEntry& c : f.ChangeList) {
+    if (c.Kind == ChangeKind::Deletion) {
+      EXPECT_EQ(c.Start, gone);
+    } else if (c.Name == "new.txt") {
+      EXPECT_EQ(c.Start, fresh);
+    }
+  }
+  EXPECT_EQ(f.ChangeCount, 4);
+  EXPECT_EQ(f.BytesChanged, double(kNewSize));
+  // The deleted file is no file examined: the counts are today's, as ntfs-3g lists them.
+  const auto [folders, files] = CountWithNtfsinfo(*today_);
+  EXPECT_EQ(run.r.p.fs.walk.FolderCount, folders);
+  EXPECT_EQ(run.r.p.fs.walk.FileCount, files);
+  ASSERT_EQ(run.host.messages.size(), 1u);
+  EXPECT_NE(run.host.messages[0].find("There were 4 files and/or directories changed since your "
+                                      "last backup. Total data transfered equals 4,444 bytes. "),
+            std::string::npos)
+      << run.host.messages[0];
+}
+
+// The clusters the bad-cluster file lists cannot be read: the backup of the volume counts and
+// checks the others, and ends without the warning about newly found bad clusters.
+TEST_F(NtfsNewAndGone, ABackupWithTheListedBadClustersUnreadableEndsWithoutAWarning) {
+  Recorded r;
+  StartOn(r.p, today_->disk);
+  const Partition& part = r.p.partition(0);
+  std::set<uint64_t> bad;
+  for (const auto& [first, count] : {std::pair<uint64_t, uint64_t>{4000, 3}, {4009, 10}})
+    for (uint64_t s = first * part.ClusterSectors; s < (first + count) * part.ClusterSectors; ++s)
+      bad.insert(part.StartSector + s);
+  r.p.useOpener(FailingDrive(today_->disk, bad));
+  ops::BackupPartition(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  EXPECT_TRUE(r.host.messages.empty());
+  // The copy's clusters: those ntfs-3g counts in use less the bad ones.
+  EXPECT_EQ(r.p.progress.UnitCount, NtfsinfoUsedClusters(today_->part) - 13);
+}
+
+// Each disk read twice has no changes: no record is new, none deleted.
+TEST_F(NtfsNewAndGone, EachImageAtRestHasNoChanges) {
+  for (const ntfsimg::Image* img : {older_, today_}) {
+    SearchRun run;
+    StartOnPair(run.r.p, img->disk, "");
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0) << img->disk;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -969,6 +1148,57 @@ TEST(NtfsBuilt, EachAttributeWithRunsIsComparedWithItsOwn) {
   EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].Name, "MOVED.TXT");
   EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].ChangeFlags, 2);
   EXPECT_EQ(pair.r.p.ops.files.BytesChanged, 2222);
+}
+
+// One file, record 18, whose older record differs in its runs alone (the times equal), or that
+// the older MFT holds as a free record: a change of the file's content, with its bytes.
+TEST(NtfsBuilt, ARecordWhoseRunsAloneDifferOrThatWasFree) {
+  using Runs = std::vector<std::pair<int64_t, int64_t>>;
+  struct Case {
+    const char* what;
+    Runs system, older;
+    bool olderFree;
+    uint16_t flags;
+  };
+  const Case cases[] = {
+      {"runs that grew", {{5, 9000}, {3, 9100}}, {{5, 9000}}, false, 2},
+      {"runs that shrank", {{5, 9000}}, {{5, 9000}, {3, 9100}}, false, 2},
+      {"a run that moved", {{5, 9000}}, {{5, 9500}}, false, 2},
+      {"a run that grew longer", {{6, 9000}}, {{5, 9000}}, false, 2},
+      {"the same runs in a free record: the file is new", {{5, 9000}}, {{5, 9000}}, true, 3},
+      {"the same runs", {{5, 9000}, {3, 9100}}, {{5, 9000}, {3, 9100}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    BuiltMft m(24, 512, {0, 18});
+    m.parts.putRecord(18, FileRecord("FILE.TXT", 2, 100, {DataRuns(c.system, 2222)}));
+    ntfsb::Disk older = m.parts.disk;
+    older.path.clear();
+    ntfsb::Buf was = FileRecord("FILE.TXT", 2, 100, {DataRuns(c.older, 2222)});
+    if (c.olderFree) {
+      // The in-use flag cleared (the fix-ups do not cover it), and the record's bit in the
+      // older MFT bitmap.
+      was[22] = 0;
+      ntfsb::Buf bits(512, 0);
+      bits[0] = 0x01;
+      older.put(NtfsParts::kStart + BuiltMft::kBitmapAt, bits);
+    }
+    older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 18, was);
+    SearchRun run;
+    m.parts.use(run.r.p);
+    run.r.p.useOpener(std::make_unique<platform::DriveMap>(
+        std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
+        std::vector<std::string>{older.save()}));
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
+    const FilesBackupState& f = run.r.p.ops.files;
+    if (c.flags == 0) {
+      EXPECT_EQ(f.ChangeCount, 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(f.ChangeList.size(), 1u) << c.what;
+    EXPECT_EQ(f.ChangeList[0].Name, "FILE.TXT") << c.what;
+    EXPECT_EQ(f.ChangeList[0].ChangeFlags, c.flags) << c.what;
+    EXPECT_EQ(f.BytesChanged, 2222) << c.what;
+  }
 }
 
 // A new entry starts from zeros; record 1 as the first entry has none before it. Record 0's

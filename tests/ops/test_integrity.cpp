@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <sstream>
 
 #include "disk/sector_io.h"
 #include "fs/fat.h"
@@ -310,6 +312,155 @@ TEST_F(NtfsCheck, APartitionCutShortFailsInBoundedTime) {
     EXPECT_LT(r.p.ops.CheckReads, 500u) << keep;
     EXPECT_EQ(r.p.io.openHandles(), 0u);
   }
+}
+
+// The runs of bad clusters ntfs-3g lists for the bad-cluster file's $Bad stream (those with a
+// cluster of their own; the holes between them are good clusters).
+std::vector<std::pair<int64_t, int64_t>> NtfsinfoBadRuns(const std::string& partImage) {
+  std::vector<std::pair<int64_t, int64_t>> runs;
+  std::istringstream in(test::run("ntfsinfo -v -i 8 " + test::ShellQuote(partImage) + " 2>/dev/null"));
+  std::string line;
+  bool bad = false, list = false;
+  while (std::getline(in, line)) {
+    if (line.find("Attribute name:") != std::string::npos) bad = line.find("'$Bad'") != std::string::npos;
+    if (line.find("Runlist:") != std::string::npos) {
+      list = bad;
+      continue;
+    }
+    if (!list) continue;
+    unsigned long long vcn = 0, lcn = 0, length = 0;
+    if (std::sscanf(line.c_str(), " 0x%llx 0x%llx 0x%llx", &vcn, &lcn, &length) == 3)
+      runs.push_back({int64_t(lcn), int64_t(length)});
+    else if (line.find("<HOLE>") == std::string::npos)
+      list = false;
+  }
+  return runs;
+}
+
+// A volume whose bad-cluster file lists two runs (the first crossing no byte of the bitmap, the
+// second starting inside one byte and ending in the next but one); those clusters are marked in
+// use and cannot be read.
+class NtfsCheckWithBadClusters : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string manifest = "D\t/docs\t946683000\n";
+    for (int i = 0; i < 20; ++i)
+      manifest += "F\t/docs/file" + std::to_string(i) + ".bin\t" + std::to_string(5000 + 9000 * i) +
+                  "\t946683000\n";
+    manifest += "B\t4000\t3\nB\t4009\t10\n";
+    img_ = new test::ntfsimg::Image(test::ntfsimg::make("check-bad", 20, manifest));
+  }
+  static void TearDownTestSuite() {
+    test::ntfsimg::remove(*img_);
+    delete img_;
+  }
+  void SetUp() override { ASSERT_TRUE(img_->ok()) << img_->error; }
+  static test::ntfsimg::Image* img_;
+};
+test::ntfsimg::Image* NtfsCheckWithBadClusters::img_ = nullptr;
+
+TEST_F(NtfsCheckWithBadClusters, TheListedBadClustersAreNotRead) {
+  const auto listed = NtfsinfoBadRuns(img_->part);
+  ASSERT_EQ(listed, (std::vector<std::pair<int64_t, int64_t>>{{4000, 3}, {4009, 10}}));
+  const int64_t used = NtfsinfoUsedClusters(img_->part);  // the bad ones among them
+  Recorded r;
+  StartOn(r.p, img_->disk);
+  const Partition& part = r.p.partition(0);
+  ASSERT_EQ(part.ClusterSectors, 8u);
+  std::set<uint64_t> bad;
+  for (const auto& [first, count] : listed)
+    for (int64_t c = first; c < first + count; ++c)
+      for (uint64_t s = 0; s < part.ClusterSectors; ++s)
+        bad.insert(part.StartSector + uint64_t(c) * part.ClusterSectors + s);
+  auto opener = FailingDrive(img_->disk, bad);
+  auto* seen = opener.get();
+  r.p.useOpener(std::move(opener));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  EXPECT_EQ(seen->log.failed, 0u);
+  const uint64_t bitmapBytes = uint64_t(r.p.disk.VolumeBitmapSectors) * 512;
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + bitmapBytes + uint64_t(used - 13) * part.ClusterSectors * 512);
+  EXPECT_EQ(r.p.io.openHandles(), 0u);
+}
+
+// The check's reads of clusters, as [first, end) of partition clusters (one sector each), in
+// the order read: those below the volume bitmap (kBitmapAt) and past the MFT's records.
+using ClusterSpans = std::vector<std::pair<uint64_t, uint64_t>>;
+ClusterSpans DataReads(const test::ReadLog& log) {
+  ClusterSpans spans;
+  for (const auto& [pos, n] : log.places) {
+    const uint64_t sector = pos / 512 - NtfsParts::kStart;
+    if (sector >= 100 && sector < NtfsParts::kBitmapAt) spans.push_back({sector, sector + n / 512});
+  }
+  return spans;
+}
+
+// Used clusters in runs with gaps between them: each read covers neighbours only, never a free
+// cluster between two runs, so that a bad sector in a gap goes unnoticed and one in the last
+// used cluster is found.
+TEST(CheckNtfsIntegrity, EachReadCoversNeighbouringUsedClustersOnly) {
+  std::vector<uint8_t> bits(512, 0);
+  bits[25] = 0x37;  // clusters 200, 201, 202, 204, 205
+  bits[26] = 0xFF;  // 208 to 215, with 206 and 207 free before them
+  bits[27] = 0x01;  // 216: neighbour of 215
+  bits[30] = 0x80;  // 247, the last used cluster
+  const ClusterSpans reads = {{200, 203}, {204, 206}, {208, 217}, {247, 248}};
+  struct Case {
+    const char* what;
+    std::set<uint64_t> badClusters;
+    int16_t failures;
+    ClusterSpans reads;  // the last one fails when the check fails
+  };
+  const Case cases[] = {
+      {"a healthy disk", {}, 0, reads},
+      {"a bad sector in free clusters between runs", {203, 206, 207, 246}, 0, reads},
+      {"a bad sector in the last used cluster", {247}, 1, reads},
+      {"a bad sector in the first cluster of a run", {208}, 1,
+       {{200, 203}, {204, 206}, {208, 217}, {208, 209}}},
+  };
+  for (const Case& c : cases) {
+    NtfsParts n(4096, 8192);
+    n.putBitmap(bits);
+    Recorded r;
+    n.use(r.p);
+    std::set<uint64_t> bad;
+    for (uint64_t cl : c.badClusters) bad.insert(NtfsParts::kStart + cl);
+    auto opener = FailingDrive(n.disk.save(), bad);
+    auto* seen = opener.get();
+    r.p.useOpener(std::move(opener));
+    ops::CheckBackupIntegrity(r.p);
+    EXPECT_EQ(r.p.ops.IntegrityFailures, c.failures) << c.what;
+    EXPECT_EQ(DataReads(seen->log), c.reads) << c.what;
+  }
+}
+
+// The volume's clusters end 7 bits into the bitmap's last byte and the byte is full: the eighth
+// bit stands for no cluster, and the partition ends on the device's last sector. The last read
+// ends there, and is accepted.
+TEST(CheckNtfsIntegrity, TheLastBitmapByteAndTheDevicesLastSector) {
+  constexpr uint32_t kClusters = 5007;  // 625 bytes and 7 bits
+  std::vector<uint8_t> bits(626, 0);
+  bits[25] = 0xFF;
+  bits[625] = 0xFF;
+  NtfsParts n(kClusters, NtfsParts::kStart + kClusters);
+  n.putBitmap(bits);
+  ASSERT_EQ(n.disk.bytes.size(), size_t(NtfsParts::kStart + kClusters) * 512);
+  Recorded r;
+  n.use(r.p);
+  auto opener = FailingDrive(n.disk.save(), {});
+  auto* seen = opener.get();
+  r.p.useOpener(std::move(opener));
+  ops::CheckBackupIntegrity(r.p);
+  EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+  EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+  ClusterSpans tail;
+  for (const auto& [pos, len] : seen->log.places)
+    if (pos / 512 >= NtfsParts::kStart + 5000)
+      tail.push_back({pos / 512 - NtfsParts::kStart, (pos + len) / 512 - NtfsParts::kStart});
+  EXPECT_EQ(tail, (ClusterSpans{{5000, kClusters}}));
+  EXPECT_EQ(DataReads(seen->log), (ClusterSpans{{200, 208}}));
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 1024 + (8 + 7) * 512u);
 }
 
 // Record 6 damaged, or without runs: the bitmap cannot be read, which is a failure.

@@ -2,6 +2,8 @@
 // green, with its texts and its duration. It reads nothing, so a volume-list record is enough.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ops/recorders.h"
 #include "ops/verify.h"
 
@@ -64,23 +66,43 @@ TEST(VerifyPartition, AFatPartitionOf65000Clusters) {
   EXPECT_EQ(r.p.fs.dir.CurrentPartition, 0);
 }
 
-TEST(VerifyPartition, AnNtfsPartitionOf1000CylindersAnd64Heads) {
-  Recorded r;
-  FirstPartition(r.p, Ntfs(1000, 64));
-  ops::VerifyPartition(r.p);
-  auto& v = r.view;
-  EXPECT_EQ(r.p.progress.UnitCount, 63999);
-  EXPECT_EQ(r.p.progress.BlockSize, 27);
-  EXPECT_EQ(v.status[StatusLine::Block], "Each Block equals 27 tracks");
-  EXPECT_EQ(v.status[StatusLine::UnitsCaption], "Tracks remaining on this partition equals");
-  EXPECT_EQ(v.status[StatusLine::Phase], "Verifying a NTFS partition");
-  EXPECT_EQ(v.unitsLeftPlaces, std::vector<UnitsKind>{UnitsKind::Tracks});
-  EXPECT_EQ(v.cellsOf(MapCell::Blank).size(), 2371u);
-  EXPECT_EQ(v.cellsOf(MapCell::Verify).size(), 2371u);
-  // The last block holds 9 tracks: the finish paints it, after 2370 cells of 27.
-  const auto& left = v.history[StatusLine::UnitsLeft];
-  EXPECT_EQ(left[left.size() - 2], "9");
-  EXPECT_EQ(left.back(), "0");
+// Blocks are the ceiling of the tracks (cylinders x heads - 1) over the map's 2387 cells: a
+// last block that holds the rest, or, when the tracks fill the cells exactly, a full one.
+TEST(VerifyPartition, AnNtfsPartitionInBlocksOfTracks) {
+  struct Case {
+    int32_t cylinders;
+    uint16_t heads;
+    int32_t tracks, blockSize, cells;
+    const char* lastBlockTracks;  // the last count of tracks left above 0
+  };
+  const Case cases[] = {
+      {1000, 64, 63999, 27, 2371, "9"},    // 63,999 / 2387 = 26.8
+      {1380, 64, 88319, 37, 2387, "37"},   // 88,319 = 2387 x 37
+  };
+  for (const Case& c : cases) {
+    Recorded r;
+    FirstPartition(r.p, Ntfs(c.cylinders, c.heads));
+    ASSERT_EQ(r.p.view.MapCapacity, 2387);
+    ops::VerifyPartition(r.p);
+    auto& v = r.view;
+    EXPECT_EQ(r.p.progress.UnitCount, c.tracks) << c.cylinders;
+    EXPECT_EQ(r.p.progress.BlockSize, c.blockSize) << c.cylinders;
+    EXPECT_EQ(v.status[StatusLine::Block],
+              "Each Block equals " + std::to_string(c.blockSize) + " tracks")
+        << c.cylinders;
+    EXPECT_EQ(v.status[StatusLine::UnitsCaption], "Tracks remaining on this partition equals");
+    EXPECT_EQ(v.status[StatusLine::Phase], "Verifying a NTFS partition");
+    EXPECT_EQ(v.unitsLeftPlaces, std::vector<UnitsKind>{UnitsKind::Tracks});
+    EXPECT_EQ(v.cellsOf(MapCell::Blank).size(), size_t(c.cells)) << c.cylinders;
+    EXPECT_EQ(v.cellsOf(MapCell::Verify).size(), size_t(c.cells)) << c.cylinders;
+    const auto& left = v.history[StatusLine::UnitsLeft];
+    const auto lastAbove0 =
+        std::find_if(left.rbegin(), left.rend(), [](const std::string& t) { return t != "0"; });
+    ASSERT_NE(lastAbove0, left.rend());
+    EXPECT_EQ(*lastAbove0, c.lastBlockTracks) << c.cylinders;
+    EXPECT_EQ(left.back(), "0");
+    EXPECT_EQ(v.status[StatusLine::Percent], "100%") << c.cylinders;
+  }
 }
 
 // A partition of no units (a drive that could not be read counts none; an NTFS verify of no
