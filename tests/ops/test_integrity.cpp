@@ -380,7 +380,10 @@ TEST_F(NtfsCheckWithBadClusters, TheListedBadClustersAreNotRead) {
   EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
   EXPECT_EQ(seen->log.failed, 0u);
   const uint64_t bitmapBytes = uint64_t(r.p.disk.VolumeBitmapSectors) * 512;
-  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + bitmapBytes + uint64_t(used - 13) * part.ClusterSectors * 512);
+  // The MFT's first record, the volume bitmap's record, the bitmap, the used clusters but
+  // the listed bad ones.
+  EXPECT_EQ(r.p.ops.CheckBytes,
+            1024 + 1024 + bitmapBytes + uint64_t(used - 13) * part.ClusterSectors * 512);
   EXPECT_EQ(r.p.io.openHandles(), 0u);
 }
 
@@ -460,7 +463,8 @@ TEST(CheckNtfsIntegrity, TheLastBitmapByteAndTheDevicesLastSector) {
       tail.push_back({pos / 512 - NtfsParts::kStart, (pos + len) / 512 - NtfsParts::kStart});
   EXPECT_EQ(tail, (ClusterSpans{{5000, kClusters}}));
   EXPECT_EQ(DataReads(seen->log), (ClusterSpans{{200, 208}}));
-  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 1024 + (8 + 7) * 512u);
+  // With the volume bitmap's record read too.
+  EXPECT_EQ(r.p.ops.CheckBytes, 1024 + 1024 + 1024 + (8 + 7) * 512u);
 }
 
 // Record 6 damaged, or without runs: the bitmap cannot be read, which is a failure.
