@@ -95,6 +95,9 @@ struct NtfsEntry {
   bool DataChanged = false;
   int32_t FirstGroup = 0;  // in NtfsRunGroups
   int32_t GroupCount = 0;
+  // The record has no name in the DOS name space: ShortName, Attributes and ParentRecord are
+  // those of its (last) long name, and the backup's long name is compared as a short one is.
+  bool NamedByLong = false;
 };
 
 struct FilesBackupState {

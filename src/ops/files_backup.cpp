@@ -304,15 +304,28 @@ void ParseSystemRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
     e.MftChangedTime = t.MftChanged;
     e.AccessedTime = t.Accessed;
   }
+  const nt::RecordName* lastLong = nullptr;
+  bool hasShort = false;
   for (nt::RecordName& n : rec.Names) {
     if (n.isShort()) {
       e.ShortName = std::move(n.Name);
       e.Attributes = n.Attributes;
       e.RecordNumber = record;
       e.ParentRecord = n.ParentRecord;
+      hasShort = true;
     } else {
       e.LongName = std::move(n.Name);
+      lastLong = &n;
     }
+  }
+  // A record named in the Win32 or POSIX space alone (as today's systems write them) is
+  // examined by that name.
+  if (!hasShort && rec.BaseRecord == 0 && lastLong) {
+    e.ShortName = e.LongName;
+    e.Attributes = lastLong->Attributes;
+    e.RecordNumber = record;
+    e.ParentRecord = lastLong->ParentRecord;
+    e.NamedByLong = true;
   }
   for (nt::RecordStream& st : rec.Streams) {
     if (st.unnamedData()) e.DataSize = double(st.Size);
@@ -366,15 +379,22 @@ void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
     }
     if (t.MftChanged != e.MftChangedTime || t.Accessed != e.AccessedTime) e.ChangeFlags |= 1;
   }
+  const nt::RecordName* lastLong = nullptr;
   for (const nt::RecordName& n : rec.Names) {
     if (n.isShort()) {
       if (n.Name != e.ShortName) e.ChangeFlags |= 1;
       if (n.Name == ".") e.ShortName = "$Root";
       if (n.Attributes != e.Attributes) e.ChangeFlags |= 1;
       if (n.ParentRecord != e.ParentRecord) e.ChangeFlags |= 1;
-    } else if (n.Name != e.LongName) {
-      e.ChangeFlags |= 1;
+    } else {
+      if (n.Name != e.LongName) e.ChangeFlags |= 1;
+      lastLong = &n;
     }
+  }
+  // The name the entry was examined by: its flags and folder as a short name's.
+  if (e.NamedByLong && lastLong) {
+    if (lastLong->Attributes != e.Attributes) e.ChangeFlags |= 1;
+    if (lastLong->ParentRecord != e.ParentRecord) e.ChangeFlags |= 1;
   }
   for (const nt::RecordStream& st : rec.Streams) {
     if (!st.NonResident) continue;
