@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
 
+#include "disk/discovery.h"
+#include "disk/partitions.h"
 #include "fs/dirmodel.h"
 #include "fs/ntfs.h"
 #include "fs/test_ntfs_builder.h"
@@ -445,6 +449,64 @@ TEST_F(NtfsJoinVolume, TheBigFolderSpansSeveralIndexBuffers) {
   const size_t at = out.find("Data size:", out.find("$INDEX_ALLOCATION"));
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_GE(std::stoll(out.substr(at + 10)), 4 * 4096);
+}
+
+
+// An index entry naming a record outside the MFT: the pair is listed, and opening it reads
+// nothing outside the device and finds an empty folder.
+TEST_F(NtfsJoinVolume, AFolderReferenceOutsideTheMftOpensAnEmptyFolder) {
+  std::string bytes;
+  {
+    std::ifstream in(volume_->im.disk, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The root's index entries of "Posix folder": in an INDX block (4096 bytes, cluster-aligned
+  // from the partition's start), 82 bytes after the entry's start.
+  std::string key;
+  for (char c : std::string("Posix folder")) key += std::string{c, '\0'};
+  const size_t partition = 63 * 512;
+  struct Case {
+    const char* what;
+    uint64_t reference;
+    int32_t start;
+  } cases[] = {
+      {"past any MFT, all 48 bits set", 0xFFFFFFFFFFFFull, -1},
+      {"past the device", 0x7FFFFFFFull, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    std::string patched = bytes;
+    int entries = 0;
+    for (size_t at = patched.find(key); at != std::string::npos; at = patched.find(key, at + 1)) {
+      if (at < partition + 82) continue;
+      const size_t entry = at - 82;
+      const size_t block = partition + (entry - partition) / 4096 * 4096;
+      if (patched.compare(block, 4, "INDX") != 0 || patched[entry + 80] != 12) continue;
+      if ((entry % 512) > 512 - 8) continue;  // the reference would cross a sector's end
+      for (int k = 0; k < 6; ++k) patched[entry + size_t(k)] = char(c.reference >> (8 * k));
+      ++entries;
+    }
+    ASSERT_EQ(entries, 1) << c.what;
+    const std::string copy = volume_->im.dir + "/far-reference.img";
+    std::ofstream(copy, std::ios::binary) << patched;
+    Program p;
+    useDrive(p, copy);
+    disk::DiscoverDrives(p);
+    disk::ReadPartitionTables(p);
+    disk::BuildVolumeList(p);
+    ASSERT_EQ(p.disk.PartitionCount, 1);
+    p.disk.VolumeList[0].PartitionFlags = 2;
+    fs::LoadSelectedPartition(p);
+    int32_t at = -1;
+    for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
+      if (p.fs.dir.Pairs[size_t(i)].Name == "Posix folder") at = i;
+    ASSERT_GE(at, 0) << c.what;
+    const EntryPair& pr = p.fs.dir.Pairs[size_t(at)];
+    EXPECT_EQ(pr.PairFlags & 0x0F, 0x0F) << c.what;
+    EXPECT_EQ(p.fs.dir.Entries[size_t(pr.SystemEntry)].Start, c.start) << c.what;
+    ASSERT_TRUE(fs::PushFolderLevel(p, Side::System, at, 0, 0)) << c.what;
+    fs::LoadFolder(p);
+    EXPECT_EQ(p.fs.dir.PairCount, 0) << c.what;
+  }
 }
 
 }  // namespace
