@@ -315,6 +315,7 @@ void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRe
     ParseIndexAllocationRuns(p, side, v, folderRecord, &allocationLists);
   });
   ReadIndexBuffers(p, side, v);
+  EndFolderSide(p, side);
 }
 
 void LoadNtfsRoot(Program& p) {

@@ -85,6 +85,9 @@ void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRe
 // Index entries (ntfs_index.cpp).
 // Starts one side of one folder: forgets the long names and short entries of the last one.
 void BeginFolderSide(Program& p, Side side);
+// Ends one side of one folder: each long name whose record had no short-name entry in it
+// becomes a pair of its own (on the backup side joined to the system pair of its name).
+void EndFolderSide(Program& p, Side side);
 // Decodes the index roots of the folder record in the side's buffer; may add to
 // PendingRecords from an attribute list (a non-resident one through `lists`).
 void ParseIndexRoot(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,

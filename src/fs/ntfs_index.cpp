@@ -3,6 +3,7 @@
 // joined to the system pair of the same name.
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string_view>
 
 #include "disk/sector_io.h"
@@ -40,15 +41,32 @@ int FoldYear(int year) {
   return year;
 }
 
-void FillEntry(Program& p, Bytes b, size_t e) {
+// What an index entry gives its directory entry, read before the buffer holding it is reused.
+struct EntryFields {
+  uint16_t attributes = 0;
+  uint64_t modified = 0;
+  int32_t start = 0;
+  uint32_t size = 0;
+};
+
+EntryFields FieldsOf(Bytes b, size_t e) {
+  EntryFields f;
+  f.attributes = uint16_t(b.u8(e + kEntryFlags) | b.u8(e + kEntryFlagsHigh));
+  f.modified = b.u64(e + kEntryModified);
+  f.start = int32_t(b.u32(e + nt::index_entry::kRecord));
+  f.size = b.u32(e + kEntrySize);
+  return f;
+}
+
+void FillEntry(Program& p, const EntryFields& f) {
   DirModel& d = p.fs.dir;
   DirEntry& entry = d.entryAt(d.EntryCount);
   entry = DirEntry{};
-  entry.Attributes = uint16_t(b.u8(e + kEntryFlags) | b.u8(e + kEntryFlagsHigh));
-  FileTimeTexts(b.u64(e + kEntryModified), &entry.DateText, &entry.TimeText);
-  entry.Start = int32_t(b.u32(e + nt::index_entry::kRecord));
+  entry.Attributes = f.attributes;
+  FileTimeTexts(f.modified, &entry.DateText, &entry.TimeText);
+  entry.Start = f.start;
   entry.ParentStart = d.CurrentParent;
-  entry.Size = double(b.u32(e + kEntrySize));
+  entry.Size = double(f.size);
   d.EntryCount++;
 }
 
@@ -58,33 +76,58 @@ EntryPair& NewPair(DirModel& d) {
   return pr;
 }
 
-// The slot of `record` in the table of pairs by record: the one holding it, or the free one
-// where it would go.
-size_t RecordSlot(const std::vector<NtfsState::RecordPair>& table, int32_t record) {
+// The record an index entry names: the 48 bits of its file reference (the top 16 are the
+// sequence number, which does not tell files apart).
+uint64_t RecordOf(Bytes b, size_t e) {
+  return b.u64(e + nt::index_entry::kRecord) & ((uint64_t(1) << 48) - 1);
+}
+
+// All 64 bits of the record and the key, mixed into every bit of the result.
+uint64_t MixRecord(uint64_t record, uint64_t key) {
+  uint64_t x = record ^ key;
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x;
+}
+
+// A key of this process, different from run to run: the slots of crafted record numbers
+// cannot be known ahead.
+uint64_t DrawJoinKey() {
+  std::random_device rd;
+  const uint64_t k = (uint64_t(rd()) << 32) ^ uint64_t(rd());
+  return k ? k : 0x9E3779B97F4A7C15ull;
+}
+
+// The slot of `record` in the join table: the one holding it, or the free one where it would
+// go.
+size_t RecordSlot(const NtfsState& n, uint64_t record) {
+  const auto& table = n.JoinByRecord;
   const size_t mask = table.size() - 1;
-  size_t at = (uint32_t(record) * 2654435761u) & mask;
-  while (table[at].pair >= 0 && table[at].record != record) at = (at + 1) & mask;
+  size_t at = size_t(MixRecord(record, n.JoinKey)) & mask;
+  while (table[at].record != NtfsState::kNoRecord && table[at].record != record)
+    at = (at + 1) & mask;
   return at;
 }
 
-// The pair of `record` on the folder side being read, or -1.
-int32_t PairOfRecord(const NtfsState& n, int32_t record) {
-  if (n.PairByRecord.empty()) return -1;
-  return n.PairByRecord[RecordSlot(n.PairByRecord, record)].pair;
-}
-
-// Notes the pair of `record` unless the record has one already (the first stays).
-void NotePairOfRecord(NtfsState& n, int32_t record, int32_t pair) {
-  if (2 * (n.PairByRecordUsed + 1) > n.PairByRecord.size()) {
-    std::vector<NtfsState::RecordPair> old(std::max<size_t>(64, 2 * n.PairByRecord.size()));
-    old.swap(n.PairByRecord);
-    for (const NtfsState::RecordPair& e : old)
-      if (e.pair >= 0) n.PairByRecord[RecordSlot(n.PairByRecord, e.record)] = e;
+// The join of `record`, made (free of pair and long names) when the record has none yet.
+NtfsState::RecordJoin& JoinOf(NtfsState& n, uint64_t record) {
+  if (n.JoinKey == 0) n.JoinKey = DrawJoinKey();
+  if (2 * (n.JoinByRecordUsed + 1) > n.JoinByRecord.size()) {  // at most half full
+    std::vector<NtfsState::RecordJoin> old(std::max<size_t>(64, 2 * n.JoinByRecord.size()));
+    old.swap(n.JoinByRecord);
+    for (const NtfsState::RecordJoin& j : old)
+      if (j.record != NtfsState::kNoRecord) n.JoinByRecord[RecordSlot(n, j.record)] = j;
   }
-  NtfsState::RecordPair& slot = n.PairByRecord[RecordSlot(n.PairByRecord, record)];
-  if (slot.pair >= 0) return;
-  slot = {record, pair};
-  ++n.PairByRecordUsed;
+  NtfsState::RecordJoin& j = n.JoinByRecord[RecordSlot(n, record)];
+  if (j.record == NtfsState::kNoRecord) {
+    j = NtfsState::RecordJoin{};
+    j.record = record;
+    ++n.JoinByRecordUsed;
+  }
+  return j;
 }
 
 // The slot of `name` in the table of system pair names: the one holding a pair of that name,
@@ -135,14 +178,15 @@ int32_t FindSystemPair(Program& p, const std::string& name) {
   return found;
 }
 
-// A long name goes to the pair of the short-name entry of the same record, whichever of the
-// two entries the index lists first.
-void HandleLongName(Program& p, Side side, int32_t record, std::string name) {
+// A long name goes to the pair of its record's short-name entry, whichever of the two entries
+// the index lists first; until that entry comes, it is parked with its entry's fields.
+void HandleLongName(Program& p, Side side, uint64_t record, std::string name,
+                    const EntryFields& f) {
   DirModel& d = p.fs.dir;
   NtfsState& n = p.fs.ntfs;
-  const int32_t pairOf = PairOfRecord(n, record);
-  if (pairOf >= 0 && pairOf < int32_t(d.Pairs.size())) {
-    EntryPair& pr = d.Pairs[size_t(pairOf)];
+  NtfsState::RecordJoin& j = JoinOf(n, record);
+  if (j.pair >= 0 && j.pair < int32_t(d.Pairs.size())) {
+    EntryPair& pr = d.Pairs[size_t(j.pair)];
     if (side == Side::System) {
       pr.SystemLongName = std::move(name);
       pr.PairFlags |= kPairSystemLong;
@@ -152,47 +196,67 @@ void HandleLongName(Program& p, Side side, int32_t record, std::string name) {
     }
     return;
   }
-  n.LongNameByRecord[record] = std::move(name);
+  NtfsState::ParkedLongName parked;
+  parked.record = record;
+  parked.name = std::move(name);
+  parked.attributes = f.attributes;
+  parked.modified = f.modified;
+  parked.size = f.size;
+  parked.previous = j.lastParked;
+  j.lastParked = int32_t(n.ParkedLongNames.size());
+  n.ParkedLongNames.push_back(std::move(parked));
   d.PendingLongName = side == Side::System ? kPairSystemLong : kPairBackupLong;
 }
 
-void HandleShortName(Program& p, Side side, Bytes b, size_t e, int32_t record, std::string name) {
+// A new pair on the system side, or on the backup side the first system pair of the name
+// (a new pair when there is none): `longName` is that side's long name (with its flag) when
+// `hasLong`.
+int32_t PairFor(Program& p, Side side, std::string name, std::string longName, bool hasLong) {
   DirModel& d = p.fs.dir;
-  NtfsState& n = p.fs.ntfs;
-  std::string longName;
-  uint8_t longFlag = 0;
-  if (auto it = n.LongNameByRecord.find(record); it != n.LongNameByRecord.end()) {
-    longName = std::move(it->second);
-    n.LongNameByRecord.erase(it);
-    longFlag = side == Side::System ? kPairSystemLong : kPairBackupLong;
-  }
-  int32_t pairIndex;
+  const uint8_t longFlag = !hasLong ? 0 : side == Side::System ? kPairSystemLong : kPairBackupLong;
   if (side == Side::System) {
     EntryPair& pr = NewPair(d);
     pr.Name = std::move(name);
     pr.SystemLongName = std::move(longName);
     pr.PairFlags = uint8_t(longFlag | kPairSystem);
     pr.SystemEntry = d.EntryCount;
-    pairIndex = d.PairCount++;
-  } else {
-    pairIndex = FindSystemPair(p, name);
-    if (pairIndex >= 0) {
-      EntryPair& pr = d.Pairs[size_t(pairIndex)];
-      pr.PairFlags |= uint8_t(longFlag | kPairBackup);
-      pr.BackupLongName = std::move(longName);
-      pr.BackupEntry = d.EntryCount;
-    } else {
-      EntryPair& pr = NewPair(d);
-      pr.Name = std::move(name);
-      pr.BackupLongName = std::move(longName);
-      pr.PairFlags = uint8_t(longFlag | kPairBackup);
-      pr.BackupEntry = d.EntryCount;
-      pairIndex = d.PairCount++;
-    }
+    return d.PairCount++;
   }
-  NotePairOfRecord(n, record, pairIndex);
+  const int32_t found = FindSystemPair(p, name);
+  if (found >= 0) {
+    EntryPair& pr = d.Pairs[size_t(found)];
+    pr.PairFlags |= uint8_t(longFlag | kPairBackup);
+    pr.BackupLongName = std::move(longName);
+    pr.BackupEntry = d.EntryCount;
+    return found;
+  }
+  EntryPair& pr = NewPair(d);
+  pr.Name = std::move(name);
+  pr.BackupLongName = std::move(longName);
+  pr.PairFlags = uint8_t(longFlag | kPairBackup);
+  pr.BackupEntry = d.EntryCount;
+  return d.PairCount++;
+}
+
+void HandleShortName(Program& p, Side side, uint64_t record, std::string name,
+                     const EntryFields& f) {
+  DirModel& d = p.fs.dir;
+  NtfsState& n = p.fs.ntfs;
+  NtfsState::RecordJoin& j = JoinOf(n, record);
+  // The record's long names parked so far go with it: the last of them is its long name.
+  std::string longName;
+  const bool hasLong = j.lastParked >= 0;
+  if (hasLong) longName = std::move(n.ParkedLongNames[size_t(j.lastParked)].name);
+  for (int32_t k = j.lastParked; k >= 0;) {
+    NtfsState::ParkedLongName& parked = n.ParkedLongNames[size_t(k)];
+    parked.taken = true;
+    k = parked.previous;
+  }
+  j.lastParked = -1;
+  const int32_t pairIndex = PairFor(p, side, std::move(name), std::move(longName), hasLong);
+  if (j.pair < 0) j.pair = pairIndex;  // the first stays
   d.PendingLongName = 0;
-  FillEntry(p, b, e);
+  FillEntry(p, f);
 }
 
 // Walks the index entries in [first, end) of `b`. `skipMetadata`: the buffers' rule (records
@@ -210,15 +274,16 @@ void WalkEntries(Program& p, Side side, Bytes b, size_t first, size_t end, bool 
     if (kEntryName + 2 * size_t(nameLen) > len) break;
     const uint8_t space = b.u8(e + kEntryNameSpace);
     const bool isShort = (space & nt::file_name::kShortNameSpace) != 0;
-    const int32_t record = int32_t(b.u32(e + nt::index_entry::kRecord));
+    const EntryFields fields = FieldsOf(b, e);
     std::string name = DecodeIndexName(b, e + kEntryName, nameLen, isShort);
-    const bool passOver =
-        skipMetadata ? uint32_t(record) < uint32_t(nt::record::kFirstOrdinary) : name == ".";
+    const bool passOver = skipMetadata
+                              ? uint32_t(fields.start) < uint32_t(nt::record::kFirstOrdinary)
+                              : name == ".";
     if (!passOver) {
       if (isShort)
-        HandleShortName(p, side, b, e, record, std::move(name));
+        HandleShortName(p, side, RecordOf(b, e), std::move(name), fields);
       else
-        HandleLongName(p, side, record, std::move(name));
+        HandleLongName(p, side, RecordOf(b, e), std::move(name), fields);
     }
     e += len;
   }
@@ -251,10 +316,27 @@ void FileTimeTexts(uint64_t fileTime, std::string* dateText, std::string* timeTe
 
 void BeginFolderSide(Program& p, Side) {
   NtfsState& n = p.fs.ntfs;
-  n.LongNameByRecord.clear();
-  std::fill(n.PairByRecord.begin(), n.PairByRecord.end(), NtfsState::RecordPair{});
-  n.PairByRecordUsed = 0;
+  n.ParkedLongNames.clear();
+  std::fill(n.JoinByRecord.begin(), n.JoinByRecord.end(), NtfsState::RecordJoin{});
+  n.JoinByRecordUsed = 0;
   n.BackupNamesValid = false;
+}
+
+void EndFolderSide(Program& p, Side side) {
+  DirModel& d = p.fs.dir;
+  NtfsState& n = p.fs.ntfs;
+  // Each long name whose record had no short-name entry in the folder is a pair of its own,
+  // named by it, in index order.
+  for (NtfsState::ParkedLongName& parked : n.ParkedLongNames) {
+    if (parked.taken) continue;
+    parked.taken = true;
+    std::string longName = parked.name;
+    PairFor(p, side, std::move(parked.name), std::move(longName), true);
+    FillEntry(p, EntryFields{parked.attributes, parked.modified,
+                             int32_t(uint32_t(parked.record)), parked.size});
+  }
+  n.ParkedLongNames.clear();
+  d.PendingLongName = 0;
 }
 
 void ParseIndexRoot(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,

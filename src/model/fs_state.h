@@ -143,18 +143,34 @@ struct NtfsState {
   uint32_t PartitionStart = 0;     // device sector of the partition
   uint32_t PartitionSectors = 0;   // bounds the index runs read in one folder
 
-  // Long names are joined to the short-name entry of the same record within the folder side
-  // being read, whichever of the two comes first: long names still waiting for their short
-  // entry, and the pair each short entry went to.
-  std::unordered_map<int32_t, std::string> LongNameByRecord;
-  // Record number to pair number as an open-addressing table (a slot with pair -1 is free)
-  // that keeps its room from folder to folder: tens of thousands of entries a folder.
-  struct RecordPair {
-    int32_t record = 0;
-    int32_t pair = -1;
+  // A folder side's names are joined by the record they name (the index entry's 48-bit file
+  // reference), wherever its entries stand in the index: a long name goes to the pair of the
+  // record's short-name entry, and a record without one becomes a pair of its own when the
+  // side ends. Long names still waiting for their record's short-name entry, in index order,
+  // with what their entry would show:
+  struct ParkedLongName {
+    uint64_t record = 0;
+    std::string name;
+    uint16_t attributes = 0;
+    uint64_t modified = 0;
+    uint32_t size = 0;
+    int32_t previous = -1;  // the record's long name parked before this one, or -1
+    bool taken = false;     // its record's short-name entry came after all
   };
-  std::vector<RecordPair> PairByRecord;
-  size_t PairByRecordUsed = 0;
+  std::vector<ParkedLongName> ParkedLongNames;
+  // Record to its first pair and its last parked long name, as an open-addressing table
+  // (a slot with record kNoRecord is free) that keeps its room from folder to folder: tens
+  // of thousands of entries a folder. Slots come from all the record's bits, mixed with a
+  // key drawn once, so that no choice of record numbers piles them into one run of slots.
+  static constexpr uint64_t kNoRecord = ~uint64_t(0);
+  struct RecordJoin {
+    uint64_t record = kNoRecord;
+    int32_t pair = -1;
+    int32_t lastParked = -1;
+  };
+  std::vector<RecordJoin> JoinByRecord;
+  size_t JoinByRecordUsed = 0;
+  uint64_t JoinKey = 0;
 
   // The backup side's lookup of its system pair by name: the first pair of each name in
   // [BackupNamesFirst, BackupNamesEnd), built once per backup side, as an open-addressing

@@ -97,6 +97,9 @@ struct NtfsEntry {
   int32_t GroupCount = 0;
   // In use on the backup side only: the entry is the backup's record of a file deleted since.
   bool Deleted = false;
+  // The record has no name in the DOS name space: ShortName, Attributes and ParentRecord are
+  // those of its (last) long name, and the backup's long name is compared as a short one is.
+  bool NamedByLong = false;
 };
 
 struct FilesBackupState {

@@ -323,15 +323,28 @@ void ParseSystemRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
     e.MftChangedTime = t.MftChanged;
     e.AccessedTime = t.Accessed;
   }
+  const nt::RecordName* lastLong = nullptr;
+  bool hasShort = false;
   for (nt::RecordName& n : rec.Names) {
     if (n.isShort()) {
       e.ShortName = std::move(n.Name);
       e.Attributes = n.Attributes;
       e.RecordNumber = record;
       e.ParentRecord = n.ParentRecord;
+      hasShort = true;
     } else {
       e.LongName = std::move(n.Name);
+      lastLong = &n;
     }
+  }
+  // A record named in the Win32 or POSIX space alone (as today's systems write them) is
+  // examined by that name.
+  if (!hasShort && rec.BaseRecord == 0 && lastLong) {
+    e.ShortName = e.LongName;
+    e.Attributes = lastLong->Attributes;
+    e.RecordNumber = record;
+    e.ParentRecord = lastLong->ParentRecord;
+    e.NamedByLong = true;
   }
   for (nt::RecordStream& st : rec.Streams) {
     if (st.unnamedData()) e.DataSize = double(st.Size);
@@ -391,15 +404,22 @@ void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
     }
     if (t.MftChanged != e.MftChangedTime || t.Accessed != e.AccessedTime) e.ChangeFlags |= 1;
   }
+  const nt::RecordName* lastLong = nullptr;
   for (const nt::RecordName& n : rec.Names) {
     if (n.isShort()) {
       if (n.Name != e.ShortName) e.ChangeFlags |= 1;
       if (n.Name == ".") e.ShortName = "$Root";
       if (n.Attributes != e.Attributes) e.ChangeFlags |= 1;
       if (n.ParentRecord != e.ParentRecord) e.ChangeFlags |= 1;
-    } else if (n.Name != e.LongName) {
-      e.ChangeFlags |= 1;
+    } else {
+      if (n.Name != e.LongName) e.ChangeFlags |= 1;
+      lastLong = &n;
     }
+  }
+  // The name the entry was examined by: its flags and folder as a short name's.
+  if (e.NamedByLong && lastLong) {
+    if (lastLong->Attributes != e.Attributes) e.ChangeFlags |= 1;
+    if (lastLong->ParentRecord != e.ParentRecord) e.ChangeFlags |= 1;
   }
   for (const nt::RecordStream& st : rec.Streams) {
     if (!st.NonResident) continue;
@@ -437,16 +457,25 @@ void NoteDeletedRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
   // An extension record goes with its base record, which stands for the file.
   if (!rec.IsFile || !rec.InUse || rec.BaseRecord != 0) return;
   NtfsEntry e;
+  const nt::RecordName* lastLong = nullptr;
   for (nt::RecordName& n : rec.Names) {
     if (n.isShort()) {
       e.ShortName = std::move(n.Name);
       e.Attributes = n.Attributes;
       e.ParentRecord = n.ParentRecord;
     } else {
-      e.LongName = std::move(n.Name);
+      e.LongName = n.Name;
+      lastLong = &n;
     }
   }
-  // As on the system side, a record without a DOS-space name is no entry.
+  // As on the system side, a record named in the Win32 or POSIX space alone stands under
+  // that name; a record without any name is no entry.
+  if (e.ShortName.empty() && lastLong) {
+    e.ShortName = e.LongName;
+    e.Attributes = lastLong->Attributes;
+    e.ParentRecord = lastLong->ParentRecord;
+    e.NamedByLong = true;
+  }
   if (e.ShortName.empty()) return;
   for (const nt::RecordTimes& t : rec.Times) {
     e.ModifiedTime = t.Modified;

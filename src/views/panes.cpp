@@ -39,6 +39,26 @@ bool isFolder(const DirEntry& e) { return (e.Attributes & kAttrFolder) != 0; }
 
 PathLevel& currentLevel(Program& p) { return p.fs.dir.levelAt(p.fs.dir.PathDepth); }
 
+// A name as far as it fits in its column of `width` pixels, with a blank's room left before
+// the next column: a long name (a record without a short one is named by it) is cut there
+// rather than drawn over the date.
+QString CutToColumn(const kit::PictureBox& box, const QString& name, int width) {
+  const int room = width - box.TextWidth(QStringLiteral(" "));
+  if (box.TextWidth(name) <= room) return name;
+  // The longest start that fits: widths grow with the characters kept.
+  qsizetype low = 0, high = name.size();
+  while (low < high) {
+    const qsizetype mid = (low + high + 1) / 2;
+    if (box.TextWidth(name.left(mid)) <= room)
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  // A character beyond the Basic Multilingual Plane stays whole or goes.
+  if (low > 0 && name[low - 1].isHighSurrogate()) --low;
+  return name.left(low);
+}
+
 // One side of one row: the columns in the pane at y, or in the bar at y = 0.
 void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, int row) {
   const DirModel& d = p.fs.dir;
@@ -60,13 +80,13 @@ void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, i
     if (p.view.LongNameShown && (pair.PairFlags & longFlag)) {
       bar->Print(4, 0, DiskText(sys ? pair.SystemLongName : pair.BackupLongName));
     } else {
-      bar->Print(4, 0, DiskText(pair.Name));
+      bar->Print(4, 0, CutToColumn(*bar, DiskText(pair.Name), 92 - 4));
       bar->Print(92, 0, ProgramText(e.DateText));
       bar->Print(144, 0, ProgramText(e.TimeText));
       if (!size.isEmpty()) bar->Print(200, 0, size);
     }
   } else {
-    pane->Print(24, y, DiskText(pair.Name));
+    pane->Print(24, y, CutToColumn(*pane, DiskText(pair.Name), 112 - 24));
     pane->Print(112, y, ProgramText(e.DateText));
     pane->Print(164, y, ProgramText(e.TimeText));
     if (!size.isEmpty()) pane->Print(220, y, size);

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vexa::fs::ParseIndexRoot(*p, side, v, 5);
     p->disk.side[size_t(vexa::idx(side))].Buffer.assign(data, data + size);
     vexa::fs::ParseIndexBuffer(*p, side, sectors);
+    vexa::fs::EndFolderSide(*p, side);
   }
   return 0;
 }

@@ -760,8 +760,10 @@ TEST(FilesBackupTypes, Fat12ChecksNothingAndFat32IsWalked) {
 // ---------------------------------------------------------------------------------------
 // NTFS made by mkntfs and libntfs-3g
 
-// ntfs-3g's count of the records in use that have a name in the DOS name space (or are
-// extension records), split into folders and files: what the walk counts.
+// ntfs-3g's count of the records in use that have a name (in any name space), split into
+// folders and files: what the walk counts.
+
+
 std::pair<int, int> CountWithNtfsinfo(const ntfsimg::Image& img) {
   int folders = 0, files = 0;
   for (int r = 0; r < 200; ++r) {
@@ -772,9 +774,7 @@ std::pair<int, int> CountWithNtfsinfo(const ntfsimg::Image& img) {
     if (flags == std::string::npos) continue;
     const std::string line = out.substr(flags, out.find('\n', flags) - flags);
     if (line.find("IN_USE") == std::string::npos) continue;
-    const bool dos = out.find("Namespace:\t\t DOS\n") != std::string::npos ||
-                     out.find("Namespace:\t\t Win32 & DOS\n") != std::string::npos;
-    if (!dos) continue;
+    if (out.find("Namespace:") == std::string::npos) continue;
     if (line.find("DIRECTORY") != std::string::npos)
       ++folders;
     else
@@ -800,13 +800,15 @@ class NtfsPair : public ::testing::Test {
                                               "F\t/big.bin\t200000\t946683000\n"));
     today_ = new ntfsimg::Image();
     if (!older_->ok()) return;
-    // A file rewritten larger, one removed and one added in its place, the access time of
-    // another changed, a large one rewritten with the same size.
+    // A file rewritten larger, one removed and one added in its place, the access times of
+    // another and of the file named in the POSIX space alone changed, a large one rewritten
+    // with the same size.
     *today_ = ntfsimg::changedCopy(*older_, "files-today",
                                    "W\t/docs/grow.txt\t" + std::to_string(kRewrittenSize) + "\t978307200\n"
                                    "R\t/docs/gone.txt\n"
                                    "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
                                    "A\t/read.txt\t978307200\n"
+                                   "A\t/posix only.txt\t978307200\n"
                                    "W\t/big.bin\t" + std::to_string(kBigSize) + "\t978307200\n");
   }
   static void TearDownTestSuite() {
@@ -855,14 +857,22 @@ TEST_F(NtfsPair, TheOlderImageShowsTheChangedRecordsAndTheirBytes) {
     sizes[c.Name] = c.Size;
   }
   // The rewritten files, the new one (in the record the removed one had) and their folder,
-  // whose index changed, differ in their last write; the file read changed its access time
-  // only, and adds no bytes; the folder has no data stream.
-  EXPECT_EQ(flags, (std::map<std::string, uint16_t>{
-                       {"docs", 3}, {"grow.txt", 3}, {"new.txt", 3}, {"read.txt", 1}, {"big.bin", 3}}));
-  EXPECT_EQ(sizes, (std::map<std::string, double>{
-                       {"docs", 0}, {"grow.txt", kRewrittenSize}, {"new.txt", kNewSize},
-                       {"read.txt", 0}, {"big.bin", kBigSize}}));
-  EXPECT_EQ(f.ChangeCount, 5);
+  // whose index changed, differ in their last write; the files read changed their access time
+  // only, and add no bytes (the one without a DOS name is known by its POSIX name); the
+  // folder has no data stream.
+  EXPECT_EQ(flags, (std::map<std::string, uint16_t>{{"docs", 3},
+                                                    {"grow.txt", 3},
+                                                    {"new.txt", 3},
+                                                    {"read.txt", 1},
+                                                    {"posix only.txt", 1},
+                                                    {"big.bin", 3}}));
+  EXPECT_EQ(sizes, (std::map<std::string, double>{{"docs", 0},
+                                                  {"grow.txt", kRewrittenSize},
+                                                  {"new.txt", kNewSize},
+                                                  {"read.txt", 0},
+                                                  {"posix only.txt", 0},
+                                                  {"big.bin", kBigSize}}));
+  EXPECT_EQ(f.ChangeCount, 6);
   EXPECT_EQ(f.BytesChanged, double(kRewrittenSize + kNewSize + kBigSize));
   ASSERT_EQ(run.host.messages.size(), 1u);
   EXPECT_NE(run.host.messages[0].find("Total data transfered equals 213,444 bytes. "),
@@ -870,19 +880,25 @@ TEST_F(NtfsPair, TheOlderImageShowsTheChangedRecordsAndTheirBytes) {
   EXPECT_EQ(run.r.p.io.openHandles(), 0u);
 }
 
-// The walk counts what ntfs-3g lists: records in use with a DOS-space name; the file with a
-// POSIX name only is not among them.
-TEST_F(NtfsPair, TheCountsAreTheRecordsWithADosName) {
+// The walk counts what ntfs-3g lists: records in use with a name; the file with a POSIX name
+// only is among them, by that name.
+TEST_F(NtfsPair, TheCountsAreTheRecordsWithAName) {
   SearchRun run;
   StartOnPair(run.r.p, today_->disk, "");
   ops::FilesBackup(run.r.p, ops::Form::Manual);
   const auto [folders, files] = CountWithNtfsinfo(*today_);
   EXPECT_EQ(run.r.p.fs.walk.FolderCount, folders);
   EXPECT_EQ(run.r.p.fs.walk.FileCount, files);
-  bool posix = false;
-  for (int32_t k = 0; k < run.r.p.fs.walk.NtfsEntryCount; ++k)
-    posix |= run.r.p.ops.files.NtfsEntries[size_t(k)].LongName == "posix only.txt";
-  EXPECT_FALSE(posix);
+  int posix = 0;
+  for (int32_t k = 0; k < run.r.p.fs.walk.NtfsEntryCount; ++k) {
+    const NtfsEntry& e = run.r.p.ops.files.NtfsEntries[size_t(k)];
+    if (e.LongName != "posix only.txt") continue;
+    ++posix;
+    EXPECT_EQ(e.ShortName, "posix only.txt");
+    EXPECT_EQ(e.ParentRecord, 5);
+    EXPECT_EQ(e.Attributes & kAttrFolder, 0);
+  }
+  EXPECT_EQ(posix, 1);
 }
 
 // The Sleuth Kit on a partition image: the record of a path (ifind), and whether a record is in
@@ -1002,6 +1018,35 @@ TEST_F(NtfsNewAndGone, ABackupWithTheListedBadClustersUnreadableEndsWithoutAWarn
   EXPECT_TRUE(r.host.messages.empty());
   // The copy's clusters: those ntfs-3g counts in use less the bad ones.
   EXPECT_EQ(r.p.progress.UnitCount, NtfsinfoUsedClusters(today_->part) - 13);
+}
+
+// A file named in the POSIX space alone (as Linux's drivers write them) that was deleted
+// since the backup is seen as a deletion too, under its one name's folder.
+TEST(NtfsPosixGone, ADeletedFileWithoutADosNameIsADeletion) {
+  ntfsimg::Image older = ntfsimg::make("posix-gone-older", 20,
+                                       "D\t/px\t946683000\t-\n"
+                                       "F\t/px/keep me.txt\t300\t946683000\t-\n"
+                                       "F\t/px/gone posix.txt\t900\t946683000\t-\n");
+  ASSERT_TRUE(older.ok()) << older.error;
+  ntfsimg::Image today = ntfsimg::changedCopy(older, "posix-gone-today", "R\t/px/gone posix.txt\n");
+  ASSERT_TRUE(today.ok()) << today.error;
+  const int64_t gone = RecordOfPath(older.part, "/px/gone posix.txt");
+  ASSERT_GT(gone, 0);
+  EXPECT_FALSE(RecordInUse(today.part, gone));
+
+  SearchRun run;
+  StartOnPair(run.r.p, today.disk, older.disk);
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
+  int deletions = 0;
+  for (const ChangeEntry& c : run.r.p.ops.files.ChangeList) {
+    if (c.Kind != ChangeKind::Deletion) continue;
+    ++deletions;
+    EXPECT_EQ(c.Start, gone);
+    EXPECT_EQ(c.Name, "px");
+  }
+  EXPECT_EQ(deletions, 1);
+  ntfsimg::remove(older);
+  ntfsimg::remove(today);
 }
 
 // Each disk read twice has no changes: no record is new, none deleted.
@@ -1206,8 +1251,10 @@ TEST(NtfsBuilt, ARecordWhoseRunsAloneDifferOrThatWasFree) {
 TEST(NtfsBuilt, ANewEntryTakesNothingFromTheRecordBeforeIt) {
   BuiltMft m(24, 512, {1, 16, 17});
   m.parts.putRecord(1, FileRecord("$MFTMirr", 3, 100, {DataRuns({{2, 300}}, 1024)}));
-  // A record with a long name only, and runs, then one with a DOS name and neither.
-  m.parts.putRecord(16, FileRecord("a long name only.txt", 1, 100, {DataRuns({{3, 9000}}, 1500)}));
+  // A record with runs and no name at all (not kept), then one with a DOS name and neither.
+  ntfsb::Record nameless;
+  nameless.add(DataRuns({{3, 9000}}, 1500));
+  m.parts.putRecord(16, nameless.finish());
   m.parts.putRecord(17, FileRecord("PLAIN.TXT", 2, 100));
   SearchRun run;
   m.parts.use(run.r.p);

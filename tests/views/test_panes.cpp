@@ -268,6 +268,37 @@ TEST_F(PanesTest, FoldersShowNoSize) {
   EXPECT_GT(inked(f.Indexbox1->picture(), QRect(200, 0, 80, 14), kit::vbColor(0x800000)), 5);
 }
 
+// A name wider than its column (a record named by its long name alone) is cut before the
+// date, in the pane and in the bar; a name that fits is drawn whole.
+TEST_F(PanesTest, ANameWiderThanItsColumnStopsBeforeTheDate) {
+  const std::string wide = "A file name far wider than the name column of the pane.txt";
+  fill({{wide.c_str(), 3 | 4, false, 10}, {wide.c_str(), 3 | 4, false, 10}, {"SHORT.TXT", 3, false, 10}});
+  for (int32_t e = 0; e < p.fs.dir.EntryCount; ++e) {  // nothing of the row's own at the date
+    p.fs.dir.Entries[size_t(e)].DateText.clear();
+    p.fs.dir.Entries[size_t(e)].TimeText.clear();
+  }
+  p.fs.dir.Path[0].Row = 0;  // the first in the bar, the second and third in the panes
+  views::DrawPanes(p, f);
+  for (kit::PictureBox* pane : {f.Picture1, f.Picture2}) {
+    const QImage img = pane->picture();
+    EXPECT_GT(inked(img, QRect(24, 14, 112 - 24, 13), Qt::white), 20);
+    EXPECT_EQ(inked(img, QRect(112 - 2, 14, 220 - 112 + 2, 13), Qt::white), 0)
+        << "the name runs into the date's column";
+  }
+  for (kit::PictureBox* bar : {f.Indexbox1, f.Indexbox2}) {
+    const QImage img = bar->picture();
+    EXPECT_EQ(inked(img, QRect(92 - 2, 0, 200 - 92 + 2, 14), kit::vbColor(0x800000)), 0)
+        << "the name runs into the bar's date";
+  }
+  // What was printed: a start of the name, and the short name whole.
+  const QStringList lines = f.Picture1->printedLines();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(QString::fromLatin1(wide.c_str()).startsWith(lines[0].section(' ', 0, 0)));
+  EXPECT_LT(lines[0].size(), qsizetype(wide.size()));
+  EXPECT_GT(lines[0].size(), 5);
+  EXPECT_TRUE(lines[1].startsWith("SHORT.TXT")) << lines[1].toStdString();
+}
+
 TEST_F(PanesTest, BarDoubleClickTogglesTheLongNameOnlyWhenThereIsOne) {
   fill({{"PROGRA~1", 3 | 4, true, 0}, {"PLAIN.TXT", 3, false, 1}});
   p.fs.dir.Pairs[0].SystemLongName = "Program Files";
