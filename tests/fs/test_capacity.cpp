@@ -106,7 +106,7 @@ TEST(Capacity, FatUsedClustersMatchFsckFat) {
   EXPECT_EQ(p.partition(0).UsedClusters, want);
   EXPECT_EQ(spy.calls, 1);
   EXPECT_EQ(p.disk.CapacityLegend, spy.text);
-  EXPECT_EQ(p.fs.fat.Fat[0].size(), size_t(p.partition(0).SectorsPerFat) * 256);
+  EXPECT_EQ(p.fs.fat.Fat[0].Entries, uint64_t(p.partition(0).SectorsPerFat) * 256);
 }
 
 TEST(Capacity, BadFatClustersDoNotCountAndEntriesPastTheClustersAreIgnored) {
@@ -351,12 +351,14 @@ TEST(Capacity, FatCopyIsBoundedByTheDevice) {
     part.SectorsPerFat = c.sectorsPerFat;
     ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
     fs::ReadFatCopy(p, Side::System, part, c.copyEntries);
+    const FatCopy& copy = p.fs.fat.Fat[0];
+    ASSERT_EQ(copy.Entries, c.copyEntries);
+    EXPECT_EQ(copy.FromDevice, c.read);
+    for (size_t i = 0; i < std::min<size_t>(copy.Entries, 1100); ++i)
+      EXPECT_EQ(fs::FatEntry(p, Side::System, i), c.read && i < 1024 ? 0x8000 + i : 0) << i;
+    // Nothing is held but the blocks read, however long the FAT.
+    EXPECT_LE(copy.Blocks.size(), 1u);
     disk::CloseDrive(p);
-    const auto& copy = p.fs.fat.Fat[0];
-    ASSERT_EQ(copy.size(), c.copyEntries);
-    EXPECT_EQ(p.disk.LastResult, c.read ? 1 : 0);
-    for (size_t i = 0; i < std::min<size_t>(copy.size(), 1100); ++i)
-      EXPECT_EQ(copy[i], c.read && i < 1024 ? 0x8000 + i : 0) << i;
   }
 }
 
