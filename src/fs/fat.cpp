@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -286,7 +287,8 @@ bool StreamFatCopy(Program& p, Side side,
     c = &p.fs.fat.Fat[size_t(idx(side))];
   }
   if (!c->FromDevice) return true;
-  constexpr uint64_t kPieceSectors = (uint64_t(2) << 20) / disk::kSectorBytes;
+  // Pieces of 256 KiB: larger reads are no faster, and past the processor's caches slower.
+  constexpr uint64_t kPieceSectors = (uint64_t(256) << 10) / disk::kSectorBytes;
   std::vector<uint8_t> bytes;
   const uint64_t perSector = disk::kSectorBytes / c->EntryBytes;
   for (uint64_t s = 0; s < c->Sectors; s += kPieceSectors) {
@@ -303,6 +305,24 @@ bool StreamFatCopy(Program& p, Side side,
   return true;
 }
 
+namespace {
+
+// Whether `n` bytes are all 0: a FAT's free stretches (most of a large one) cost no more than
+// their reading.
+bool AllZero(const uint8_t* bytes, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    any |= w;
+  }
+  for (; i < n; ++i) any |= bytes[i];
+  return any == 0;
+}
+
+}  // namespace
+
 bool ForEachUsedCluster(Program& p, Side side, uint64_t clusterCount,
                         const std::function<void(uint64_t)>& used, uint64_t* bytesRead) {
   constexpr uint64_t kFirst = 2;
@@ -316,6 +336,7 @@ bool ForEachUsedCluster(Program& p, Side side, uint64_t clusterCount,
         const Bytes b(bytes, entries * width);
         const uint64_t from = std::max(first, kFirst);
         const uint64_t to = std::min<uint64_t>(first + entries, end);
+        if (from >= to || AllZero(bytes, entries * width)) return;
         for (uint64_t n = from; n < to; ++n) {
           const size_t at = size_t(n - first) * width;
           const uint32_t e = width == fat32::kEntryBytes ? b.u32(at) : b.u16(at);
@@ -335,6 +356,7 @@ uint32_t CountUsedClusters(Program& p, Side side, uint64_t clusterCount) {
   StreamFatCopy(p, side, [&](uint64_t first, const uint8_t* bytes, size_t entries) {
     const uint64_t from = std::max(first, kFirst);
     const uint64_t to = std::min<uint64_t>(first + entries, end);
+    if (from >= to || AllZero(bytes, entries * width)) return;  // free clusters, all of them
     // A tight loop over the piece: a large FAT is counted at the pace it is read.
     if (width == fat32::kEntryBytes) {
       for (uint64_t n = from; n < to; ++n) {

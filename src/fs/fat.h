@@ -59,7 +59,7 @@ uint32_t FatEntry(Program& p, Side side, uint64_t n);
 // Lets the copy's cache go; the copy keeps its size and place, and reads again when used.
 void DropFatCache(FatCopy& copy);
 
-// Reads the side's copy from its first sector to its last in pieces of at most 2 MiB, not
+// Reads the side's copy from its first sector to its last in pieces of 256 KiB, not
 // through the cache, and hands each piece to `piece(first entry, bytes, entries)`; stops and
 // returns false at the first read that fails (a copy that reads nothing: true, no piece).
 // `bytesRead` (if given) adds up what the reads returned.

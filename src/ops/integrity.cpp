@@ -22,6 +22,8 @@ namespace {
 // the pace of its system calls.
 constexpr size_t kMostCheckBytes = size_t(2) << 20;
 constexpr size_t kPage = 4096;
+// The pieces of a long read that is not clusters (a FAT).
+constexpr size_t kWholePieceBytes = size_t(256) << 10;
 
 // The check's reads on the backup side, into one buffer kept for the whole check.
 class CheckReader {
@@ -51,8 +53,8 @@ class CheckReader {
     return true;
   }
 
-  // The same as one read of the check, made in pieces of at most kMostCheckBytes: a FAT as
-  // large as a boot sector claims needs no buffer of its size.
+  // The same as one read of the check, made in pieces of kWholePieceBytes: a FAT as large as
+  // a boot sector claims needs no buffer of its size.
   bool readWhole(double sector, uint64_t count) {
     UpdateCheckElapsed(p_);
     OperationState& o = p_.ops;
@@ -60,7 +62,7 @@ class CheckReader {
     if ((++reads_ & 63) == 0) p_.progressView->keepResponsive();
     if (count == 0) return true;
     if (!(sector >= 0) || sector + double(count) > deviceSectors_) return false;
-    const uint64_t most = kMostCheckBytes / disk::kSectorBytes;
+    const uint64_t most = kWholePieceBytes / disk::kSectorBytes;
     if (o.CheckBuffer.size() < std::min(count, most) * disk::kSectorBytes)
       o.CheckBuffer.resize(size_t(std::min(count, most)) * disk::kSectorBytes);
     uint64_t bytes = 0;
