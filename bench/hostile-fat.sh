@@ -2,11 +2,12 @@
 # Times every inspector command on hostile FAT disks made here (tests/fixtures/
 # make-hostile-fat.sh: chains cross-linked by 64,000 entries or looping on one cluster, a root
 # through the whole volume, a folder of 67,200 slots, a FAT claiming 2^28 entries on a sparse
-# 130 GiB image, 127 partitions on a sparse 2 TiB disk), with /usr/bin/time -v for the wall
-# time and the peak memory, and holds each run to its goal on an optimised build:
+# 130 GiB image, 127 partitions on a sparse 2 TiB disk; and a sparse FAT32 volume of a
+# million files, 16 folders of 62,500), with /usr/bin/time -v for the wall time and the peak
+# memory, and holds each run to its goal on an optimised build:
 #
 #   images of 128 MB or less     2 s and 256 MB
-#   sparse images of terabytes   5 s and 512 MB
+#   sparse images                5 s and 512 MB
 #
 # Prints one line a run and exits 1 when a run misses its goal.
 #
@@ -55,4 +56,5 @@ run_kind rootloop 2 256 "${all[@]}"
 run_kind foldercap 2 256 "${all[@]}" "dir|C:\\BIG"
 run_kind sparsefat 5 512 "${all[@]}"
 run_kind manyparts 5 512 "${all[@]}" "dir|Z:\\"
+run_kind million 5 512 volumes "dir|C:\\DIR00015" "integrity|C:" files-backup
 exit $missed
