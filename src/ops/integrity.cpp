@@ -22,8 +22,6 @@ namespace {
 // the pace of its system calls.
 constexpr size_t kMostCheckBytes = size_t(2) << 20;
 constexpr size_t kPage = 4096;
-// The pieces of a long read that is not clusters (a FAT).
-constexpr size_t kWholePieceBytes = size_t(256) << 10;
 
 // The check's reads on the backup side, into one buffer kept for the whole check.
 class CheckReader {
@@ -55,6 +53,7 @@ class CheckReader {
 
   // The same as one read of the check, made in pieces of kWholePieceBytes: a FAT as large as
   // a boot sector claims needs no buffer of its size.
+  static constexpr size_t kWholePieceBytes = size_t(256) << 10;
   bool readWhole(double sector, uint64_t count) {
     UpdateCheckElapsed(p_);
     OperationState& o = p_.ops;
@@ -68,6 +67,7 @@ class CheckReader {
     uint64_t bytes = 0;
     for (uint64_t done = 0; done < count; done += most) {
       const uint64_t n = std::min(most, count - done);
+      if (done != 0 && (done / most) % 16 == 0) p_.progressView->keepResponsive();
       disk::ReadSectorsInto(p_, Side::Backup, sector + double(done), int32_t(n),
                             o.CheckBuffer.data(), o.CheckBuffer.size());
       if (p_.disk.LastResult == 0) return false;
