@@ -20,18 +20,16 @@ int64_t Megabytes(uint32_t clusters, uint16_t clusterSectors) {
   return int64_t(uint64_t(clusters) * clusterSectors * 512 / 1000000);
 }
 
+// The count streams through the FAT: a FAT as large as a boot sector claims is read in
+// pieces, never held whole, and the copy is not kept for a load that reads its own.
 uint32_t CountFatClusters(Program& p, const Partition& part) {
   if (IsFat32(part.FsType)) {
     ReadFat32Copy(p, Side::System, part, Fat32CopyEntries(part));
-    auto& copy = p.fs.fat.Fat32[size_t(idx(Side::System))];
-    const uint32_t used = CountUsedFat32Clusters(copy, part.ClusterCount);
-    // A FAT32 copy may run to megabytes: it is not kept for a load that reads its own.
-    std::vector<uint32_t>().swap(copy);
-    return used;
+  } else {
+    const size_t entries = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
+    ReadFatCopy(p, Side::System, part, entries);
   }
-  const size_t entries = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
-  ReadFatCopy(p, Side::System, part, entries);
-  return CountUsedFatClusters(p.fs.fat.Fat[size_t(idx(Side::System))], part.ClusterCount);
+  return CountUsedClusters(p, Side::System, part.ClusterCount);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +41,8 @@ constexpr auto kLongCharOffsets = [] {
 }();
 // A root directory comes from a 16-bit entry count: 65,535 entries fill 4,096 sectors.
 constexpr uint32_t kMaxRootSectors = 4096;
+// A folder holds at most 65,536 slots (2 MiB), as the system that writes them allows.
+constexpr uint64_t kMaxFolderSlots = 65536;
 
 bool HasBackup(Program& p) {
   return (p.currentPartition().PartitionFlags & kPartitionHasBackup) != 0;
@@ -158,7 +160,10 @@ void ReadFat(Program& p, Side side, const Partition& part, bool read) {
     ReadFatCopy(p, side, part, size_t(count) + 1);
     return;
   }
-  p.fs.fat.Fat[size_t(idx(side))].assign(size_t(count) + 1, 0);
+  FatCopy& c = p.fs.fat.Fat[size_t(idx(side))];
+  DropFatCache(c);
+  c = FatCopy{};
+  c.Entries = uint64_t(count) + 1;
 }
 
 // Keeps the last slots of the cluster just parsed on `side`, behind those carried from the
@@ -177,33 +182,20 @@ void CarrySlots(Program& p, Side side, SlotsCarried& carried) {
 }  // namespace
 
 void ReadFatCopy(Program& p, Side side, const Partition& part, size_t copyEntries) {
-  auto& fat = p.fs.fat.Fat[size_t(idx(side))];
+  FatCopy& c = p.fs.fat.Fat[size_t(idx(side))];
   // No longer the copy a root load made (LoadFatRoot claims it again when it is).
   p.fs.fat.FatPartition[size_t(idx(side))] = -1;
-  const size_t held = size_t(part.SectorsPerFat) * disk::kSectorBytes / fat16::kEntryBytes;
-  fat.assign(copyEntries, 0);
-  // The FAT is read in one piece; one that does not lie whole on the device cannot be read,
-  // so nothing is sized for it.
-  if (double(part.Fat1Sector) + part.SectorsPerFat > disk::DeviceSectors(p, side)) {
-    p.disk.LastResult = 0;
-    p.disk.BytesRead = 0;
-    return;
-  }
-  // A copy that holds the whole FAT takes the sectors in its own storage, with no second
-  // copy of the bytes; each entry is then put in the machine's order in place.
-  std::vector<uint8_t> raw;
-  uint8_t* into = reinterpret_cast<uint8_t*>(fat.data());
-  size_t intoSize = copyEntries * fat16::kEntryBytes;
-  if (copyEntries < held) {
-    raw.assign(held * fat16::kEntryBytes, 0);
-    into = raw.data();
-    intoSize = raw.size();
-  }
-  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(part.SectorsPerFat), into,
-                        intoSize);
-  const Bytes b(into, intoSize);
-  const size_t n = std::min(held, copyEntries);
-  for (size_t i = 0; i < n; ++i) fat[i] = b.u16(i * fat16::kEntryBytes);
+  DropFatCache(c);
+  c = FatCopy{};
+  c.EntryBytes = fat16::kEntryBytes;
+  c.Entries = copyEntries;
+  c.FirstSector = double(part.Fat1Sector);
+  // A FAT that does not lie whole on the device is not read: its entries are 0.
+  if (double(part.Fat1Sector) + part.SectorsPerFat > disk::DeviceSectors(p, side)) return;
+  const uint64_t perSector = disk::kSectorBytes / fat16::kEntryBytes;
+  const uint64_t entries = std::min<uint64_t>(copyEntries, uint64_t(part.SectorsPerFat) * perSector);
+  c.Sectors = (entries + perSector - 1) / perSector;
+  c.FromDevice = true;
 }
 
 size_t Fat32CopyEntries(const Partition& part) {
@@ -212,14 +204,14 @@ size_t Fat32CopyEntries(const Partition& part) {
 }
 
 void ReadFat32Copy(Program& p, Side side, const Partition& part, size_t copyEntries) {
-  auto& fat = p.fs.fat.Fat32[size_t(idx(side))];
+  FatCopy& c = p.fs.fat.Fat[size_t(idx(side))];
   p.fs.fat.FatPartition[size_t(idx(side))] = -1;
-  fat.clear();
-  p.disk.LastResult = 0;
-  p.disk.BytesRead = 0;
+  DropFatCache(c);
+  c = FatCopy{};
+  c.EntryBytes = fat32::kEntryBytes;
+  c.FirstSector = double(part.Fat1Sector);
   // Only the sectors that hold the copy's entries, and only those on the device: a FAT that
-  // claims more than the device holds (2^28 entries on a small image) is cut at its end, so
-  // that no copy is ever larger than the device.
+  // claims more than the device holds (2^28 entries on a small image) is cut at its end.
   const double device = disk::DeviceSectors(p, side);
   const uint64_t entriesPerSector = disk::kSectorBytes / fat32::kEntryBytes;
   uint64_t sectors = (uint64_t(copyEntries) + entriesPerSector - 1) / entriesPerSector;
@@ -227,20 +219,169 @@ void ReadFat32Copy(Program& p, Side side, const Partition& part, size_t copyEntr
   if (double(part.Fat1Sector) >= device) return;
   sectors = std::min<uint64_t>(sectors, uint64_t(device - double(part.Fat1Sector)));
   sectors = std::min<uint64_t>(sectors, uint64_t(INT32_MAX) / disk::kSectorBytes);
-  const size_t entries = size_t(std::min<uint64_t>(copyEntries, sectors * entriesPerSector));
-  if (entries == 0) return;
-  // The sectors go straight into the copy's storage (whole sectors, cut to the entries
-  // afterwards); each entry is then put in the machine's order in place.
-  fat.assign(size_t(sectors * entriesPerSector), 0);
-  uint8_t* into = reinterpret_cast<uint8_t*>(fat.data());
-  const size_t intoSize = fat.size() * fat32::kEntryBytes;
-  disk::ReadSectorsInto(p, side, double(part.Fat1Sector), int32_t(sectors), into, intoSize);
-  fat.resize(entries);
-  // On a little-endian machine the entries are already in its order.
-  if constexpr (std::endian::native != std::endian::little) {
-    const Bytes b(into, intoSize);
-    for (size_t i = 0; i < entries; ++i) fat[i] = b.u32(i * fat32::kEntryBytes);
+  c.Entries = std::min<uint64_t>(copyEntries, sectors * entriesPerSector);
+  c.Sectors = (c.Entries + entriesPerSector - 1) / entriesPerSector;
+  c.FromDevice = c.Entries != 0;
+}
+
+uint64_t FatCopyEntries(const Program& p, Side side) {
+  return p.fs.fat.Fat[size_t(idx(side))].Entries;
+}
+
+void DropFatCache(FatCopy& copy) {
+  std::vector<FatCopy::Held>().swap(copy.Blocks);
+  std::vector<int32_t>().swap(copy.SlotOfBlock);
+  copy.Uses = 0;
+  copy.LastSlot = -1;
+}
+
+uint32_t FatEntry(Program& p, Side side, uint64_t n) {
+  FatCopy* c = &p.fs.fat.Fat[size_t(idx(side))];
+  if (c->SharesSystem) {
+    side = Side::System;
+    c = &p.fs.fat.Fat[size_t(idx(side))];
   }
+  if (!c->FromDevice || n >= c->Entries) return 0;
+  constexpr uint64_t kBlockBytes = uint64_t(FatCopy::kFatBlockSectors) * disk::kSectorBytes;
+  const uint64_t byte = n * c->EntryBytes;
+  const uint64_t block = byte / kBlockBytes;
+  const uint64_t firstSector = block * FatCopy::kFatBlockSectors;
+  if (firstSector >= c->Sectors) return 0;  // a copy longer than the FAT: 0 behind it
+  int32_t slot = c->LastSlot;
+  if (slot < 0 || c->Blocks[size_t(slot)].Block != block) {
+    if (c->SlotOfBlock.empty())
+      c->SlotOfBlock.assign(size_t((c->Sectors + FatCopy::kFatBlockSectors - 1) /
+                                   FatCopy::kFatBlockSectors),
+                            -1);
+    slot = c->SlotOfBlock[size_t(block)];
+    if (slot < 0) {
+      // A block not held: read into a free slot, or into the one used longest ago.
+      if (c->Blocks.size() < FatCopy::kFatCacheBlocks) {
+        slot = int32_t(c->Blocks.size());
+        c->Blocks.emplace_back();
+      } else {
+        slot = 0;
+        for (size_t i = 1; i < c->Blocks.size(); ++i)
+          if (c->Blocks[i].LastUse < c->Blocks[size_t(slot)].LastUse) slot = int32_t(i);
+        c->SlotOfBlock[size_t(c->Blocks[size_t(slot)].Block)] = -1;
+      }
+      FatCopy::Held& h = c->Blocks[size_t(slot)];
+      h.Block = block;
+      const uint64_t sectors = std::min<uint64_t>(FatCopy::kFatBlockSectors, c->Sectors - firstSector);
+      h.Bytes.assign(size_t(sectors) * disk::kSectorBytes, 0);
+      // The load reads for the copy, not for the step that asked: its results stay as they were.
+      const int32_t lastResult = p.disk.LastResult;
+      const uint32_t bytesRead = p.disk.BytesRead;
+      disk::ReadSectorsInto(p, side, c->FirstSector + double(firstSector), int32_t(sectors),
+                            h.Bytes.data(), h.Bytes.size());
+      p.disk.LastResult = lastResult;
+      p.disk.BytesRead = bytesRead;
+      c->SlotOfBlock[size_t(block)] = slot;
+    }
+    c->LastSlot = slot;
+  }
+  FatCopy::Held& h = c->Blocks[size_t(slot)];
+  h.LastUse = ++c->Uses;
+  const Bytes b(h.Bytes);
+  const size_t at = size_t(byte % kBlockBytes);
+  return c->EntryBytes == fat32::kEntryBytes ? b.u32(at) : b.u16(at);
+}
+
+bool StreamFatCopy(Program& p, Side side,
+                   const std::function<void(uint64_t, const uint8_t*, size_t)>& piece,
+                   uint64_t* bytesRead) {
+  const FatCopy* c = &p.fs.fat.Fat[size_t(idx(side))];
+  if (c->SharesSystem) {
+    side = Side::System;
+    c = &p.fs.fat.Fat[size_t(idx(side))];
+  }
+  if (!c->FromDevice) return true;
+  // Pieces of 256 KiB: larger reads are no faster, and past the processor's caches slower.
+  constexpr uint64_t kPieceSectors = (uint64_t(256) << 10) / disk::kSectorBytes;
+  std::vector<uint8_t> bytes;
+  const uint64_t perSector = disk::kSectorBytes / c->EntryBytes;
+  for (uint64_t s = 0; s < c->Sectors; s += kPieceSectors) {
+    const uint64_t n = std::min<uint64_t>(kPieceSectors, c->Sectors - s);
+    bytes.assign(size_t(n) * disk::kSectorBytes, 0);
+    disk::ReadSectorsInto(p, side, c->FirstSector + double(s), int32_t(n), bytes.data(),
+                          bytes.size());
+    if (p.disk.LastResult == 0) return false;
+    if (bytesRead) *bytesRead += p.disk.BytesRead;
+    const uint64_t first = s * perSector;
+    if (first >= c->Entries) continue;
+    piece(first, bytes.data(), size_t(std::min<uint64_t>(n * perSector, c->Entries - first)));
+  }
+  return true;
+}
+
+namespace {
+
+// Whether `n` bytes are all 0: a FAT's free stretches (most of a large one) cost no more than
+// their reading.
+bool AllZero(const uint8_t* bytes, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    any |= w;
+  }
+  for (; i < n; ++i) any |= bytes[i];
+  return any == 0;
+}
+
+}  // namespace
+
+bool ForEachUsedCluster(Program& p, Side side, uint64_t clusterCount,
+                        const std::function<void(uint64_t)>& used, uint64_t* bytesRead) {
+  constexpr uint64_t kFirst = 2;
+  const FatCopy& c = p.fs.fat.Fat[size_t(idx(side))];
+  const uint32_t width =
+      c.SharesSystem ? p.fs.fat.Fat[size_t(idx(Side::System))].EntryBytes : c.EntryBytes;
+  const uint64_t end = std::min<uint64_t>(FatCopyEntries(p, side), clusterCount + kFirst);
+  return StreamFatCopy(
+      p, side,
+      [&](uint64_t first, const uint8_t* bytes, size_t entries) {
+        const Bytes b(bytes, entries * width);
+        const uint64_t from = std::max(first, kFirst);
+        const uint64_t to = std::min<uint64_t>(first + entries, end);
+        if (from >= to || AllZero(bytes, entries * width)) return;
+        for (uint64_t n = from; n < to; ++n) {
+          const size_t at = size_t(n - first) * width;
+          const uint32_t e = width == fat32::kEntryBytes ? b.u32(at) : b.u16(at);
+          if (FatEntryInUse(e, width)) used(n);
+        }
+      },
+      bytesRead);
+}
+
+uint32_t CountUsedClusters(Program& p, Side side, uint64_t clusterCount) {
+  constexpr uint64_t kFirst = 2;
+  const FatCopy& c = p.fs.fat.Fat[size_t(idx(side))];
+  const uint32_t width =
+      c.SharesSystem ? p.fs.fat.Fat[size_t(idx(Side::System))].EntryBytes : c.EntryBytes;
+  const uint64_t end = std::min<uint64_t>(FatCopyEntries(p, side), clusterCount + kFirst);
+  uint32_t count = 0;
+  StreamFatCopy(p, side, [&](uint64_t first, const uint8_t* bytes, size_t entries) {
+    const uint64_t from = std::max(first, kFirst);
+    const uint64_t to = std::min<uint64_t>(first + entries, end);
+    if (from >= to || AllZero(bytes, entries * width)) return;  // free clusters, all of them
+    // A tight loop over the piece: a large FAT is counted at the pace it is read.
+    if (width == fat32::kEntryBytes) {
+      for (uint64_t n = from; n < to; ++n) {
+        const uint8_t* at = bytes + (n - first) * 4;
+        const uint32_t e = (uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
+                            uint32_t(at[3]) << 24) & fat32::kMask;
+        count += uint32_t(e != fat32::kFree) & uint32_t(e != fat32::kBad);
+      }
+    } else {
+      for (uint64_t n = from; n < to; ++n) {
+        const uint16_t e = uint16_t(bytes[(n - first) * 2] | (bytes[(n - first) * 2 + 1] << 8));
+        count += uint32_t(e != fat16::kFree) & uint32_t(e != fat16::kBad);
+      }
+    }
+  });
+  return count;
 }
 
 uint32_t Fat32Next(uint32_t entry) {
@@ -496,16 +637,25 @@ void ReadOwnFats(Program& p, const Partition& part) {
   if (IsFat32(part.FsType)) {
     const size_t entries = Fat32CopyEntries(part);
     ReadFat32Copy(p, Side::System, part, entries);
-    // A backup side that shares the system side's handle reads the same bytes: the copy is
-    // taken over rather than read a second time (a FAT32 FAT runs to megabytes).
+    FatCopy& backup = f.Fat[size_t(idx(Side::Backup))];
+    // A backup side that shares the system side's handle reads the same bytes: its entries
+    // are read through the system side's copy rather than read a second time.
     const bool shared = p.disk.BackupHandle() != -1 && p.disk.BackupHandle() == p.disk.SystemHandle();
-    if (HasBackup(p) && shared)
-      f.Fat32[size_t(idx(Side::Backup))] = f.Fat32[size_t(idx(Side::System))];
-    else if (HasBackup(p))
+    if (HasBackup(p) && shared) {
+      DropFatCache(backup);
+      backup = FatCopy{};
+      backup.EntryBytes = fat32::kEntryBytes;
+      backup.Entries = f.Fat[size_t(idx(Side::System))].Entries;
+      backup.SharesSystem = true;
+    } else if (HasBackup(p)) {
       ReadFat32Copy(p, Side::Backup, part, entries);
-    else
-      f.Fat32[size_t(idx(Side::Backup))].assign(f.Fat32[size_t(idx(Side::System))].size(), 0);
-    f.FatEntryCount = int32_t(f.Fat32[size_t(idx(Side::System))].size());
+    } else {
+      DropFatCache(backup);
+      backup = FatCopy{};
+      backup.EntryBytes = fat32::kEntryBytes;
+      backup.Entries = f.Fat[size_t(idx(Side::System))].Entries;
+    }
+    f.FatEntryCount = int32_t(f.Fat[size_t(idx(Side::System))].Entries);
   } else {
     f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
     ReadFat(p, Side::System, part, true);
@@ -523,7 +673,9 @@ void WalkFolderChains(Program& p, const FatVolume& v, Tally tally) {
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
   const bool wide = v.wide();
-  const int32_t clusterSectors = int32_t(v.ClusterSectors);
+  // No cluster of a folder is read past the slots a folder can hold.
+  const int32_t clusterSectors =
+      int32_t(std::min<uint64_t>(v.ClusterSectors, kMaxFolderSlots * kSlotBytes / disk::kSectorBytes));
   const size_t clusterBytes = size_t(clusterSectors) * disk::kSectorBytes;
   p.disk.SectorsPerCluster = clusterSectors;
   disk::SizeBuffer(p.disk.SystemBuffer(), clusterBytes);
@@ -535,42 +687,47 @@ void WalkFolderChains(Program& p, const FatVolume& v, Tally tally) {
     d.SystemFolderStart = 0;
     d.BackupFolderStart = 0;
   }
-  if (++f.ChainStamp == 0) {  // the stamps wrapped: start the tables afresh
-    for (auto& v : f.ChainPassed) std::fill(v.begin(), v.end(), uint8_t(0));
-    f.ChainStamp = 1;
-  }
-  for (auto& v : f.ChainPassed)
-    if (v.size() != size_t(std::max(fatEntries, 0))) v.assign(size_t(std::max(fatEntries, 0)), 0);
-  const uint8_t stamp = f.ChainStamp;
+  if (!f.KeepPassed)
+    for (auto& passed : f.ChainPassed) passed.clear();
   // Each side's chain has its own previous cluster, whose last slots may begin a long name.
   SlotsCarried carried;
+  // The slots parsed so far; both chains advance in step, so both sides stop together.
+  uint64_t slots = 0;
 
   for (;;) {
     for (Side side : {Side::System, Side::Backup}) {
       int32_t& cluster = side == Side::System ? d.SystemFolderStart : d.BackupFolderStart;
       auto& buffer = p.disk.side[size_t(idx(side))].Buffer;
-      const size_t copySize = wide ? f.Fat32[size_t(idx(side))].size() : f.Fat[size_t(idx(side))].size();
+      const uint64_t copySize = FatCopyEntries(p, side);
       auto& passed = f.ChainPassed[size_t(idx(side))];
-      bool held = cluster >= 2 && cluster < fatEntries && size_t(cluster) < copySize &&
-                  passed[size_t(cluster)] != stamp;
+      bool held = cluster >= 2 && cluster < fatEntries && uint64_t(cluster) < copySize &&
+                  passed.insert(uint32_t(cluster)).second;
       if (!held) {
         cluster = 0;
         disk::SizeBuffer(buffer, clusterBytes);
         continue;
       }
-      passed[size_t(cluster)] = stamp;
-      double sector = double(cluster - 2) * clusterSectors + double(v.DataSector);
+      double sector = double(cluster - 2) * v.ClusterSectors + double(v.DataSector);
       disk::ReadSectors(p, side, sector, clusterSectors);
       // A cluster that cannot be read counts as empty rather than repeating the last one.
       if (p.disk.LastResult == 0) disk::SizeBuffer(buffer, clusterBytes);
+      const uint32_t entry = FatEntry(p, side, uint64_t(cluster));
       if (wide) {
-        cluster = int32_t(Fat32Next(f.Fat32[size_t(idx(side))][size_t(cluster)]));
+        cluster = int32_t(Fat32Next(entry));
       } else {
-        uint16_t next = f.Fat[size_t(idx(side))][size_t(cluster)];
-        cluster = next > fat16::kLastInUse ? 0 : int32_t(next);
+        cluster = entry > fat16::kLastInUse ? 0 : int32_t(entry);
       }
     }
-    ParseFatSlots(p, uint64_t(clusterSectors), carried, tally);
+    // A folder holds at most kMaxFolderSlots slots: the chains stop there.
+    const uint64_t perSector = disk::kSectorBytes / kSlotBytes;
+    const uint64_t sectors = std::min<uint64_t>(uint64_t(clusterSectors),
+                                                (kMaxFolderSlots - slots) / perSector);
+    ParseFatSlots(p, sectors, carried, tally);
+    slots += sectors * perSector;
+    if (slots >= kMaxFolderSlots) {
+      d.SystemFolderStart = 0;
+      d.BackupFolderStart = 0;
+    }
     if (d.SystemFolderStart == 0 && d.BackupFolderStart == 0) break;
     for (Side side : {Side::System, Side::Backup}) CarrySlots(p, side, carried);
   }

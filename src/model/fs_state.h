@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/disk_state.h"
@@ -93,10 +94,33 @@ struct WalkCounters {
   int32_t WalkIndex = 0;
 };
 
+// One side's first FAT (SystemFat, BackupFat), read through a bounded cache of its sectors:
+// blocks of kFatBlockSectors sectors are read on first use and at most kFatCacheBlocks of them
+// are held, so that a FAT as large as a boot sector may claim (2^28 entries) costs a few MiB.
+struct FatCopy {
+  static constexpr uint32_t kFatBlockSectors = 128;  // 64 KiB
+  static constexpr size_t kFatCacheBlocks = 64;      // 4 MiB a side
+  uint64_t Entries = 0;     // the copy's entries: cluster numbers below it
+  uint32_t EntryBytes = 2;  // 2 (FAT16) or 4 (FAT32, the top four bits as stored)
+  // False: every entry reads 0 (a side not read, a FAT that does not lie on the device).
+  bool FromDevice = false;
+  // The backup side that shares the system side's handle reads through the system's copy.
+  bool SharesSystem = false;
+  double FirstSector = 0;  // the FAT's first device sector
+  uint64_t Sectors = 0;    // the sectors that hold the entries, all on the device
+  struct Held {
+    uint64_t Block = 0;
+    uint64_t LastUse = 0;
+    std::vector<uint8_t> Bytes;
+  };
+  std::vector<Held> Blocks;
+  std::vector<int32_t> SlotOfBlock;  // block number to its index in Blocks, -1 when not held
+  uint64_t Uses = 0;
+  int32_t LastSlot = -1;  // the block the last entry came from
+};
+
 struct FatState {
-  std::array<std::vector<uint16_t>, 2> Fat;  // [System] SystemFat, [Backup] BackupFat
-  // The same of a FAT32 volume, its 28-bit entries as stored (the top four bits included).
-  std::array<std::vector<uint32_t>, 2> Fat32;
+  std::array<FatCopy, 2> Fat;  // [System] SystemFat, [Backup] BackupFat
   // The directory being parsed is a FAT32 volume's: its slots carry the high half of the
   // first cluster too.
   bool Wide = false;
@@ -105,11 +129,15 @@ struct FatState {
   std::array<int32_t, 2> FatPartition{-1, -1};
   int32_t FatEntryCount = 0;
   int32_t BackupOnlyState = 0;
-  // The clusters a folder load has passed on each side, stamped with the load's number: a
-  // walk of thousands of folders marks only the clusters of their chains and clears the
-  // whole table once every 255 loads. One byte an entry, as a FAT32 table can be large.
-  std::array<std::vector<uint8_t>, 2> ChainPassed;
-  uint8_t ChainStamp = 0;
+  // The clusters a folder load has passed on each side: a chain ends where it comes back to
+  // one. The files backup's walk keeps them for the whole walk (KeepPassed), so that no
+  // cluster is read twice however the folders' chains cross.
+  std::array<std::unordered_set<uint32_t>, 2> ChainPassed;
+  bool KeepPassed = false;
+  // The chain comparison's verdicts by cluster (1: no difference from there on, 2: the copies
+  // part ways from there on), kept for one comparison of the tree: each cluster is compared
+  // once, however many entries' chains pass it.
+  std::unordered_map<uint32_t, uint8_t> ChainVerdict;
 };
 
 struct MftExtent {

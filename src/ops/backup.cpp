@@ -140,19 +140,16 @@ void CopyFatPartition(Program& p, CopyDirection direction) {
   // A drive that cannot be opened reads as zeros: no used cluster, an empty map.
   disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1, Side::System);
   const bool wide = IsFat32(part.FsType);
-  const std::vector<uint16_t>& fat = f.Fat[size_t(idx(Side::System))];
-  const std::vector<uint32_t>& fat32 = f.Fat32[size_t(idx(Side::System))];
   if (wide) {
     fs::ReadFat32Copy(p, Side::System, part, fs::Fat32CopyEntries(part));
-    f.FatEntryCount = int32_t(fat32.size());
+    f.FatEntryCount = int32_t(fs::FatCopyEntries(p, Side::System));
   } else {
     f.FatEntryCount = int32_t(part.SectorsPerFat) * 256;
     fs::ReadFatCopy(p, Side::System, part, size_t(f.FatEntryCount) + 1);
   }
   // Only the entries of clusters the data area has: those in the slack of the FAT's last
   // sector stand for none.
-  const uint32_t used = wide ? fs::CountUsedFat32Clusters(fat32, part.ClusterCount)
-                             : fs::CountUsedFatClusters(fat, part.ClusterCount);
+  const uint32_t used = fs::CountUsedClusters(p, Side::System, part.ClusterCount);
   part.UsedClusters = used;
 
   v.setStatus(StatusLine::Task,
@@ -175,18 +172,9 @@ void CopyFatPartition(Program& p, CopyDirection direction) {
   DrawBlankMap(p);
   StartUnits(p);
   s.StepUnits = 1;
-  if (wide) {
-    // The copy holds the entries up to the last cluster and no further.
-    for (size_t n = 2; n < fat32.size(); ++n)
-      if (fs::Fat32InUse(fat32[n])) StepCopy(p, direction);
-  } else {
-    const uint64_t last = std::min<uint64_t>(uint64_t(part.ClusterCount) + 1,
-                                             fat.empty() ? 0 : fat.size() - 1);
-    for (uint64_t n = 2; n <= last; ++n) {
-      const uint16_t e = fat[size_t(n)];
-      if (e != fs::fat16::kFree && e != fs::fat16::kBad) StepCopy(p, direction);
-    }
-  }
+  // The used clusters as the count found them, the FAT read again piece by piece.
+  fs::ForEachUsedCluster(p, Side::System, part.ClusterCount,
+                         [&](uint64_t) { StepCopy(p, direction); });
   FinishCopyMap(p, direction);
   StoreBackupTimes(p, direction);
   disk::CloseDrive(p, Side::System);

@@ -45,17 +45,23 @@ void FatFilesWalk(Program& p) {
   WalkCounters& w = p.fs.walk;
   d.FolderFirstPair = 0;
   w.WalkIndex = 0;
+  // The clusters passed stay marked for the whole walk: a folder whose chain runs into
+  // clusters another folder's chain has passed (cross-linked, or through the root) stops
+  // there, so that the walk reads each cluster at most once a side.
+  FatState& fat = p.fs.fat;
+  for (auto& passed : fat.ChainPassed) passed.clear();
+  fat.KeepPassed = true;
   fs::LoadFatRoot(p, fs::Tally::FilesWalk);
   const int32_t fatEntries = std::max(p.fs.fat.FatEntryCount, 0);
   // The folders walked, by first cluster: an entry that names one of them again (itself, an
   // ancestor, or a folder cross-linked with another) is not walked a second time, so the walk
   // reads at most one folder per cluster of the FAT.
-  std::vector<bool> walked(size_t(fatEntries), false);
+  std::unordered_set<int32_t> walked;
   // A FAT32 root is a cluster chain too, read already: a folder entry that names it is an
   // ancestor like any other.
   const Partition& part = p.currentPartition();
   if (IsFat32(part.FsType) && part.RootCluster < uint32_t(fatEntries))
-    walked[size_t(part.RootCluster)] = true;
+    walked.insert(int32_t(part.RootCluster));
   int32_t first = 0;
   for (;;) {
     const int32_t end = d.PairCount;
@@ -64,8 +70,7 @@ void FatFilesWalk(Program& p) {
       const EntryPair& pr = d.Pairs[size_t(i)];
       const int32_t start = SystemFolderOf(d, pr);
       if (start < 0) continue;
-      if (start < 2 || start >= fatEntries || walked[size_t(start)]) continue;
-      walked[size_t(start)] = true;
+      if (start < 2 || start >= fatEntries || !walked.insert(start).second) continue;
       d.SystemFolderStart = start;
       d.BackupFolderStart =
           (pr.PairFlags & kPairBackup) ? d.Entries[size_t(pr.BackupEntry)].Start : 0;
@@ -80,26 +85,40 @@ void FatFilesWalk(Program& p) {
     first = end;
   }
   d.FolderFirstPair = 0;
+  fat.KeepPassed = false;
 }
 
 namespace {
 
 // Follows the system side's chain from `start` in both copies, a step at a time; true at the
-// first entry the copies hold differently. No chain is longer than the FAT: one that loops
-// ends after as many steps.
-template <class Entry, class Next>
-bool ChainsDiffer(const std::vector<Entry>& sys, const std::vector<Entry>& bak, int32_t fatEntries,
-                  int64_t start, Entry mask, Next next) {
-  const int64_t entries =
-      std::min<int64_t>({int64_t(fatEntries), int64_t(sys.size()), int64_t(bak.size())});
-  int64_t c = start;
-  for (int64_t steps = 0; steps < entries; ++steps) {
-    if (c < 0 || c >= entries) return false;
-    if ((sys[size_t(c)] & mask) != (bak[size_t(c)] & mask)) return true;
-    c = next(sys[size_t(c)]);
-    if (c < 0) return false;
+// first entry the copies hold differently. What a walk finds holds for every cluster it
+// passed (their chains go on the same way), so each cluster is compared once for the whole
+// tree: a walk stops at a cluster an earlier one passed and takes its verdict. A chain that
+// comes back to a cluster of its own walk loops without a difference.
+bool ChainsDiffer(Program& p, int64_t start, uint32_t mask, int64_t (*next)(uint32_t)) {
+  constexpr uint8_t kPassing = 3, kSame = 1, kDiffer = 2;
+  auto& verdict = p.fs.fat.ChainVerdict;
+  const int64_t entries = std::min<int64_t>(
+      {int64_t(p.fs.fat.FatEntryCount), int64_t(fs::FatCopyEntries(p, Side::System)),
+       int64_t(fs::FatCopyEntries(p, Side::Backup))});
+  std::vector<uint32_t> path;
+  uint8_t found = kSame;
+  for (int64_t c = start; c >= 0 && c < entries;) {
+    auto [it, fresh] = verdict.try_emplace(uint32_t(c), kPassing);
+    if (!fresh) {
+      if (it->second != kPassing) found = it->second;
+      break;
+    }
+    path.push_back(uint32_t(c));
+    const uint32_t sys = fs::FatEntry(p, Side::System, uint64_t(c));
+    if ((sys & mask) != (fs::FatEntry(p, Side::Backup, uint64_t(c)) & mask)) {
+      found = kDiffer;
+      break;
+    }
+    c = next(sys);
   }
-  return false;
+  for (uint32_t c : path) verdict[c] = found;
+  return found == kDiffer;
 }
 
 }  // namespace
@@ -107,22 +126,19 @@ bool ChainsDiffer(const std::vector<Entry>& sys, const std::vector<Entry>& bak, 
 void CompareFatChains(Program& p, int32_t pair) {
   DirModel& d = p.fs.dir;
   EntryPair& pr = d.Pairs[size_t(pair)];
-  const FatState& f = p.fs.fat;
   const int64_t start = d.Entries[size_t(pr.SystemEntry)].Start;
   bool differ = false;
   if (IsFat32(p.currentPartition().FsType)) {
     // The top four bits are no part of an entry; an end mark, the bad mark and clusters 0
     // and 1 end the chain.
-    differ = ChainsDiffer(f.Fat32[size_t(idx(Side::System))], f.Fat32[size_t(idx(Side::Backup))],
-                          f.FatEntryCount, start, fs::fat32::kMask, [](uint32_t e) -> int64_t {
-                            const uint32_t next = fs::Fat32Next(e);
-                            return next < 2 ? -1 : int64_t(next);
-                          });
+    differ = ChainsDiffer(p, start, fs::fat32::kMask, [](uint32_t e) -> int64_t {
+      const uint32_t next = fs::Fat32Next(e);
+      return next < 2 ? -1 : int64_t(next);
+    });
   } else {
-    differ = ChainsDiffer(f.Fat[size_t(idx(Side::System))], f.Fat[size_t(idx(Side::Backup))],
-                          f.FatEntryCount, start, uint16_t(0xFFFF), [](uint16_t e) -> int64_t {
-                            return e > fs::fat16::kLastInUse ? -1 : int64_t(e);
-                          });
+    differ = ChainsDiffer(p, start, 0xFFFF, [](uint32_t e) -> int64_t {
+      return e > fs::fat16::kLastInUse ? -1 : int64_t(e);
+    });
   }
   if (differ) pr.PairFlags = kPairSystem | kPairDiffer;
 }
@@ -171,6 +187,7 @@ void RecordFatChange(Program& p, int32_t pair, ChangeKind kind) {
 void CompareFatTree(Program& p) {
   DirModel& d = p.fs.dir;
   Files(p).LastChangeParent = -1;
+  p.fs.fat.ChainVerdict.clear();
   for (int32_t i = 0; i < d.PairCount; ++i) {
     EntryPair& pr = d.Pairs[size_t(i)];
     if (pr.PairFlags & kPairSystem) CompareFatChains(p, i);

@@ -54,6 +54,32 @@ class CheckReader {
     return true;
   }
 
+  // The same as one read of the check, made in pieces of kWholePieceBytes: a FAT as large as
+  // a boot sector claims needs no buffer of its size.
+  static constexpr size_t kWholePieceBytes = size_t(256) << 10;
+  bool readWhole(double sector, uint64_t count) {
+    UpdateCheckElapsed(p_);
+    OperationState& o = p_.ops;
+    ++o.CheckReads;
+    if ((++reads_ & 63) == 0) p_.progressView->keepResponsive();
+    if (count == 0) return true;
+    if (!(sector >= 0) || sector + double(count) > deviceSectors_) return false;
+    const uint64_t most = kWholePieceBytes / disk::kSectorBytes;
+    if (o.CheckBuffer.size() < std::min(count, most) * disk::kSectorBytes)
+      o.CheckBuffer.resize(size_t(std::min(count, most)) * disk::kSectorBytes);
+    uint64_t bytes = 0;
+    for (uint64_t done = 0; done < count; done += most) {
+      const uint64_t n = std::min(most, count - done);
+      if (done != 0 && (done / most) % 16 == 0) p_.progressView->keepResponsive();
+      disk::ReadSectorsInto(p_, Side::Backup, sector + double(done), int32_t(n),
+                            o.CheckBuffer.data(), o.CheckBuffer.size());
+      if (p_.disk.LastResult == 0) return false;
+      bytes += p_.disk.BytesRead;
+    }
+    o.CheckBytes += bytes;
+    return true;
+  }
+
   // `clusters` clusters of `clusterSectors` sectors from device sector `first`; a large read
   // that fails is taken again cluster by cluster, so that the check fails at the first
   // cluster that cannot be read, as reading one at a time would.
@@ -121,7 +147,34 @@ bool Fail(Program& p) {
 }  // namespace
 
 namespace {
+
 bool CheckFat32Clusters(Program& p, CheckReader& r);
+
+// The backup copy's FAT read through once, counted as one read of its bytes; false when a
+// read failed (what was read before then is not counted, as of a read that fails whole).
+bool ReadFatThrough(Program& p) {
+  uint64_t bytes = 0;
+  if (!fs::StreamFatCopy(p, Side::Backup, [](uint64_t, const uint8_t*, size_t) {}, &bytes))
+    return false;
+  p.ops.CheckBytes += bytes;
+  return true;
+}
+
+// The used clusters of the backup copy, in runs of neighbours; false when a read failed.
+bool ReadUsedClusters(Program& p, CheckReader& r) {
+  const Partition& part = r.part();
+  const uint64_t clusterSectors = part.ClusterSectors;
+  if (clusterSectors == 0 || fs::FatCopyEntries(p, Side::Backup) == 0) return true;
+  ClusterRuns runs(r, double(part.DataSector), 2, clusterSectors);
+  bool ok = true;
+  // The FAT is read again without counting: the check has read it once already.
+  const bool streamed = fs::ForEachUsedCluster(p, Side::Backup, part.ClusterCount, [&](uint64_t n) {
+    if (ok) ok = runs.add(n, 1);
+  });
+  if (!streamed || !ok) return false;
+  return runs.flush();
+}
+
 }  // namespace
 
 void CheckBackupIntegrity(Program& p, int partition) {
@@ -165,30 +218,21 @@ bool CheckFatIntegrity(Program& p) {
 
   if (IsFat32(part.FsType)) return CheckFat32Clusters(p, r);
 
-  // The first FAT into the backup copy: its entries say which clusters to read.
+  // The first FAT as the backup copy: its entries say which clusters to read. It is read
+  // through once here, piece by piece, as one read of the check.
   UpdateCheckElapsed(p);
   ++p.ops.CheckReads;
   const size_t entries = size_t(part.SectorsPerFat) * 256 + 1;
   fs::ReadFatCopy(p, Side::Backup, part, entries);
-  if (p.disk.LastResult == 0) return Fail(p);
-  p.ops.CheckBytes += p.disk.BytesRead;
-  const std::vector<uint16_t>& fat = p.fs.fat.Fat[size_t(idx(Side::Backup))];
+  if (!p.fs.fat.Fat[size_t(idx(Side::Backup))].FromDevice) return Fail(p);
+  if (!ReadFatThrough(p)) return Fail(p);
 
-  if (!r.read(double(part.Fat2Sector), part.SectorsPerFat)) return Fail(p);
+  if (!r.readWhole(double(part.Fat2Sector), part.SectorsPerFat)) return Fail(p);
   if (!r.read(double(part.RootDirSector), part.RootDirSectors)) return Fail(p);
 
-  // The clusters of the data area (2 to ClusterCount + 1) as far as the copy reaches.
-  const uint64_t clusterSectors = part.ClusterSectors;
-  if (clusterSectors != 0 && !fat.empty()) {
-    const uint64_t last = std::min<uint64_t>(uint64_t(part.ClusterCount) + 1, fat.size() - 1);
-    ClusterRuns runs(r, double(part.DataSector), 2, clusterSectors);
-    for (uint64_t n = 2; n <= last; ++n) {
-      const uint16_t e = fat[size_t(n)];
-      if (e == fs::fat16::kFree || e == fs::fat16::kBad) continue;
-      if (!runs.add(n, 1)) return Fail(p);
-    }
-    if (!runs.flush()) return Fail(p);
-  }
+  // The clusters of the data area (2 to ClusterCount + 1) as far as the copy reaches, the
+  // FAT read a second time as the runs go.
+  if (!ReadUsedClusters(p, r)) return Fail(p);
   disk::CloseDrive(p, Side::Backup);
   return true;
 }
@@ -202,23 +246,15 @@ bool CheckFat32Clusters(Program& p, CheckReader& r) {
   UpdateCheckElapsed(p);
   ++p.ops.CheckReads;
   fs::ReadFat32Copy(p, Side::Backup, part, fs::Fat32CopyEntries(part));
-  if (p.disk.LastResult == 0) return Fail(p);
-  p.ops.CheckBytes += p.disk.BytesRead;
-  const std::vector<uint32_t>& fat = p.fs.fat.Fat32[size_t(idx(Side::Backup))];
+  const FatCopy& fat = p.fs.fat.Fat[size_t(idx(Side::Backup))];
+  if (!fat.FromDevice) return Fail(p);
+  if (!ReadFatThrough(p)) return Fail(p);
   // The copy is cut where the device ends: a FAT that does not lie whole on it fails.
-  if (fat.size() < fs::Fat32CopyEntries(part)) return Fail(p);
+  if (fat.Entries < fs::Fat32CopyEntries(part)) return Fail(p);
 
-  if (!r.read(double(part.Fat2Sector), part.SectorsPerFat)) return Fail(p);
+  if (!r.readWhole(double(part.Fat2Sector), part.SectorsPerFat)) return Fail(p);
 
-  const uint64_t clusterSectors = part.ClusterSectors;
-  if (clusterSectors != 0) {
-    ClusterRuns runs(r, double(part.DataSector), 2, clusterSectors);
-    for (size_t n = 2; n < fat.size(); ++n) {
-      if (!fs::Fat32InUse(fat[n])) continue;
-      if (!runs.add(n, 1)) return Fail(p);
-    }
-    if (!runs.flush()) return Fail(p);
-  }
+  if (!ReadUsedClusters(p, r)) return Fail(p);
   disk::CloseDrive(p, Side::Backup);
   return true;
 }

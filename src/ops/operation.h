@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/fat.h"
 #include "model/program.h"
 
 namespace vexa::ops {
@@ -34,9 +35,13 @@ void ReleaseVector(std::vector<T>& v) {
 
 // The FAT copies are let go; a folder load reads them again (they are no root load's now).
 inline void ReleaseFatCopies(Program& p) {
-  for (auto& f : p.fs.fat.Fat) ReleaseVector(f);
-  for (auto& v : p.fs.fat.ChainPassed) ReleaseVector(v);
-  for (auto& f : p.fs.fat.Fat32) ReleaseVector(f);
+  for (auto& f : p.fs.fat.Fat) {
+    fs::DropFatCache(f);
+    f = FatCopy{};
+  }
+  for (auto& v : p.fs.fat.ChainPassed) std::unordered_set<uint32_t>().swap(v);
+  std::unordered_map<uint32_t, uint8_t>().swap(p.fs.fat.ChainVerdict);
+  p.fs.fat.KeepPassed = false;
   p.fs.fat.FatPartition = {-1, -1};
 }
 

@@ -108,7 +108,9 @@ std::unique_ptr<FileDevice> FileDevice::open(const std::string& path, std::strin
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<FileDevice>(new FileDevice(fd, size, g));
+  std::unique_ptr<FileDevice> dev(new FileDevice(fd, size, g));
+  dev->file_ = S_ISREG(st.st_mode);
+  return dev;
 }
 
 FileDevice::~FileDevice() { ::close(fd_); }
@@ -116,6 +118,15 @@ FileDevice::~FileDevice() { ::close(fd_); }
 bool FileDevice::readAt(uint64_t pos, uint8_t* buf, size_t n) {
   if (pos > size_ || n > size_ - pos) return false;
   if (n == 0) return true;
+  // A large read that falls in a hole of a sparse image gives its zeros without copying
+  // them from the system: an image that claims terabytes reads at the pace of its data.
+  if (file_ && n >= kHoleRead) {
+    const off_t data = ::lseek(fd_, off_t(pos), SEEK_DATA);
+    if ((data < 0 && errno == ENXIO) || (data >= 0 && uint64_t(data) >= pos + n)) {
+      std::memset(buf, 0, n);
+      return true;
+    }
+  }
   // Straight into the caller's bytes: a bitmap read can be hundreds of megabytes, and a copy
   // of it would double that. A refused read zeroes what it had put there.
   size_t done = 0;

@@ -60,8 +60,11 @@ class FileDevice : public Device {
 
  private:
   FileDevice(int fd, uint64_t size, Geometry g) : fd_(fd), size_(size), geometry_(g) {}
+  // Reads from this size on ask the system first whether they fall in a hole of a file.
+  static constexpr size_t kHoleRead = size_t(64) << 10;
   int fd_;
   uint64_t size_;
+  bool file_ = false;  // a regular file, which may be sparse
   Geometry geometry_;
 };
 

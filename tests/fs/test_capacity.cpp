@@ -106,7 +106,7 @@ TEST(Capacity, FatUsedClustersMatchFsckFat) {
   EXPECT_EQ(p.partition(0).UsedClusters, want);
   EXPECT_EQ(spy.calls, 1);
   EXPECT_EQ(p.disk.CapacityLegend, spy.text);
-  EXPECT_EQ(p.fs.fat.Fat[0].size(), size_t(p.partition(0).SectorsPerFat) * 256);
+  EXPECT_EQ(p.fs.fat.Fat[0].Entries, uint64_t(p.partition(0).SectorsPerFat) * 256);
 }
 
 TEST(Capacity, BadFatClustersDoNotCountAndEntriesPastTheClustersAreIgnored) {
@@ -351,13 +351,60 @@ TEST(Capacity, FatCopyIsBoundedByTheDevice) {
     part.SectorsPerFat = c.sectorsPerFat;
     ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
     fs::ReadFatCopy(p, Side::System, part, c.copyEntries);
+    const FatCopy& copy = p.fs.fat.Fat[0];
+    ASSERT_EQ(copy.Entries, c.copyEntries);
+    EXPECT_EQ(copy.FromDevice, c.read);
+    for (size_t i = 0; i < std::min<size_t>(copy.Entries, 1100); ++i)
+      EXPECT_EQ(fs::FatEntry(p, Side::System, i), c.read && i < 1024 ? 0x8000 + i : 0) << i;
+    // Nothing is held but the blocks read, however long the FAT.
+    EXPECT_LE(copy.Blocks.size(), 1u);
     disk::CloseDrive(p);
-    const auto& copy = p.fs.fat.Fat[0];
-    ASSERT_EQ(copy.size(), c.copyEntries);
-    EXPECT_EQ(p.disk.LastResult, c.read ? 1 : 0);
-    for (size_t i = 0; i < std::min<size_t>(copy.size(), 1100); ++i)
-      EXPECT_EQ(copy[i], c.read && i < 1024 ? 0x8000 + i : 0) << i;
   }
+}
+
+// A FAT32 FAT three times larger than its copy's cache: entries read in any order are the
+// FAT's, the cache never holds more than its blocks, and the streamed count and walk of the
+// used clusters agree with a count over the whole FAT in memory.
+TEST(Capacity, AFatLargerThanItsCacheReadsAsTheWholeFat) {
+  const uint32_t fatSectors = 3 * FatCopy::kFatCacheBlocks * FatCopy::kFatBlockSectors + 7;
+  const uint32_t entries = fatSectors * 128;
+  Disk d(64 + fatSectors + 8);
+  std::vector<uint32_t> fat(entries);
+  Buf bytes(size_t(fatSectors) * 512, 0);
+  for (uint32_t c = 0; c < entries; ++c) {
+    const uint32_t mix = c * 2654435761u;
+    // Free, bad, an end mark, or a cluster with the top bits set: each often enough.
+    fat[c] = mix % 5 == 0 ? 0 : mix % 7 == 0 ? 0x0FFFFFF7 : mix % 11 == 0 ? 0x0FFFFFFF : mix;
+    for (int k = 0; k < 4; ++k) bytes[size_t(c) * 4 + size_t(k)] = uint8_t(fat[c] >> (8 * k));
+  }
+  d.put(64, bytes);
+  Program p;
+  useDrive(p, d.save());
+  Partition part = fatOfBytes(entries - 2, 1, 12);
+  part.SectorsPerFat = fatSectors;
+  ASSERT_NE(disk::OpenPhysicalDrive(p, 0), -1);
+  fs::ReadFat32Copy(p, Side::System, part, fs::Fat32CopyEntries(part));
+  ASSERT_EQ(fs::FatCopyEntries(p, Side::System), entries);
+  for (uint64_t i = 0; i < 20000; ++i) {
+    const uint32_t c = uint32_t((i * 0x9E3779B97F4A7C15ull) >> 20) % entries;
+    ASSERT_EQ(fs::FatEntry(p, Side::System, c), fat[c]) << c;
+  }
+  EXPECT_EQ(p.fs.fat.Fat[0].Blocks.size(), FatCopy::kFatCacheBlocks);
+  EXPECT_EQ(fs::FatEntry(p, Side::System, entries), 0u);  // behind the copy's end
+  const uint32_t want = fs::CountUsedFat32Clusters(fat, entries - 2);
+  EXPECT_GT(want, entries / 2);
+  EXPECT_EQ(fs::CountUsedClusters(p, Side::System, entries - 2), want);
+  uint32_t walked = 0;
+  uint64_t last = 1;
+  bool inOrder = true;
+  EXPECT_TRUE(fs::ForEachUsedCluster(p, Side::System, entries - 2, [&](uint64_t n) {
+    inOrder = inOrder && n > last && fs::Fat32InUse(fat[n]);
+    last = n;
+    ++walked;
+  }));
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(walked, want);
+  disk::CloseDrive(p);
 }
 
 }  // namespace

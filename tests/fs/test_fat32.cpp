@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/sector_io.h"
 #include "fs/dirmodel.h"
 #include "fs/fat.h"
 #include "fs/system_disks.h"
@@ -114,10 +115,14 @@ TEST_F(Fat32Damage, ChainsEndAtLoopsAndBadMarksAndIgnoreTheTopBits) {
   std::unique_ptr<Program> p;
   Root(Patched(""), &p);
   const uint32_t root = p->partition(0).RootCluster;
-  const auto& fat = p->fs.fat.Fat32[0];
   // The root's chain: its last cluster looped back to the first.
   std::vector<uint32_t> chain;
-  for (uint32_t c = root; c >= 2 && c < fat.size(); c = fs::Fat32Next(fat[c])) chain.push_back(c);
+  ASSERT_NE(disk::OpenPhysicalDrive(*p, 0), -1);
+  const uint64_t entries = fs::FatCopyEntries(*p, Side::System);
+  for (uint32_t c = root; c >= 2 && c < entries && chain.size() < entries;
+       c = fs::Fat32Next(fs::FatEntry(*p, Side::System, c)))
+    chain.push_back(c);
+  disk::CloseDrive(*p);
   ASSERT_GE(chain.size(), 3u);
   EXPECT_EQ(Root(Patched("fat " + std::to_string(chain.back()) + " " + std::to_string(root))),
             intact);
@@ -139,8 +144,10 @@ TEST_F(Fat32Damage, AHugeFatOnASmallImageIsBoundedByTheDevice) {
   EXPECT_EQ(c.SectorsPerFat, 0x200000u);
   const uint64_t deviceSectors = 0x800000 / 512;
   // The copy reaches the device's end and no further.
-  EXPECT_EQ(p->fs.fat.Fat32[0].size(), (deviceSectors - c.Fat1Sector) * 128);
-  EXPECT_LE(p->fs.fat.Fat32[1].size(), (deviceSectors - c.Fat1Sector) * 128);
+  EXPECT_EQ(p->fs.fat.Fat[0].Entries, (deviceSectors - c.Fat1Sector) * 128);
+  EXPECT_LE(p->fs.fat.Fat[1].Entries, (deviceSectors - c.Fat1Sector) * 128);
+  // Of it only the blocks the root's chain passed are held.
+  EXPECT_LE(p->fs.fat.Fat[0].Blocks.size(), FatCopy::kFatCacheBlocks);
   const char* inspect = std::getenv("VEXATOUR_INSPECT");
   ASSERT_NE(inspect, nullptr);
   for (const char* cmd : {"volumes", "backup C:", "integrity C:"}) {

@@ -10,6 +10,13 @@
 #                   a root of several clusters, long names, a subfolder.
 #   mbr-fat32.img   a master boot record as sfdisk makes it: the FAT32 partition at 1 MiB,
 #                   the same tree.
+#   fat16-pair.img, gpt-fat32-pair.img
+#                   two sides: the disk, the mark the disk target splits its input at, and
+#                   an older image of it (a file less, one of another size and date).
+#   gpt-fat32-claims.img
+#                   gpt-fat32.img whose boot sector claims a FAT of 2^18 sectors and 2^25
+#                   sectors in all, its table a partition to match, on a disk of 16 GiB: the
+#                   bytes, then the mark the disk target reads as the disk's size, and that.
 #
 # Each disk ends after the last sector the readers look at (the file data and the NTFS log
 # are cut or zeroed), so that the seeds stay a few hundred KiB: the fuzzer mutates the boot
@@ -149,4 +156,38 @@ mkfs.fat --invariant -F 32 -s 1 -f 1 -h 2048 -i 3E32A1B3 --offset 2048 "$OUT/mbr
     $((F32 / 2)) >/dev/null 2>&1
 fat32_tree "$OUT/mbr-fat32.img@@$((2048 * 512))"
 cut_disk "$OUT/mbr-fat32.img" 4000
+
+# The older images: the same disks with a file of the root gone and another of another size
+# and date. The disk target reads the part behind the mark as the backup side.
+older() { # disk offset
+    local disk=$1 at=$2 f
+    cp "$disk" "$WORK/older.img"
+    f=$(mdir -b -i "$WORK/older.img@@$at" ::/ | grep -i -m1 'txt$')
+    mdel -i "$WORK/older.img@@$at" "$f"
+    printf 'older and longer contents\n' >"$WORK/older.txt"
+    f=$(mdir -b -i "$WORK/older.img@@$at" ::/ | grep -i -m1 'txt$')
+    faketime '2019-06-01 00:00:00' mcopy -o -i "$WORK/older.img@@$at" "$WORK/older.txt" "$f"
+    { cat "$disk"; printf '\n--VEXA-BACKUP-SIDE--\n'; cat "$WORK/older.img"; } >"${disk%.img}-pair.img"
+}
+older "$OUT/fat16.img" $((63 * 512))
+older "$OUT/gpt-fat32.img" $((34 * 512))
+
+python3 - "$OUT/gpt-fat32.img" "$OUT/gpt-fat32-claims.img" <<'EOF'
+import struct, sys, zlib
+disk = bytearray(open(sys.argv[1], 'rb').read())
+sectors = 1 << 25
+struct.pack_into('<I', disk, 34 * 512 + 32, sectors)
+struct.pack_into("<I", disk, 34 * 512 + 36, 1 << 18)
+last = 34 + sectors - 1
+h = 512
+first, count, size = struct.unpack_from('<QII', disk, h + 72)
+struct.pack_into('<Q', disk, h + 32, last + 34)   # the backup header, at the disk's end
+struct.pack_into('<Q', disk, h + 48, last)        # the last usable sector
+struct.pack_into('<Q', disk, first * 512 + 40, last)
+array = bytes(disk[first * 512:first * 512 + count * size])
+struct.pack_into('<I', disk, h + 88, zlib.crc32(array))
+struct.pack_into('<I', disk, h + 16, 0)
+struct.pack_into('<I', disk, h + 16, zlib.crc32(bytes(disk[h:h + struct.unpack_from('<I', disk, h + 12)[0]])))
+open(sys.argv[2], 'wb').write(bytes(disk) + b'\n--VEXA-DISK-SIZE--' + struct.pack('<Q', (last + 35) * 512))
+EOF
 ls -l "$OUT" >&2

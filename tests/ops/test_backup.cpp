@@ -78,7 +78,7 @@ TEST_F(FatWithBadClusters, TheBackupStepsOverTheUsedClustersAndNotTheBadOnes) {
                                       "directory view", "selection list", "panes"}));
   // The root is loaded again on both sides; the work arrays are gone.
   EXPECT_GT(r.p.fs.dir.PairCount, 0);
-  EXPECT_TRUE(r.p.fs.fat.Fat[0].empty());
+  EXPECT_TRUE(r.p.fs.fat.Fat[0].Blocks.empty());
   EXPECT_EQ(r.p.io.openHandles(), 0u);
 }
 
@@ -250,7 +250,7 @@ TEST_F(SmallFat, AFolderOpenedAfterABackupReadsItsFatAgain) {
   Recorded r;
   StartOn(r.p, disk);
   ops::BackupPartition(r.p);
-  ASSERT_TRUE(r.p.fs.fat.Fat[0].empty());
+  ASSERT_TRUE(r.p.fs.fat.Fat[0].Blocks.empty());
   test::OpenSystemFolder(r.p, test::FindPair(r.p, "SUB"));
   ASSERT_EQ(r.p.fs.dir.PairCount, fresh.fs.dir.PairCount);
   for (int32_t i = 0; i < fresh.fs.dir.PairCount; ++i) {
@@ -266,7 +266,7 @@ TEST_F(SmallFat, AFolderOpenedAfterABackupReadsItsFatAgain) {
   ASSERT_NE(disk::OpenPhysicalDrive(q, 0), -1);
   Partition other = q.partition(0);
   other.Fat1Sector = other.RootDirSector;  // a FAT of other clusters
-  fs::ReadFatCopy(q, Side::System, other, q.fs.fat.Fat[0].size());
+  fs::ReadFatCopy(q, Side::System, other, q.fs.fat.Fat[0].Entries);
   disk::CloseDrive(q);
   test::OpenSystemFolder(q, test::FindPair(q, "SUB"));
   EXPECT_EQ(q.fs.dir.PairCount, fresh.fs.dir.PairCount);

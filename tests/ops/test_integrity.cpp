@@ -40,8 +40,9 @@ class FatCheck : public ::testing::Test {
   uint64_t RunMiddle() {
     if (disk::OpenPhysicalDrive(probe, 0) == -1) return 0;
     fs::ReadFatCopy(probe, Side::System, part(), size_t(part().SectorsPerFat) * 256);
+    std::vector<uint32_t> fat(size_t(fs::FatCopyEntries(probe, Side::System)));
+    for (size_t n = 0; n < fat.size(); ++n) fat[n] = fs::FatEntry(probe, Side::System, n);
     disk::CloseDrive(probe);
-    const auto& fat = probe.fs.fat.Fat[0];
     for (uint64_t n = 4; n + 2 < fat.size() && n < part().ClusterCount; ++n)
       if (fat[n - 2] && fat[n - 1] && fat[n] && fat[n + 1] && fat[n + 2]) return n;
     return 0;

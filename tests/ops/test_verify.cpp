@@ -150,12 +150,14 @@ TEST(VerifyPartition, TheEstimateIsTheLastDuration) {
 TEST(VerifyPartition, ReleasesTheFatCopiesAndTheBadClusterRuns) {
   Recorded r;
   FirstPartition(r.p, Fat(100));
-  r.p.fs.fat.Fat[0].assign(300, 1);
+  r.p.fs.fat.Fat[0].Entries = 300;
+  r.p.fs.fat.Fat[0].Blocks.resize(2);
   r.p.fs.fat.FatPartition = {0, 0};
   r.p.ops.BadClusterRuns = {{5, 2}};
   r.p.ops.BadClusterRunCount = 1;
   ops::VerifyPartition(r.p);
-  EXPECT_TRUE(r.p.fs.fat.Fat[0].empty());
+  EXPECT_TRUE(r.p.fs.fat.Fat[0].Blocks.empty());
+  EXPECT_EQ(r.p.fs.fat.Fat[0].Entries, 0u);
   EXPECT_EQ(r.p.fs.fat.FatPartition[0], -1);
   EXPECT_EQ(r.p.ops.BadClusterRunCount, 0);
 }

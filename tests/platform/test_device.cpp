@@ -510,3 +510,39 @@ TEST(Win32Io, GeometryCylindersFromTheSize) {
   EXPECT_EQ(geo[2] | geo[3] | geo[4] | geo[5] | geo[6] | geo[7], 0);
   io.CloseHandle(h);
 }
+
+// A sparse image: a large read over its hole gives zeros (without the system's copy), and a
+// read that reaches data, from a hole or inside one, gives the data where it is, as any read.
+TEST(FileDevice, ReadsOverHolesGiveZerosAndTheDataAroundThem) {
+  TempImage img(4 * kGiB);
+  ASSERT_TRUE(img.ok());
+  const uint64_t dataAt = 2 * kGiB + 4096;
+  ASSERT_TRUE(img.put(dataAt, pattern(8192, 3)));
+  std::string why;
+  auto dev = vexa::platform::FileDevice::open(img.path(), &why);
+  ASSERT_TRUE(dev) << why;
+  struct Case {
+    const char* what;
+    uint64_t pos;
+    size_t n;
+  } cases[] = {
+      {"a large read in the hole", kGiB, 1 << 20},
+      {"a large read from the hole into the data", dataAt - (1 << 19), 1 << 20},
+      {"a large read from the data into the hole behind it", dataAt + 100, 1 << 17},
+      {"a small read of the data", dataAt + 10, 512},
+      {"a large read to the end, after the data", 4 * kGiB - (1 << 20), 1 << 20},
+  };
+  const std::vector<uint8_t> data = pattern(8192, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> buf(c.n, 0xEE);
+    ASSERT_TRUE(dev->readAt(c.pos, buf.data(), c.n));
+    for (size_t i = 0; i < c.n; ++i) {
+      const uint64_t at = c.pos + i;
+      const uint8_t want = at >= dataAt && at < dataAt + data.size() ? data[at - dataAt] : 0;
+      ASSERT_EQ(buf[i], want) << at;
+    }
+  }
+  std::vector<uint8_t> past(1 << 17);
+  EXPECT_FALSE(dev->readAt(4 * kGiB - 4096, past.data(), past.size()));  // past the end
+}
