@@ -177,9 +177,16 @@ TEST(DateNames, ShortFormsCutWholeCharactersOfUtf8Names) {
 
 TEST(SystemNow, FollowsTheLocalClock) {
   ScopedTz tz("UTC");
-  const time_t before = time(nullptr);
+  // The same clock as SystemNow reads: time() follows a coarser one, which may still show
+  // the second before.
+  const auto seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  };
+  const time_t before = seconds();
   const double now = vp::SystemNow();
-  const time_t after = time(nullptr);
+  const time_t after = seconds();
   const double lo = double(before) / 86400.0 + 25569.0;  // 1970-01-01 is day 25569
   const double hi = double(after + 1) / 86400.0 + 25569.0;
   EXPECT_GE(now, lo);
