@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QKeySequence>
 #include <QTest>
 #include <QTimer>
 
@@ -104,7 +105,7 @@ TEST(TourKeys, APageOpensWithNextFocusedOrExitTourWithoutNext) {
 // command does; the window has the keyboard from the start.
 TEST(MessageKeys, EnterAndEscapeCloseAMessageWithoutButtons) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-    SCOPED_TRACE(QTest::toString(key));
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
     TourRun r(test::kNoDrives);
     bool hadFocus = false, closed = false;
     QTimer::singleShot(0, &r.context, [&] {

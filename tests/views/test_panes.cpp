@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QLocale>
+#include <QKeySequence>
 #include <QTest>
 
 #include "forms/frmMain.h"
@@ -632,7 +633,7 @@ TEST_F(PanesTest, KeysMoveTheSelectionAndScrollAsTheScrollBarWould) {
     f.Scroll->setValueV(0);
     for (const Step& st : steps) {
       SCOPED_TRACE(testing::Message() << (pane == f.Picture1 ? "system" : "backup") << " pane, "
-                                      << QTest::toString(st.key));
+                                      << QKeySequence(st.key).toString().toStdString());
       QTest::keyClick(pane, st.key);
       EXPECT_EQ(p.view.PaneRow + f.Scroll->value(), st.pair);
       EXPECT_EQ(f.Scroll->value(), st.top);
