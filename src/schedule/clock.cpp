@@ -31,6 +31,15 @@ void selectFirstPartition(Program& p, forms::frmMain& f) {
   views::DrawSelectionList(p, f);
 }
 
+// While the demonstration waits, its due time has come once the monotonic tick count says so,
+// even when the wall clock was set back meanwhile (the end of daylight saving time would keep
+// the tour waiting for up to an hour).
+bool dueByTicks(Program& p) {
+  const ScheduleState& s = p.schedule;
+  if (!s.DemonstrationWaiting) return false;
+  return uint32_t(p.GetTickCount() - s.DemonstrationArmedTick) >= s.DemonstrationDueMs;
+}
+
 }  // namespace
 
 void ScheduleTick(shell::Windows& w) {
@@ -43,7 +52,7 @@ void ScheduleTick(shell::Windows& w) {
   f->Time->setTextValue(views::ProgramText(platform::FormatDate(now, " h:mm am/pm", p.dateNames)));
   if (p.ScheduleWatch != kWatchArmed) return;
   const double next = p.State.NextBackup;
-  if (next > now) {
+  if (next > now && !dueByTicks(p)) {
     putUpMinimizedCaption(w, *f);
     return;
   }

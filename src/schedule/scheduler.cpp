@@ -29,11 +29,20 @@ int partitionCount(const Program& p) {
   return std::clamp<int>(p.disk.PartitionCount, 0, int(p.disk.VolumeList.size()));
 }
 
+// The day a monthly schedule is on: the chosen day while the spin shows the day the schedule
+// falls on (the 31st stays chosen while a shorter month shows its last day), else the spin's.
+int monthlyDay(const Program& p, forms::frmAuto& f) {
+  const int shown = f.Scroll2->value();
+  if (platform::SplitDate(p.State.NextBackup).day != shown) return shown;
+  return ops::MonthlyDayOf(p.State.NextBackup, p.schedule.MonthlyDay);
+}
+
 // The next backup for the set frequency from the three spins, a period on when it is not
 // later than now.
 double recomputed(Program& p, forms::frmAuto& f) {
-  return ops::NextTime(frequencyOf(p), p.Now(), f.Scroll2->value(), f.Scroll3->value(),
-                       f.Scroll4->value(), p.schedule.DaysInMonth);
+  const uint16_t freq = frequencyOf(p);
+  const int day = freq == kMonthly ? monthlyDay(p, f) : f.Scroll2->value();
+  return ops::NextTime(freq, p.Now(), day, f.Scroll3->value(), f.Scroll4->value());
 }
 
 bool isFrequency(uint16_t f) { return f == kMonthly || f == kWeekly || f == kDaily || f == kHourly; }
@@ -80,18 +89,26 @@ void dayStep(shell::Windows& w, forms::frmAuto& f) {
   int v = f.Scroll2->value();
   const double now = p.Now();
   if (frequencyOf(p) == kMonthly) {
-    const int days = p.schedule.DaysInMonth;
+    const int hour = f.Scroll3->value(), minute = f.Scroll4->value();
+    // The month the schedule falls in gives the days to wrap at: past its last day the spin
+    // comes round to the 1st; below the 1st it goes to the last day of the month the schedule
+    // then falls in (this month's while that day is still ahead, else the next month's).
+    int wrapped = v;
     if (v == 0) {
-      f.Scroll2->setValueV(days);
-      v = days;
-    } else if (v == days + 1) {
-      f.Scroll2->setValueV(1);
-      v = 1;
+      double last = ops::CandidateTime(kMonthly, now, 31, hour, minute);
+      if (last < now) last = ops::NextMonthly(last, 31);
+      wrapped = platform::SplitDate(last).day;
+    } else if (v > ops::DaysInMonthOf(p.State.NextBackup)) {
+      wrapped = 1;
     }
-    f.Text2->setTextValue(views::ProgramText(ops::DayText(v)));
-    double next = ops::CandidateTime(kMonthly, now, v, f.Scroll3->value(), f.Scroll4->value());
-    if (next < now) next += days;
+    double next = ops::CandidateTime(kMonthly, now, wrapped, hour, minute);
+    if (next < now) next = ops::NextMonthly(next, wrapped);
     p.State.NextBackup = next;
+    p.schedule.MonthlyDay = int16_t(wrapped);
+    // The wrap runs this step again with the schedule already in the month of the wrapped
+    // day, to the same result.
+    if (wrapped != v) f.Scroll2->setValueV(wrapped);
+    f.Text2->setTextValue(views::ProgramText(ops::DayText(wrapped)));
   } else {
     if (v == 0) {
       f.Scroll2->setValueV(7);
