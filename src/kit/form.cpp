@@ -11,6 +11,7 @@
 
 #include "kit/desktop_hints.h"
 #include "kit/own_frame.h"
+#include "kit/responsive.h"
 
 namespace vexa::kit {
 
@@ -356,10 +357,11 @@ bool Form::event(QEvent* e) {
   }
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
-    // in order; each was already announced by its Show.
+    // in order; each was already announced by its Show. While an operation runs, the window
+    // thread would handle no activation: the form keeps what the operation shows in it.
     if (activationEcho_)
       activationEcho_ = false;
-    else
+    else if (!InsidePaintPump())
       becomeActive();
   }
   if (e->type() == QEvent::Hide && modalLoop_ && !reflagging_ && !isVisible()) quitModal();

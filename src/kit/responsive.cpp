@@ -80,6 +80,9 @@ class PaintPump : public QObject {
  protected:
   bool eventFilter(QObject* receiver, QEvent* e) override {
     if (depth_ == 0 || !isUserInput(e->type())) return false;
+    // The Close command is greyed while an operation runs: a close request from the window
+    // manager (its close button, Alt+F4) is refused and forgotten, not carried out afterwards.
+    if (e->type() == QEvent::Close) return true;
     // A run of moves over one receiver counts only by its last.
     if (e->type() == QEvent::MouseMove && !held_.empty() &&
         held_.back().event->type() == QEvent::MouseMove && held_.back().receiver == receiver)

@@ -7,10 +7,11 @@
 namespace vexa::kit {
 
 // At most every kPaintPumpMs milliseconds (cheap in between): handles the pending paint and
-// window-manager events. Mouse, key, wheel and close events that turn up meanwhile are held
-// back and delivered, in their order, once control is back in an event loop outside the
-// operation (while a modal window is up, only those meant for it); a kit Timer tick that falls
-// due meanwhile is skipped.
+// window-manager events. Mouse, key and wheel events that turn up meanwhile are held back and
+// delivered, in their order, once control is back in an event loop outside the operation
+// (while a modal window is up, only those meant for it); a close request from the window
+// manager is refused and dropped; a kit Timer tick that falls due meanwhile is skipped, and
+// an activation fires no form's Activate.
 void KeepPainting();
 constexpr int kPaintPumpMs = 100;
 
