@@ -6,7 +6,10 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 #include <algorithm>
 
 #include "kit/desktop_hints.h"
@@ -16,6 +19,9 @@
 namespace vexa::kit {
 
 namespace {
+
+// How long a form just shown waits for the window manager's frame before it is placed.
+constexpr int kFrameWaitMs = 500;
 
 // Keeps the program's form that was last active. It is a child of the application object, so
 // the record lives and ends with the application and every form finds the same one.
@@ -146,6 +152,10 @@ void Form::applyGeometry() {
   if (state_ != WindowState::Normal) return;  // kept for when the form is restored
   const int w = expectedWidthPx();
   const int h = expectedHeightPx();
+  // A window just shown and placed or sized at once (a dialog's layout on activation): until
+  // the window manager has put its frame round it, the toolkit would take the place for the
+  // client area's and leave the frame a caption's height too high.
+  awaitFrame();
   applying_ = true;
   move(px(left_), px(top_));
   if (border_ == BorderStyle::Sizable) {
@@ -157,6 +167,19 @@ void Form::applyGeometry() {
   }
   applying_ = false;
   layoutClient();
+}
+
+void Form::awaitFrame() {
+  QWindow* handle = windowHandle();
+  if (!handle || !isVisible() || ownFrame_ || border_ == BorderStyle::None || !WindowManagerRuns() ||
+      QGuiApplication::platformName() == QLatin1String("offscreen"))
+    return;
+  QElapsedTimer t;
+  t.start();
+  while (handle->frameMargins().isNull() && t.elapsed() < kFrameWaitMs) {
+    QThread::msleep(2);
+    HandleWindowEvents();
+  }
 }
 
 void Form::layoutClient() {

@@ -124,6 +124,7 @@ class Form : public QWidget {
   // design: width and height are the design's client size, not the outer size.
   void setBounds(int left, int top, int width, int height, bool design);
   void applyGeometry();
+  void awaitFrame();
   void layoutClient();
   int frameWidth() const;
   // The menu bar's height when it is forWidth pixels wide (0 without menus).

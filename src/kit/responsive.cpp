@@ -1,6 +1,8 @@
 #include "kit/responsive.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
@@ -13,6 +15,8 @@
 namespace vexa::kit {
 
 namespace {
+
+constexpr int kSettleMs = 120;
 
 // What the user does: held back while an operation works, as its window thread would leave
 // it in the queue.
@@ -71,6 +75,15 @@ class PaintPump : public QObject {
   void pump() {
     ++depth_;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --depth_;
+  }
+
+  // Once, at an operation's end: the window system's queued input too (the toolkit files a
+  // close request with it), through the filter: input held, close requests refused. Two rounds:
+  // the first turns what the display sent into window-system events, the second hands them on.
+  void pumpAll() {
+    ++depth_;
+    for (int round = 0; round < 2; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents);
     --depth_;
   }
 
@@ -143,6 +156,44 @@ void KeepPainting() {
   if (sincePump.isValid() && sincePump.elapsed() < kPaintPumpMs) return;
   PaintPump::instance()->pump();
   sincePump.start();
+}
+
+void PaintShownWindows(int mostMs) {
+  if (!QCoreApplication::instance()) return;
+  PaintPump* pump = PaintPump::instance();
+  pump->pump();
+  // Without a window server (offscreen) windows are exposed as soon as they are shown.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  auto allExposed = [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && !top->isMinimized() && top->windowHandle() &&
+          !top->windowHandle()->isExposed())
+        return false;
+    return true;
+  };
+  QElapsedTimer t;
+  t.start();
+  while (!allExposed() && t.elapsed() < mostMs) {
+    QThread::msleep(5);
+    pump->pump();
+  }
+  // The exposures of what a hidden window uncovered come after the window manager has taken
+  // the frame down: a short while more.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < kSettleMs && t.elapsed() < mostMs) {
+    QThread::msleep(5);
+    pump->pump();
+  }
+}
+
+void HandleWindowEvents() {
+  if (QCoreApplication::instance()) PaintPump::instance()->pump();
+}
+
+void EndOperationEvents() {
+  if (!QCoreApplication::instance()) return;
+  PaintPump::instance()->pumpAll();
 }
 
 bool InsidePaintPump() {

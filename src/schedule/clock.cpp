@@ -1,6 +1,7 @@
 #include "schedule/clock.h"
 
 #include "forms/frmMain.h"
+#include "kit/responsive.h"
 #include "model/program.h"
 #include "ops/files_backup.h"
 #include "ops/schedule_times.h"
@@ -77,12 +78,15 @@ void RunScheduledBackup(shell::Windows& w) {
   const kit::WindowState state = f.windowStateV();
   if (state == kit::WindowState::Minimized)
     f.setWindowStateV(p.State.WindowMode == 0 ? kit::WindowState::Maximized : kit::WindowState::Normal);
+  // Back on the screen and drawn before the files backup holds the thread.
+  kit::PaintShownWindows();
   f.Refresh();
   f.activateWindow();
   f.Label1->hide();
   f.setCaption("Scheduled Backup");
   selectFirstPartition(p, f);
   ops::FilesBackup(p);
+  kit::EndOperationEvents();
   p.ScheduleWatch = kWatchArmed;
   selectFirstPartition(p, f);
   f.Label1->show();
