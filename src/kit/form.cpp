@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "kit/controls.h"
 #include "kit/desktop_hints.h"
 #include "kit/own_frame.h"
 #include "kit/responsive.h"
@@ -368,6 +370,19 @@ void Form::closeEvent(QCloseEvent* e) {
   e->ignore();  // the form hides itself through Unload, or stays
   if (closingByUnload_) return;
   requestClose();
+}
+
+void Form::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    for (Button* b : findChildren<Button*>())
+      if (b->isDefault() && b->isVisibleTo(this) && b->isEnabled()) {
+        e->accept();
+        b->click();
+        return;
+      }
+  }
+  QWidget::keyPressEvent(e);
 }
 
 bool Form::event(QEvent* e) {

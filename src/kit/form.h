@@ -116,6 +116,8 @@ class Form : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Enter that no control took presses the form's default button, from any of its controls.
+  void keyPressEvent(QKeyEvent* e) override;
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;

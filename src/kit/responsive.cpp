@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kSettleMs = 120;
 
+bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
 // What the user does: held back while an operation works, as its window thread would leave
 // it in the queue.
 bool isUserInput(QEvent::Type t) {
@@ -159,11 +161,11 @@ void KeepPainting() {
 }
 
 void PaintShownWindows(int mostMs) {
-  if (!QCoreApplication::instance()) return;
+  // Without a window server (offscreen) windows are drawn as soon as they are shown, and
+  // nothing comes from a window manager.
+  if (!QCoreApplication::instance() || offscreen()) return;
   PaintPump* pump = PaintPump::instance();
   pump->pump();
-  // Without a window server (offscreen) windows are exposed as soon as they are shown.
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   auto allExposed = [] {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->isVisible() && !top->isMinimized() && top->windowHandle() &&
@@ -192,7 +194,7 @@ void HandleWindowEvents() {
 }
 
 void EndOperationEvents() {
-  if (!QCoreApplication::instance()) return;
+  if (!QCoreApplication::instance() || offscreen()) return;
   PaintPump::instance()->pumpAll();
 }
 

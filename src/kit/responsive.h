@@ -18,12 +18,14 @@ constexpr int kPaintPumpMs = 100;
 // Before an operation starts: lets the windows just shown, hidden or moved be drawn by the
 // same pump (input held as above), so that a window the operation then writes into is on the
 // screen and what a closed window covered is drawn again. It waits until every visible window
-// is exposed and the window manager's answers have come in, for at most `mostMs`.
+// is exposed and the window manager's answers have come in, for at most `mostMs`. Nothing to
+// wait for without a window server (offscreen).
 void PaintShownWindows(int mostMs = 1000);
 
 // At an operation's end, before control goes back to an event loop: the window-system events
 // that came in meanwhile are handled by the pump once more, so that a close request made
-// while the operation ran is refused there rather than carried out afterwards.
+// while the operation ran is refused there rather than carried out afterwards (the toolkit
+// keeps such requests queued apart from the other events). Nothing to do offscreen.
 void EndOperationEvents();
 
 // One round of the same pump, now (not throttled): paint and window-manager events, input

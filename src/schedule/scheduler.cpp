@@ -324,6 +324,12 @@ void ConnectScheduler(shell::Windows& w, forms::frmAuto& f) {
   QObject::connect(f.Check1, &kit::CheckBox::Click, &f, [&w, form] { enabledStep(w, *form); });
   QObject::connect(f.Check2, &kit::CheckBox::Click, &f, [&w, form] { filesStep(w, *form); });
 
+  // The line of the next backup only shows it: no caret, no tab stop. The day, hour and minute
+  // boxes take digits only.
+  f.Text1->setReadOnly(true);
+  f.Text1->setFocusPolicy(Qt::NoFocus);
+  for (kit::TextBox* box : {f.Text2, f.Text3, f.Text4}) box->setDigitsOnly(true);
+
   // The list: the pointer's place, clicks, double-clicks and keys.
   f.Selectbox->setFocusPolicy(Qt::ClickFocus);
   QObject::connect(f.Selectbox, &kit::PictureBox::MouseMove, &f, [&p](int x, int y) {

@@ -222,7 +222,10 @@ class Busy:
             if mx - 8 <= x < mx + mw + 8 and my - 30 <= y < my + mh + 8:
                 continue
             ghost += p == LIGHT_YELLOW
-        self.check(ghost == 0, "the main window shows nothing of the closed tour page (%d pixels)" % ghost)
+        # The panes' folder symbols share the colour: a few dozen pixels; a page's text area
+        # left on the screen is tens of thousands.
+        self.check(ghost < 1000, "the main window shows nothing of the closed tour page (%d light yellow"
+                   " pixels where it lay)" % ghost)
         report = s.wait_window(MESSAGE_CAPTION, 120)
         s.shot("files-report")
         s.wm_close(report)
