@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -151,6 +152,7 @@ void Form::setHeightTw(int v) {
 }
 
 void Form::applyGeometry() {
+
   if (state_ != WindowState::Normal) return;  // kept for when the form is restored
   const int w = expectedWidthPx();
   const int h = expectedHeightPx();
@@ -182,6 +184,32 @@ void Form::awaitFrame() {
     QThread::msleep(2);
     HandleWindowEvents();
   }
+}
+
+void Form::keepMaximizedPlace() {
+  // Restored from the taskbar while an operation holds the window thread, the window
+  // manager can put a maximized window's frame back at the window's normal place, partly off
+  // the screen: once the restore has settled, the frame goes back to the work area's corner.
+  // Meanwhile an un-maximizing that the program did not ask for is undone.
+  restoringMaximized_ = true;
+  QPointer<Form> self(this);
+  for (int ms : {150, 500, 1000, 1500})
+    QTimer::singleShot(ms, this, [self, ms] {
+      if (!self || !self->windowHandle()) return;
+      if (ms == 1500) {
+        self->restoringMaximized_ = false;
+        return;
+      }
+      if (self->state_ != WindowState::Maximized) return;
+      if (!(self->windowState() & Qt::WindowMaximized)) {
+        self->setWindowState(self->windowState() | Qt::WindowMaximized);
+        return;
+      }
+      QScreen* sc = self->screen();
+      if (!sc) return;
+      const QPoint corner = sc->availableGeometry().topLeft();
+      if (self->windowHandle()->framePosition() != corner) self->windowHandle()->setFramePosition(corner);
+    });
 }
 
 void Form::layoutClient() {
@@ -428,12 +456,30 @@ void Form::changeEvent(QEvent* e) {
     ownFrame_->update();
   if (e->type() != QEvent::WindowStateChange) return;
   const Qt::WindowStates s = windowState();
-  if (s & Qt::WindowMinimized)
+  const WindowState before = state_;
+  if (s & Qt::WindowMinimized) {
+    if (before != WindowState::Minimized) restoreTo_ = before;
     state_ = WindowState::Minimized;
-  else if (s & Qt::WindowMaximized)
+  } else if (s & Qt::WindowMaximized) {
     state_ = WindowState::Maximized;
-  else if (isVisible())
+    if (before == WindowState::Minimized && InsidePaintPump()) keepMaximizedPlace();
+  } else if (isVisible() && restoringMaximized_) {
+    // Within the settling time of a restore made during an operation (see keepMaximizedPlace).
+    state_ = WindowState::Maximized;
+    setWindowState((s & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+  } else if (isVisible()) {
+    // Restored while an operation held the window thread, a maximized window can come back
+    // un-maximized at its maximized size, partly off the screen: it comes back as it was.
+    const bool wasMaximized = before == WindowState::Maximized ||
+                              (before == WindowState::Minimized && restoreTo_ == WindowState::Maximized);
+    if (wasMaximized && InsidePaintPump()) {
+      state_ = WindowState::Maximized;
+      setWindowState((s & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+      keepMaximizedPlace();
+      return;
+    }
     state_ = WindowState::Normal;
+  }
 }
 
 }  // namespace vexa::kit

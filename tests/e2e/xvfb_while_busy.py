@@ -148,6 +148,8 @@ class Busy:
         before = self.main_state()
         s.xdotool("windowminimize", str(self.main))
         s.wait_until(lambda: "HIDDEN" in self.main_state(), 5)
+        # Long enough for the operation's pump to take the minimize in.
+        time.sleep(0.6)
         log("minimized: state", sorted(self.main_state()))
         subprocess.run(["wmctrl", "-i", "-a", "0x%x" % self.main], env=s.env(), timeout=20)
         s.wait_until(lambda: "HIDDEN" not in self.main_state(), 5)
