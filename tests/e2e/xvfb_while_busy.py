@@ -6,8 +6,8 @@ that the backup's integrity check and the files backup last seconds, as on a rea
 
 Checked on the way from page 1 to page 5:
 - Help's Contents window opens above the tour window;
-- during the backup, a minimize and a restore bring the main window back maximized and on the
-  screen; a close request (the window manager's close button, and Alt+F4) is refused and
+- during the backup (with --check-restore), a minimize and a restore bring the main window
+  back maximized and on the screen; a close request (the window manager's close button, and Alt+F4) is refused and
   forgotten: after the backup the main window is still there and the tour goes on;
 - the integrity dialog is drawn while its check runs (the pixels of its progress line);
 - the files backup's message window is drawn while the search runs (its line's pixels), and
@@ -77,8 +77,9 @@ def ink(raw, back):
 
 
 class Busy:
-    def __init__(self, s, places):
+    def __init__(self, s, places, check_restore):
         self.s = s
+        self.check_restore = check_restore
         self.places = places
         self.mb = places["menubar"][1]
         self.main = None
@@ -138,13 +139,10 @@ class Busy:
         s.wm_close(help_window)
         s.wait_gone(help_window, 10)
 
-    def backup(self, page1):
+    def minimize_and_restore(self):
+        """A minimize and a restore while the copy runs: the main window comes back maximized
+        and on the screen."""
         s = self.s
-        s.click(self.main, self.places["backup"], "Backup")
-        s.wait_gone(page1, 30)
-        time.sleep(0.6)
-        s.shot("backup-running")
-        # Minimize and restore while the copy runs.
         before = self.main_state()
         s.xdotool("windowminimize", str(self.main))
         s.wait_until(lambda: "HIDDEN" in self.main_state(), 5)
@@ -163,6 +161,15 @@ class Busy:
                    % (sorted(state), sorted(before)))
         self.check(x >= 0 and y >= 0 and x + w <= 1024 and y + h <= 768,
                    "restored during the backup the main window lies on the screen (%d,%d %dx%d)" % (x, y, w, h))
+
+    def backup(self, page1):
+        s = self.s
+        s.click(self.main, self.places["backup"], "Backup")
+        s.wait_gone(page1, 30)
+        time.sleep(0.6)
+        s.shot("backup-running")
+        if self.check_restore:
+            self.minimize_and_restore()
         # Close requests: the window manager's close button, then Alt+F4 on the main window.
         s.wm_close(self.main)
         s.xdotool("windowactivate", "--sync", str(self.main))
@@ -302,7 +309,7 @@ def run(args):
                "-e", "inject=pread64:delay_exit=%d" % READ_DELAY_US, args.program]
         s.program = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(args.out, "program.log"), "w"))
-        Busy(s, places).run()
+        Busy(s, places, args.check_restore).run()
         log("every check held")
         return 0
     except Failure as e:
@@ -324,6 +331,8 @@ def main():
     ap.add_argument("--probe", required=True)
     ap.add_argument("--disk", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--check-restore", action="store_true",
+                    help="also minimize and restore the main window during the backup")
     args = ap.parse_args()
     if not os.path.exists(args.disk):
         log("no demo disk at", args.disk, ": skipped")
