@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
+#include <qdrawutil.h>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
@@ -268,6 +270,46 @@ void CheckBox::setValue(int v) { setChecked(v != 0); }
 VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
   connect(this, &QAbstractSlider::valueChanged, this, &VScrollBar::Change);
   connect(this, &QAbstractSlider::sliderMoved, this, &VScrollBar::Scroll);
+}
+
+void VScrollBar::paintEvent(QPaintEvent* e) {
+  if (!isSpin()) {
+    QScrollBar::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  const int half = height() / 2;
+  const QRect up(0, 0, width(), half), down(0, half, width(), height() - half);
+  const QColor ink = isEnabled() ? palette().color(QPalette::ButtonText) : palette().color(QPalette::Dark);
+  for (int part = 1; part <= 2; ++part) {
+    const QRect r = part == 1 ? up : down;
+    const bool sunken = pressedHalf_ == part;
+    qDrawWinButton(&p, r, palette(), sunken, &palette().brush(QPalette::Button));
+    // A solid triangle of rows 1, 3, 5 and 7 pixels wide (narrower when the button is).
+    const int rows = std::max(1, std::min(4, (std::min(r.width(), r.height()) - 2) / 2));
+    const int cx = r.left() + r.width() / 2 + (sunken ? 1 : 0);
+    const int top = r.top() + (r.height() - rows) / 2 + (sunken ? 1 : 0);
+    for (int i = 0; i < rows; ++i) {
+      const int w = part == 1 ? i : rows - 1 - i;  // half width of this row
+      p.fillRect(QRect(cx - w, top + i, 2 * w + 1, 1), ink);
+    }
+  }
+}
+
+void VScrollBar::mousePressEvent(QMouseEvent* e) {
+  if (isSpin() && e->button() == Qt::LeftButton) {
+    pressedHalf_ = e->position().y() < height() / 2 ? 1 : 2;
+    update();
+  }
+  QScrollBar::mousePressEvent(e);
+}
+
+void VScrollBar::mouseReleaseEvent(QMouseEvent* e) {
+  if (pressedHalf_) {
+    pressedHalf_ = 0;
+    update();
+  }
+  QScrollBar::mouseReleaseEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -163,6 +163,17 @@ class VScrollBar : public QScrollBar {
  signals:
   void Change();
   void Scroll();  // while the thumb is dragged
+
+ protected:
+  // A bar too short for a thumb is a spin control: its two arrow buttons fill it, each with
+  // its arrow drawn whole (the style would shrink them to a few pixels).
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  bool isSpin() const { return height() < 3 * width(); }
+  int pressedHalf_ = 0;  // 1 the upper arrow, 2 the lower, while the mouse holds it
 };
 
 class Image : public QLabel {

@@ -168,3 +168,38 @@ TEST(DialogKeys, ALongCaptionEndsInDotsAfterAWholeLetter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The widths of the runs of `ink` pixels, row by row, in rows [from, to) of `img`.
+std::vector<int> inkRows(const QImage& img, QRgb ink, int from, int to) {
+  std::vector<int> rows;
+  for (int y = from; y < to; ++y) {
+    int n = 0;
+    for (int x = 2; x < img.width() - 2; ++x) n += img.pixel(x, y) == ink;
+    if (n) rows.push_back(n);
+  }
+  return rows;
+}
+
+// The spin controls (a bar as high as it is wide) show two buttons with whole arrows.
+TEST(DialogKeys, ASpinShowsTwoWholeArrows) {
+  QWidget w;
+  VScrollBar spin(&w);
+  spin.setGeometry(0, 0, 21, 21);
+  spin.setMin(0);
+  spin.setMax(32);
+  w.show();
+  const QImage img = spin.grab().toImage();
+  const QRgb ink = spin.palette().color(QPalette::ButtonText).rgb();
+  EXPECT_EQ(inkRows(img, ink, 0, 10), (std::vector<int>{1, 3, 5, 7}));
+  EXPECT_EQ(inkRows(img, ink, 10, 21), (std::vector<int>{7, 5, 3, 1}));
+  // The arrows act as before: the upper one lowers the value, the lower one raises it.
+  spin.setValueV(5);
+  QTest::mouseClick(&spin, Qt::LeftButton, Qt::NoModifier, QPoint(10, 4));
+  EXPECT_EQ(spin.value(), 4);
+  QTest::mouseClick(&spin, Qt::LeftButton, Qt::NoModifier, QPoint(10, 16));
+  EXPECT_EQ(spin.value(), 5);
+}
+
+}  // namespace

@@ -359,6 +359,25 @@ TEST(SchedulerList, ClicksChooseARowAndDoubleClicksMarkIt) {
   EXPECT_EQ(r.p().State.ScheduleListRow, 2);
 }
 
+// The line of the next backup takes no caret and no tab stop; the day, hour and minute boxes
+// refuse what is not a digit.
+TEST(Scheduler, TheDisplayLineTakesNoCaretAndTheBoxesDigitsOnly) {
+  ScheduleRun r(at(1997, 7, 14, 10, 0, 0));
+  r.p().State.ScheduleFlags = kDaily;
+  r.p().State.NextBackup = scheduledAt(1997, 7, 14, 14, 5);
+  forms::frmAuto& f = openDialog(r);
+  EXPECT_TRUE(f.Text1->isReadOnly());
+  EXPECT_EQ(f.Text1->focusPolicy(), Qt::NoFocus);
+  const QString line = f.Text1->text();
+  QTest::keyClicks(f.Text1, "x");
+  EXPECT_EQ(f.Text1->text(), line);
+  for (kit::TextBox* box : {f.Text2, f.Text3, f.Text4}) {
+    box->clear();
+    QTest::keyClicks(box, "1a 2");
+    EXPECT_EQ(box->text(), "12") << box->objectName().toStdString();
+  }
+}
+
 TEST(Scheduler, SetKeepsTheTimeForTheMinimizedCaptionTheOtherWaysDoNot) {
   const double next = scheduledAt(1997, 7, 14, 14, 5);
   struct Case {
@@ -368,7 +387,9 @@ TEST(Scheduler, SetKeepsTheTimeForTheMinimizedCaptionTheOtherWaysDoNot) {
   };
   const Case cases[] = {{"Set", 0, "VexaCopy -  2:05 pm"},
                         {"Backup Now", 1, "VexaCopy - before"},
-                        {"title bar", 2, "VexaCopy - before"}};
+                        {"title bar", 2, "VexaCopy - before"},
+                        // Set is the default button: Enter in a box of the dialog presses it.
+                        {"Enter in the minute box", 3, "VexaCopy -  2:05 pm"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScheduleRun r(at(1997, 7, 14, 10, 0, 0));
@@ -379,6 +400,7 @@ TEST(Scheduler, SetKeepsTheTimeForTheMinimizedCaptionTheOtherWaysDoNot) {
     if (c.how == 0) QTest::mouseClick(f.Command1, Qt::LeftButton);
     if (c.how == 1) QTest::mouseClick(f.Command2, Qt::LeftButton);
     if (c.how == 2) f.requestClose();
+    if (c.how == 3) QTest::keyClick(f.Text4, Qt::Key_Return);
     EXPECT_FALSE(r.w().automatic.loaded());
     EXPECT_EQ(r.p().schedule.MinimizedCaption, c.caption);
     EXPECT_DOUBLE_EQ(r.p().State.NextBackup, next);
