@@ -462,7 +462,7 @@ void Form::changeEvent(QEvent* e) {
     state_ = WindowState::Minimized;
   } else if (s & Qt::WindowMaximized) {
     state_ = WindowState::Maximized;
-    if (before == WindowState::Minimized && InsidePaintPump()) keepMaximizedPlace();
+    if (before == WindowState::Minimized) keepMaximizedPlace();
   } else if (isVisible() && restoringMaximized_) {
     // Within the settling time of a restore made during an operation (see keepMaximizedPlace).
     state_ = WindowState::Maximized;

@@ -45,7 +45,7 @@ PAGE_CAPTIONS = {
     6: "Automatically backing up partitions",
 }
 # Every read of the backup side takes this long (microseconds).
-READ_DELAY_US = 400000
+READ_DELAY_US = 700000
 FRAME, CAPTION = 4, 19
 TOUR_INSET = (FRAME, FRAME + CAPTION)
 LIGHT_YELLOW = (255, 255, 192)
@@ -175,15 +175,22 @@ class Busy:
         s.xdotool("windowactivate", "--sync", str(self.main))
         s.xdotool("key", "--clearmodifiers", "alt+F4")
         integrity = s.wait_window(INTEGRITY_CAPTION, 60)
-        time.sleep(0.8)
-        s.shot("integrity-check")
         self.check_frame_place(integrity, "the integrity dialog", 2970, 2265)
-        # The progress line (Text1) holds "Checking logical Backup drive C:" in black.
+        # The progress line (Text1) holds "Checking logical Backup drive C:" in black: looked
+        # at while the dialog is still up (a look counts only when the dialog outlived it).
         x0, y0 = s.origin(integrity)
-        line = self.screen_pixels((x0 + px(60) + 2, y0 + px(240) + 2, px(3435) - 4, px(315) - 4))
-        self.check(ink(line, (192, 192, 192)) > 40,
-                   "the integrity dialog's progress line is drawn while the check runs (%d pixels of ink)"
-                   % ink(line, (192, 192, 192)))
+        seen, deadline = 0, time.time() + 3
+        while time.time() < deadline:
+            line = self.screen_pixels((x0 + px(60) + 2, y0 + px(240) + 2, px(3435) - 4, px(315) - 4))
+            if integrity not in s.windows_any():
+                break
+            seen = ink(line, (192, 192, 192))
+            if seen > 40:
+                break
+            time.sleep(0.1)
+        s.shot("integrity-check")
+        self.check(seen > 40, "the integrity dialog's progress line is drawn while the check runs "
+                   "(%d pixels of ink)" % seen)
         page2 = self.page(2, 120)
         time.sleep(1.0)
         self.check(s.program.poll() is None and self.main in s.windows_any(),
