@@ -255,6 +255,7 @@ void Form::applyFlags() {
 
 void Form::setWindowStateV(WindowState s) {
   state_ = s;
+  restoringMaximized_ = false;  // what the program asks for stands
   switch (s) {
     case WindowState::Normal:
       setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
