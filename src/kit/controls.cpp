@@ -3,7 +3,13 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <qdrawutil.h>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <algorithm>
+#include <vector>
 
 #include "kit/geometry.h"
 
@@ -146,6 +152,13 @@ void TextBox::Refresh() { repaint(); }
 
 void TextBox::keyPressEvent(QKeyEvent* e) {
   emit KeyDown(e->key());
+  if (digitsOnly_ && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    const QString typed = e->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !typed.at(0).isDigit()) {
+      e->accept();
+      return;
+    }
+  }
   QLineEdit::keyPressEvent(e);
 }
 
@@ -164,6 +177,23 @@ void Button::keyPressEvent(QKeyEvent* e) {
   QPushButton::keyPressEvent(e);
 }
 
+void Button::paintEvent(QPaintEvent* e) {
+  if (!isDefault()) {
+    QPushButton::paintEvent(e);
+    return;
+  }
+  QStylePainter painter(this);
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  // The bevel one pixel inside, and the outline round it.
+  opt.rect = rect().adjusted(1, 1, -1, -1);
+  opt.features &= ~(QStyleOptionButton::AutoDefaultButton | QStyleOptionButton::DefaultButton);
+  painter.drawControl(QStyle::CE_PushButton, opt);
+  painter.setPen(QPen(palette().color(QPalette::Shadow), 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 Frame::Frame(QWidget* parent) : QGroupBox(parent) {}
 
 // ---------------------------------------------------------------------------------------
@@ -172,6 +202,7 @@ Frame::Frame(QWidget* parent) : QGroupBox(parent) {}
 OptionButton::OptionButton(QWidget* parent) : QRadioButton(parent) {
   setAutoExclusive(false);
   connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    regroup();
     if (on) emit Click();
   });
 }
@@ -180,6 +211,68 @@ void OptionButton::setValue(bool on) { setChecked(on); }
 
 void OptionButton::nextCheckState() {
   if (!isChecked()) setChecked(true);
+}
+
+namespace {
+
+// The option buttons that share `b`'s parent, in the order of their places (top to bottom,
+// then left to right), the shown and enabled ones only.
+std::vector<OptionButton*> groupOf(OptionButton* b) {
+  std::vector<OptionButton*> group;
+  if (!b->parentWidget()) return {b};
+  for (QObject* o : b->parentWidget()->children())
+    if (auto* ob = qobject_cast<OptionButton*>(o); ob && (ob == b || (ob->isVisibleTo(ob->parentWidget()) && ob->isEnabled())))
+      group.push_back(ob);
+  std::stable_sort(group.begin(), group.end(), [](OptionButton* x, OptionButton* y) {
+    return x->y() != y->y() ? x->y() < y->y() : x->x() < y->x();
+  });
+  return group;
+}
+
+}  // namespace
+
+void OptionButton::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+  const bool on = key == Qt::Key_Down || key == Qt::Key_Right;
+  if ((!back && !on) || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+    QRadioButton::keyPressEvent(e);
+    return;
+  }
+  e->accept();
+  const std::vector<OptionButton*> group = groupOf(this);
+  const auto at = std::find(group.begin(), group.end(), this);
+  if (at == group.end() || group.size() < 2) return;
+  const size_t i = size_t(at - group.begin());
+  // Round from the last to the first and back, as a classic group goes.
+  OptionButton* next = group[back ? (i + group.size() - 1) % group.size() : (i + 1) % group.size()];
+  next->setFocus(Qt::TabFocusReason);
+  next->setValue(true);
+}
+
+bool OptionButton::event(QEvent* e) {
+  const bool r = QRadioButton::event(e);
+  // A button's check state, shown state or place changed: the group's tab stop follows.
+  switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::EnabledChange:
+      regroup();
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+void OptionButton::regroup() {
+  const std::vector<OptionButton*> group = groupOf(this);
+  OptionButton* stop = nullptr;
+  for (OptionButton* b : group)
+    if (b->isChecked()) stop = b;
+  if (!stop && !group.empty()) stop = group.front();
+  for (OptionButton* b : group) b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
@@ -191,6 +284,46 @@ void CheckBox::setValue(int v) { setChecked(v != 0); }
 VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
   connect(this, &QAbstractSlider::valueChanged, this, &VScrollBar::Change);
   connect(this, &QAbstractSlider::sliderMoved, this, &VScrollBar::Scroll);
+}
+
+void VScrollBar::paintEvent(QPaintEvent* e) {
+  if (!isSpin()) {
+    QScrollBar::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  const int half = height() / 2;
+  const QRect up(0, 0, width(), half), down(0, half, width(), height() - half);
+  const QColor ink = isEnabled() ? palette().color(QPalette::ButtonText) : palette().color(QPalette::Dark);
+  for (int part = 1; part <= 2; ++part) {
+    const QRect r = part == 1 ? up : down;
+    const bool sunken = pressedHalf_ == part;
+    qDrawWinButton(&p, r, palette(), sunken, &palette().brush(QPalette::Button));
+    // A solid triangle of rows 1, 3, 5 and 7 pixels wide (narrower when the button is).
+    const int rows = std::max(1, std::min(4, (std::min(r.width(), r.height()) - 2) / 2));
+    const int cx = r.left() + r.width() / 2 + (sunken ? 1 : 0);
+    const int top = r.top() + (r.height() - rows) / 2 + (sunken ? 1 : 0);
+    for (int i = 0; i < rows; ++i) {
+      const int w = part == 1 ? i : rows - 1 - i;  // half width of this row
+      p.fillRect(QRect(cx - w, top + i, 2 * w + 1, 1), ink);
+    }
+  }
+}
+
+void VScrollBar::mousePressEvent(QMouseEvent* e) {
+  if (isSpin() && e->button() == Qt::LeftButton) {
+    pressedHalf_ = e->position().y() < height() / 2 ? 1 : 2;
+    update();
+  }
+  QScrollBar::mousePressEvent(e);
+}
+
+void VScrollBar::mouseReleaseEvent(QMouseEvent* e) {
+  if (pressedHalf_) {
+    pressedHalf_ = 0;
+    update();
+  }
+  QScrollBar::mouseReleaseEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------

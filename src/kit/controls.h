@@ -81,11 +81,17 @@ class TextBox : public QLineEdit {
     if (t != text()) setText(t);
   }
   void Refresh();
+  // Typed characters other than digits are refused (editing and moving keys still act).
+  void setDigitsOnly(bool on) { digitsOnly_ = on; }
+  bool digitsOnly() const { return digitsOnly_; }
  signals:
   void KeyDown(int keyCode);  // Qt key code; letters are their upper-case codes (X is 88)
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  bool digitsOnly_ = false;
 };
 
 class Button : public QPushButton {
@@ -105,6 +111,8 @@ class Button : public QPushButton {
  protected:
   // Enter presses the focused button, as on the classic desktop (Qt leaves it to dialogs).
   void keyPressEvent(QKeyEvent* e) override;
+  // The default button is drawn inside a one-pixel dark outline, as a classic dialog's is.
+  void paintEvent(QPaintEvent* e) override;
 };
 
 class Frame : public QGroupBox {
@@ -130,6 +138,14 @@ class OptionButton : public QRadioButton {
  protected:
   // A click on a set button leaves it set (and runs nothing).
   void nextCheckState() override;
+  // The arrow keys move to the group's previous or next option button and set it.
+  void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  // The option buttons of a group (the buttons of one parent) are one tab stop: the set one,
+  // or the first when none is set.
+  void regroup();
 };
 
 class CheckBox : public QCheckBox {
@@ -157,6 +173,17 @@ class VScrollBar : public QScrollBar {
  signals:
   void Change();
   void Scroll();  // while the thumb is dragged
+
+ protected:
+  // A bar too short for a thumb is a spin control: its two arrow buttons fill it, each with
+  // its arrow drawn whole (the style would shrink them to a few pixels).
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  bool isSpin() const { return height() < 3 * width(); }
+  int pressedHalf_ = 0;  // 1 the upper arrow, 2 the lower, while the mouse holds it
 };
 
 class Image : public QLabel {

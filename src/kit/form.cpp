@@ -8,17 +8,26 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "kit/accessible.h"
+#include "kit/controls.h"
 #include "kit/desktop_hints.h"
 #include "kit/own_frame.h"
 #include "kit/picturebox.h"
+#include "kit/responsive.h"
 
 namespace vexa::kit {
 
 namespace {
+
+// How long a form just shown waits for the window manager's frame before it is placed.
+constexpr int kFrameWaitMs = 500;
 
 // Keeps the program's form that was last active. It is a child of the application object, so
 // the record lives and ends with the application and every form finds the same one.
@@ -147,9 +156,14 @@ void Form::setHeightTw(int v) {
 }
 
 void Form::applyGeometry() {
+
   if (state_ != WindowState::Normal) return;  // kept for when the form is restored
   const int w = expectedWidthPx();
   const int h = expectedHeightPx();
+  // A window just shown and placed or sized at once (a dialog's layout on activation): until
+  // the window manager has put its frame round it, the toolkit would take the place for the
+  // client area's and leave the frame a caption's height too high.
+  awaitFrame();
   applying_ = true;
   move(px(left_), px(top_));
   if (border_ == BorderStyle::Sizable) {
@@ -161,6 +175,45 @@ void Form::applyGeometry() {
   }
   applying_ = false;
   layoutClient();
+}
+
+void Form::awaitFrame() {
+  QWindow* handle = windowHandle();
+  if (!handle || !isVisible() || ownFrame_ || border_ == BorderStyle::None || !WindowManagerRuns() ||
+      QGuiApplication::platformName() == QLatin1String("offscreen"))
+    return;
+  QElapsedTimer t;
+  t.start();
+  while (handle->frameMargins().isNull() && t.elapsed() < kFrameWaitMs) {
+    QThread::msleep(2);
+    HandleWindowEvents();
+  }
+}
+
+void Form::keepMaximizedPlace() {
+  // Restored from the taskbar while an operation holds the window thread, the window
+  // manager can put a maximized window's frame back at the window's normal place, partly off
+  // the screen: once the restore has settled, the frame goes back to the work area's corner.
+  // Meanwhile an un-maximizing that the program did not ask for is undone.
+  restoringMaximized_ = true;
+  QPointer<Form> self(this);
+  for (int ms : {150, 500, 1000, 1500})
+    QTimer::singleShot(ms, this, [self, ms] {
+      if (!self || !self->windowHandle()) return;
+      if (ms == 1500) {
+        self->restoringMaximized_ = false;
+        return;
+      }
+      if (self->state_ != WindowState::Maximized) return;
+      if (!(self->windowState() & Qt::WindowMaximized)) {
+        self->setWindowState(self->windowState() | Qt::WindowMaximized);
+        return;
+      }
+      QScreen* sc = self->screen();
+      if (!sc) return;
+      const QPoint corner = sc->availableGeometry().topLeft();
+      if (self->windowHandle()->framePosition() != corner) self->windowHandle()->setFramePosition(corner);
+    });
 }
 
 void Form::layoutClient() {
@@ -206,6 +259,7 @@ void Form::applyFlags() {
 
 void Form::setWindowStateV(WindowState s) {
   state_ = s;
+  restoringMaximized_ = false;  // what the program asks for stands
   switch (s) {
     case WindowState::Normal:
       setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
@@ -305,17 +359,6 @@ bool Form::hasKeyboardControl() const {
   return false;
 }
 
-void Form::keyPressEvent(QKeyEvent* e) {
-  const int k = e->key();
-  if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) &&
-      (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !hasKeyboardControl()) {
-    e->accept();
-    requestClose();
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
-
 void Form::ShowModal() {
   if (unloaded_) return;
   if (modalLoop_) return;  // already showing modally
@@ -385,6 +428,26 @@ void Form::closeEvent(QCloseEvent* e) {
   requestClose();
 }
 
+void Form::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    for (Button* b : findChildren<Button*>())
+      if (b->isDefault() && b->isVisibleTo(this) && b->isEnabled()) {
+        e->accept();
+        b->click();
+        return;
+      }
+  }
+  const int k = e->key();
+  if ((enter || k == Qt::Key_Escape) &&
+      (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !hasKeyboardControl()) {
+    e->accept();
+    requestClose();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
 bool Form::event(QEvent* e) {
   // Sent after the native window is made and before it is mapped: the moment the window
   // manager's hints must be in place.
@@ -395,10 +458,11 @@ bool Form::event(QEvent* e) {
   }
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
-    // in order; each was already announced by its Show.
+    // in order; each was already announced by its Show. While an operation runs, the window
+    // thread would handle no activation: the form keeps what the operation shows in it.
     if (activationEcho_)
       activationEcho_ = false;
-    else
+    else if (!InsidePaintPump())
       becomeActive();
   }
   if (e->type() == QEvent::Hide && modalLoop_ && !reflagging_ && !isVisible()) quitModal();
@@ -427,12 +491,30 @@ void Form::changeEvent(QEvent* e) {
     ownFrame_->update();
   if (e->type() != QEvent::WindowStateChange) return;
   const Qt::WindowStates s = windowState();
-  if (s & Qt::WindowMinimized)
+  const WindowState before = state_;
+  if (s & Qt::WindowMinimized) {
+    if (before != WindowState::Minimized) restoreTo_ = before;
     state_ = WindowState::Minimized;
-  else if (s & Qt::WindowMaximized)
+  } else if (s & Qt::WindowMaximized) {
     state_ = WindowState::Maximized;
-  else if (isVisible())
+    if (before == WindowState::Minimized) keepMaximizedPlace();
+  } else if (isVisible() && restoringMaximized_) {
+    // Within the settling time of a restore made during an operation (see keepMaximizedPlace).
+    state_ = WindowState::Maximized;
+    setWindowState((s & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+  } else if (isVisible()) {
+    // Restored while an operation held the window thread, a maximized window can come back
+    // un-maximized at its maximized size, partly off the screen: it comes back as it was.
+    const bool wasMaximized = before == WindowState::Maximized ||
+                              (before == WindowState::Minimized && restoreTo_ == WindowState::Maximized);
+    if (wasMaximized && InsidePaintPump()) {
+      state_ = WindowState::Maximized;
+      setWindowState((s & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+      keepMaximizedPlace();
+      return;
+    }
     state_ = WindowState::Normal;
+  }
 }
 
 }  // namespace vexa::kit

@@ -121,11 +121,12 @@ class Form : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Enter that no control took presses the form's default button, from any of its controls;
+  // Enter and Escape in a window without a button are its Close command.
+  void keyPressEvent(QKeyEvent* e) override;
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
-  // Enter and Escape in a window without a button are its Close command.
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   // Whether a shown, enabled button or another control that takes the keyboard is on it.
@@ -133,6 +134,8 @@ class Form : public QWidget {
   // design: width and height are the design's client size, not the outer size.
   void setBounds(int left, int top, int width, int height, bool design);
   void applyGeometry();
+  void awaitFrame();
+  void keepMaximizedPlace();
   void layoutClient();
   int frameWidth() const;
   // The menu bar's height when it is forWidth pixels wide (0 without menus).
@@ -161,6 +164,8 @@ class Form : public QWidget {
   bool unloaded_ = false;
   bool closingByUnload_ = false;
   WindowState state_ = WindowState::Normal;
+  WindowState restoreTo_ = WindowState::Normal;  // the state before the window was minimized
+  bool restoringMaximized_ = false;
   QEventLoop* modalLoop_ = nullptr;
   QPointer<QWidget> modalOwner_;  // the window a modal showing belongs to
   // Set when the form draws its own frame and caption (no window manager title for it): the

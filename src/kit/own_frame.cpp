@@ -28,7 +28,20 @@ void OwnFrame::paintEvent(QPaintEvent*) {
   QFont f = arial(8.25, true);
   p.setFont(f);
   p.setPen(active ? Qt::white : vbColor(0x00C0C0C0));
-  p.drawText(bar.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, form->windowTitle());
+  const QRect text = bar.adjusted(4, 0, -4, 0);
+  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, CaptionText(p.fontMetrics(), form->windowTitle(), text.width()));
+}
+
+QString CaptionText(const QFontMetrics& fm, const QString& title, int width) {
+  // A caption too long for its bar ends in an ellipsis after the last whole letter that fits,
+  // as a classic caption does; it is never cut through a letter.
+  if (fm.horizontalAdvance(title) <= width) return title;
+  const QString dots = QStringLiteral("...");
+  qsizetype n = title.size();
+  while (n > 0 && fm.horizontalAdvance(title.left(n) + dots) > width) --n;
+  // Not between the halves of a surrogate pair.
+  if (n > 0 && title.at(n - 1).isHighSurrogate()) --n;
+  return title.left(n) + dots;
 }
 
 void OwnFrame::mousePressEvent(QMouseEvent* e) {

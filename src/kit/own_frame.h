@@ -4,9 +4,15 @@
 // caption, without buttons, as the design does.
 #pragma once
 
+#include <QFontMetrics>
+#include <QString>
 #include <QWidget>
 
 namespace vexa::kit {
+
+// The caption as its bar of `width` pixels shows it: whole, or cut after the last whole letter
+// that leaves room for "...".
+QString CaptionText(const QFontMetrics& fm, const QString& title, int width);
 
 class OwnFrame : public QWidget {
   Q_OBJECT

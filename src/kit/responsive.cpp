@@ -1,6 +1,8 @@
 #include "kit/responsive.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
@@ -13,6 +15,10 @@
 namespace vexa::kit {
 
 namespace {
+
+constexpr int kSettleMs = 120;
+
+bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
 // What the user does: held back while an operation works, as its window thread would leave
 // it in the queue.
@@ -74,12 +80,24 @@ class PaintPump : public QObject {
     --depth_;
   }
 
+  // Once, at an operation's end: the window system's queued input too (the toolkit files a
+  // close request with it), through the filter: input held, close requests refused. Two rounds:
+  // the first turns what the display sent into window-system events, the second hands them on.
+  void pumpAll() {
+    ++depth_;
+    for (int round = 0; round < 2; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --depth_;
+  }
+
   bool pumping() const { return depth_ > 0; }
   int held() const { return int(held_.size()); }
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* e) override {
     if (depth_ == 0 || !isUserInput(e->type())) return false;
+    // The Close command is greyed while an operation runs: a close request from the window
+    // manager (its close button, Alt+F4) is refused and forgotten, not carried out afterwards.
+    if (e->type() == QEvent::Close) return true;
     // A run of moves over one receiver counts only by its last.
     if (e->type() == QEvent::MouseMove && !held_.empty() &&
         held_.back().event->type() == QEvent::MouseMove && held_.back().receiver == receiver)
@@ -140,6 +158,44 @@ void KeepPainting() {
   if (sincePump.isValid() && sincePump.elapsed() < kPaintPumpMs) return;
   PaintPump::instance()->pump();
   sincePump.start();
+}
+
+void PaintShownWindows(int mostMs) {
+  // Without a window server (offscreen) windows are drawn as soon as they are shown, and
+  // nothing comes from a window manager.
+  if (!QCoreApplication::instance() || offscreen()) return;
+  PaintPump* pump = PaintPump::instance();
+  pump->pump();
+  auto allExposed = [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && !top->isMinimized() && top->windowHandle() &&
+          !top->windowHandle()->isExposed())
+        return false;
+    return true;
+  };
+  QElapsedTimer t;
+  t.start();
+  while (!allExposed() && t.elapsed() < mostMs) {
+    QThread::msleep(5);
+    pump->pump();
+  }
+  // The exposures of what a hidden window uncovered come after the window manager has taken
+  // the frame down: a short while more.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < kSettleMs && t.elapsed() < mostMs) {
+    QThread::msleep(5);
+    pump->pump();
+  }
+}
+
+void HandleWindowEvents() {
+  if (QCoreApplication::instance()) PaintPump::instance()->pump();
+}
+
+void EndOperationEvents() {
+  if (!QCoreApplication::instance() || offscreen()) return;
+  PaintPump::instance()->pumpAll();
 }
 
 bool InsidePaintPump() {

@@ -7,12 +7,30 @@
 namespace vexa::kit {
 
 // At most every kPaintPumpMs milliseconds (cheap in between): handles the pending paint and
-// window-manager events. Mouse, key, wheel and close events that turn up meanwhile are held
-// back and delivered, in their order, once control is back in an event loop outside the
-// operation (while a modal window is up, only those meant for it); a kit Timer tick that falls
-// due meanwhile is skipped.
+// window-manager events. Mouse, key and wheel events that turn up meanwhile are held back and
+// delivered, in their order, once control is back in an event loop outside the operation
+// (while a modal window is up, only those meant for it); a close request from the window
+// manager is refused and dropped; a kit Timer tick that falls due meanwhile is skipped, and
+// an activation fires no form's Activate.
 void KeepPainting();
 constexpr int kPaintPumpMs = 100;
+
+// Before an operation starts: lets the windows just shown, hidden or moved be drawn by the
+// same pump (input held as above), so that a window the operation then writes into is on the
+// screen and what a closed window covered is drawn again. It waits until every visible window
+// is exposed and the window manager's answers have come in, for at most `mostMs`. Nothing to
+// wait for without a window server (offscreen).
+void PaintShownWindows(int mostMs = 1000);
+
+// At an operation's end, before control goes back to an event loop: the window-system events
+// that came in meanwhile are handled by the pump once more, so that a close request made
+// while the operation ran is refused there rather than carried out afterwards (the toolkit
+// keeps such requests queued apart from the other events). Nothing to do offscreen.
+void EndOperationEvents();
+
+// One round of the same pump, now (not throttled): paint and window-manager events, input
+// held as above.
+void HandleWindowEvents();
 
 // True while KeepPainting handles events (the kit timers skip their ticks then).
 bool InsidePaintPump();

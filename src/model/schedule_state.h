@@ -34,6 +34,13 @@ struct ScheduleState {
   bool DemonstrationWaiting = false;
   // The days of the present month, as the scheduler dialog's day spin wraps them.
   int16_t DaysInMonth = 31;
+  // The day of the month a monthly schedule was set to (1 to 31; 0 before one was chosen). The
+  // schedule falls on the month's last day in a shorter month and comes back to this day after.
+  int16_t MonthlyDay = 0;
+  // The monotonic tick count when the demonstration armed its schedule, and the milliseconds
+  // until the due time from then: a wall clock set back meanwhile does not keep it waiting.
+  uint32_t DemonstrationArmedTick = 0;
+  uint32_t DemonstrationDueMs = 0;
 };
 
 }  // namespace vexa

@@ -1,5 +1,6 @@
 #include "ops/schedule_times.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/program.h"
@@ -17,7 +18,10 @@ double CandidateTime(uint16_t frequency, double now, int day, int hour, int minu
   // The present date at midnight (the parts are rounded to the second, as every reading is).
   const double today = platform::DateSerial(n.year, n.month, n.day);
   switch (frequency) {
-    case kMonthly: return today - n.day + day + hour * kHourDays + minute * kMinuteDays;
+    case kMonthly: {
+      const int last = platform::DaysInMonth(n.year, n.month);
+      return today - n.day + std::clamp(day, 1, last) + hour * kHourDays + minute * kMinuteDays;
+    }
     case kWeekly: return today - n.weekday + day + hour * kHourDays + minute * kMinuteDays;
     case kDaily: return today + hour * kHourDays + minute * kMinuteDays;
     case kHourly: return today + n.hour * kHourDays + minute * kMinuteDays;
@@ -25,9 +29,8 @@ double CandidateTime(uint16_t frequency, double now, int day, int hour, int minu
   }
 }
 
-double PeriodOf(uint16_t frequency, int monthDays) {
+double PeriodOf(uint16_t frequency) {
   switch (frequency) {
-    case kMonthly: return monthDays;
     case kWeekly: return 7;
     case kDaily: return 1;
     case kHourly: return kHourDays;
@@ -35,10 +38,29 @@ double PeriodOf(uint16_t frequency, int monthDays) {
   }
 }
 
-double NextTime(uint16_t frequency, double now, int day, int hour, int minute, int monthDays) {
+double NextMonthly(double date, int day) {
+  const platform::DateParts d = platform::SplitDate(date);
+  const double midnight = platform::DateSerial(d.year, d.month, d.day);
+  // The time of day as it was stored (the decimal hours and minutes stay as they are).
+  const double timeOfDay = date - midnight;
+  const int year = d.month == 12 ? d.year + 1 : d.year;
+  const int month = d.month == 12 ? 1 : d.month + 1;
+  const int last = platform::DaysInMonth(year, month);
+  return platform::DateSerial(year, month, std::clamp(day, 1, last)) + timeOfDay;
+}
+
+double NextTime(uint16_t frequency, double now, int day, int hour, int minute) {
   double next = CandidateTime(frequency, now, day, hour, minute);
-  if (!(next > now)) next += PeriodOf(frequency, monthDays);
+  if (!(next > now)) next = frequency == kMonthly ? NextMonthly(next, day) : next + PeriodOf(frequency);
   return next;
+}
+
+int MonthlyDayOf(double next, int chosen) {
+  const platform::DateParts d = platform::SplitDate(next);
+  if (chosen >= 1 && chosen <= 31 &&
+      std::min(chosen, platform::DaysInMonth(d.year, d.month)) == d.day)
+    return chosen;
+  return d.day;
 }
 
 double StartOfNextMinute(double now) {
@@ -51,16 +73,22 @@ void AdvanceSchedule(Program& p) {
   const uint16_t frequency = p.State.ScheduleFlags & kFrequencyMask;
   const double now = p.Now();
   double& next = p.State.NextBackup;
-  do {
-    int monthDays = 0;
-    if (frequency == kMonthly) {
-      monthDays = DaysInMonthOf(next);
-      p.schedule.DaysInMonth = int16_t(monthDays);
+  if (frequency == kMonthly) {
+    // Each month on the chosen day (or the month's last): adding a month's days would let a
+    // schedule on the 31st drift to the 1st or 2nd and stay there.
+    const int day = MonthlyDayOf(next, p.schedule.MonthlyDay);
+    p.schedule.MonthlyDay = int16_t(day);
+    do {
+      p.schedule.DaysInMonth = int16_t(DaysInMonthOf(next));
+      next = NextMonthly(next, day);
+    } while (next < now);
+  } else {
+    const double period = PeriodOf(frequency);
+    if (period > 0) {
+      do next += period;
+      while (next < now);
     }
-    const double period = PeriodOf(frequency, monthDays);
-    if (period <= 0) break;
-    next += period;
-  } while (next < now);
+  }
   p.schedule.MinimizedCaption = MinimizedCaptionOf(next, p.dateNames);
 }
 

@@ -23,21 +23,32 @@ constexpr double kMinuteDays = 0.000694444;
 // The days of the month that `date` lies in (by DaysInMonth: 29 in a leap year's February).
 int DaysInMonthOf(double date);
 
-// The candidate of a frequency (kMonthly .. kHourly) at `now`: `day` is the day of the present
-// month (monthly) or the weekday of the present week, 1 Sunday (weekly); `hour` is ignored by
-// the hourly schedule, which takes the present hour. 0 for no frequency.
+// The candidate of a frequency (kMonthly .. kHourly) at `now`: `day` is the chosen day of the
+// month (monthly: the present month's, on its last day when the month is shorter) or the
+// weekday of the present week, 1 Sunday (weekly); `hour` is ignored by the hourly schedule,
+// which takes the present hour. 0 for no frequency.
 double CandidateTime(uint16_t frequency, double now, int day, int hour, int minute);
-// One period of a frequency: `monthDays` days, 7 days, 1 day or one hour; 0 for none.
-double PeriodOf(uint16_t frequency, int monthDays);
-// The candidate, with one period added when it is not later than `now`.
-double NextTime(uint16_t frequency, double now, int day, int hour, int minute, int monthDays);
+// One period of a frequency: 7 days, 1 day or one hour; 0 for none. Monthly has no fixed
+// period (see NextMonthly).
+double PeriodOf(uint16_t frequency);
+// The chosen day `day` of the month after the one `date` lies in, at the time of day of
+// `date`; on that month's last day when it is shorter. So a schedule on the 31st runs on the
+// 30th of a 30-day month and on the 31st again after it.
+double NextMonthly(double date, int day);
+// The candidate, moved on by one period (monthly: to the chosen day of the next month) when
+// it is not later than `now`.
+double NextTime(uint16_t frequency, double now, int day, int hour, int minute);
+// The day a monthly schedule keeps: `chosen` (1 to 31) while `next` lies on it, or on the last
+// day of a shorter month; else the day of `next` (a schedule set otherwise).
+int MonthlyDayOf(double next, int chosen);
 
 // The start of the minute after `now`, by the decimal hour and minute.
 double StartOfNextMinute(double now);
 
 // Adds periods to NextBackup until it is no longer earlier than now (at least one; none
-// without a frequency), then rebuilds MinimizedCaption. A monthly period is the days of the
-// month NextBackup lies in, taken afresh for each period, and becomes DaysInMonth too.
+// without a frequency), then rebuilds MinimizedCaption. A monthly schedule moves to its
+// chosen day (MonthlyDay) of the next month each time; DaysInMonth takes the days of the month
+// it moved from.
 void AdvanceSchedule(Program& p);
 
 // "VexaCopy - " and the time of `next`.

@@ -1,6 +1,7 @@
 #include "schedule/clock.h"
 
 #include "forms/frmMain.h"
+#include "kit/responsive.h"
 #include "model/program.h"
 #include "ops/files_backup.h"
 #include "ops/schedule_times.h"
@@ -31,6 +32,15 @@ void selectFirstPartition(Program& p, forms::frmMain& f) {
   views::DrawSelectionList(p, f);
 }
 
+// While the demonstration waits, its due time has come once the monotonic tick count says so,
+// even when the wall clock was set back meanwhile (the end of daylight saving time would keep
+// the tour waiting for up to an hour).
+bool dueByTicks(Program& p) {
+  const ScheduleState& s = p.schedule;
+  if (!s.DemonstrationWaiting) return false;
+  return uint32_t(p.GetTickCount() - s.DemonstrationArmedTick) >= s.DemonstrationDueMs;
+}
+
 }  // namespace
 
 void ScheduleTick(shell::Windows& w) {
@@ -43,7 +53,7 @@ void ScheduleTick(shell::Windows& w) {
   f->Time->setTextValue(views::ProgramText(platform::FormatDate(now, " h:mm am/pm", p.dateNames)));
   if (p.ScheduleWatch != kWatchArmed) return;
   const double next = p.State.NextBackup;
-  if (next > now) {
+  if (next > now && !dueByTicks(p)) {
     putUpMinimizedCaption(w, *f);
     return;
   }
@@ -68,12 +78,15 @@ void RunScheduledBackup(shell::Windows& w) {
   const kit::WindowState state = f.windowStateV();
   if (state == kit::WindowState::Minimized)
     f.setWindowStateV(p.State.WindowMode == 0 ? kit::WindowState::Maximized : kit::WindowState::Normal);
+  // Back on the screen and drawn before the files backup holds the thread.
+  kit::PaintShownWindows();
   f.Refresh();
   f.activateWindow();
   f.Label1->hide();
   f.setCaption("Scheduled Backup");
   selectFirstPartition(p, f);
   ops::FilesBackup(p, ops::Form::Scheduled);
+  kit::EndOperationEvents();
   p.ScheduleWatch = kWatchArmed;
   selectFirstPartition(p, f);
   f.Label1->show();

@@ -74,12 +74,21 @@ int partitionCount(const Program& p) {
   return std::clamp<int>(p.disk.PartitionCount, 0, int(p.disk.VolumeList.size()));
 }
 
+// The day a monthly schedule is on: the chosen day while the spin shows the day the schedule
+// falls on (the 31st stays chosen while a shorter month shows its last day), else the spin's.
+int monthlyDay(const Program& p, forms::frmAuto& f) {
+  const int shown = f.Scroll2->value();
+  if (platform::SplitDate(p.State.NextBackup).day != shown) return shown;
+  return ops::MonthlyDayOf(p.State.NextBackup, p.schedule.MonthlyDay);
+}
+
 // The next backup for the set frequency from the three spins, a period on when it is not
 // later than now.
 double recomputed(Program& p, forms::frmAuto& f) {
   const Controls c(f);
-  return ops::NextTime(frequencyOf(p), p.Now(), c.daySpin->value(), c.hourSpin->value(),
-                       c.minuteSpin->value(), p.schedule.DaysInMonth);
+  const uint16_t freq = frequencyOf(p);
+  const int day = freq == kMonthly ? monthlyDay(p, f) : c.daySpin->value();
+  return ops::NextTime(freq, p.Now(), day, c.hourSpin->value(), c.minuteSpin->value());
 }
 
 bool isFrequency(uint16_t f) { return f == kMonthly || f == kWeekly || f == kDaily || f == kHourly; }
@@ -129,18 +138,26 @@ void dayStep(shell::Windows& w, forms::frmAuto& f) {
   int v = c.daySpin->value();
   const double now = p.Now();
   if (frequencyOf(p) == kMonthly) {
-    const int days = p.schedule.DaysInMonth;
+    const int hour = c.hourSpin->value(), minute = c.minuteSpin->value();
+    // The month the schedule falls in gives the days to wrap at: past its last day the spin
+    // comes round to the 1st; below the 1st it goes to the last day of the month the schedule
+    // then falls in (this month's while that day is still ahead, else the next month's).
+    int wrapped = v;
     if (v == 0) {
-      c.daySpin->setValueV(days);
-      v = days;
-    } else if (v == days + 1) {
-      c.daySpin->setValueV(1);
-      v = 1;
+      double last = ops::CandidateTime(kMonthly, now, 31, hour, minute);
+      if (last < now) last = ops::NextMonthly(last, 31);
+      wrapped = platform::SplitDate(last).day;
+    } else if (v > ops::DaysInMonthOf(p.State.NextBackup)) {
+      wrapped = 1;
     }
-    c.dayText->setTextValue(views::ProgramText(ops::DayText(v)));
-    double next = ops::CandidateTime(kMonthly, now, v, c.hourSpin->value(), c.minuteSpin->value());
-    if (next < now) next += days;
+    double next = ops::CandidateTime(kMonthly, now, wrapped, hour, minute);
+    if (next < now) next = ops::NextMonthly(next, wrapped);
     p.State.NextBackup = next;
+    p.schedule.MonthlyDay = int16_t(wrapped);
+    // The wrap runs this step again with the schedule already in the month of the wrapped
+    // day, to the same result.
+    if (wrapped != v) c.daySpin->setValueV(wrapped);
+    c.dayText->setTextValue(views::ProgramText(ops::DayText(wrapped)));
   } else {
     if (v == 0) {
       c.daySpin->setValueV(7);
@@ -363,6 +380,12 @@ void ConnectScheduler(shell::Windows& w, forms::frmAuto& f) {
   }
   QObject::connect(c.enabledSwitch, &kit::CheckBox::Click, &f, [&w, form] { enabledStep(w, *form); });
   QObject::connect(c.filesSwitch, &kit::CheckBox::Click, &f, [&w, form] { filesStep(w, *form); });
+
+  // The line of the next backup only shows it: no caret, no tab stop. The day, hour and minute
+  // boxes take digits only.
+  c.nextBackupText->setReadOnly(true);
+  c.nextBackupText->setFocusPolicy(Qt::NoFocus);
+  for (kit::TextBox* box : {c.dayText, c.hourText, c.minuteText}) box->setDigitsOnly(true);
 
   // The list: the pointer's place, clicks, double-clicks and keys; Tab reaches it too.
   f.Selectbox->setFocusPolicy(Qt::StrongFocus);

@@ -31,6 +31,16 @@ void HelpContents(Windows& w) {
   QWidget* owner = w.main.peek();
   w.p.disk.LastResult =
       w.help.WinHelpA(owner, QString::fromStdString(w.shell.HelpPath), platform::kHelpContents, 0);
+  // The tour window stays on top; the help the user asked for comes up above it, in the same
+  // layer, rather than beneath it.
+  if (QWidget* help = w.help.window(); help && help->isVisible()) {
+    if (!(help->windowFlags() & Qt::WindowStaysOnTopHint)) {
+      help->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      help->show();
+    }
+    help->raise();
+    help->activateWindow();
+  }
 }
 
 void ConnectMain(Windows& w, forms::frmMain& f) {

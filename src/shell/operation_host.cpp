@@ -2,6 +2,7 @@
 
 #include "forms/frmInt.h"
 #include "forms/frmMain.h"
+#include "kit/responsive.h"
 #include "shell/layouts.h"
 #include "shell/message.h"
 #include "shell/windows.h"
@@ -57,6 +58,8 @@ bool MainOperationHost::mainMaximized() {
 void MainOperationHost::showIntegrityDialog() {
   forms::frmInt& d = w_.integrity.get();
   d.Show();
+  // On the screen before the check holds the thread: its lines are then drawn as they change.
+  kit::PaintShownWindows();
   d.Refresh();
 }
 

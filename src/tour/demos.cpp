@@ -1,5 +1,7 @@
 #include "tour/demos.h"
 
+#include <cmath>
+
 #include "forms/frmMain.h"
 #include "forms/frmTour.h"
 #include "forms/frmTourMess.h"
@@ -57,6 +59,9 @@ void RunAutomaticBackupDemo(shell::Windows& w) {
 
   s.TaskbarCaptionShown = false;
   s.DemonstrationWaiting = true;
+  s.DemonstrationArmedTick = p.GetTickCount();
+  const double dueMs = (p.State.NextBackup - p.Now()) * 86400000.0;
+  s.DemonstrationDueMs = dueMs > 0 ? uint32_t(std::ceil(dueMs)) : 0;
   p.ScheduleWatch = kWatchArmed;
   s.ScheduledBackupDone = false;
   // The clock's ticks run the backup from the window events handled here. A main window

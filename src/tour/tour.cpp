@@ -15,6 +15,7 @@
 #include "forms/frmTour.h"
 #include "forms/frmTourMess.h"
 #include "fs/dirmodel.h"
+#include "kit/responsive.h"
 #include "shell/main_window.h"
 #include "shell/windows.h"
 #include "tour/demos.h"
@@ -253,8 +254,11 @@ void HandOff(shell::Windows& w, QWidget* marker, const std::function<bool()>& bo
   if (marker) marker->hide();
   w.tour.unload();
   if (auto* m = w.main.peek()) m->Refresh();
+  // What the tour window covered is drawn again before the demonstration holds the thread.
+  kit::PaintShownWindows();
   const bool goOn = body ? body() : true;
   if (w.ended()) return;
+  kit::EndOperationEvents();
   if (!goOn) {
     w.tour->Show();
     return;
@@ -279,7 +283,9 @@ void showManualBackupMessage(shell::Windows& w) {
   m.Picture1->Cls();
   const QChar letter = QChar(DriveLetter(w.p.State.SelectedPartition));
   m.Picture1->Print(4, 0, QString("Performing a manual files backup of logical drive ") + letter + ":\\");
-  m.Picture1->Refresh();
+  // On the screen, drawn, before the files backup holds the thread for its whole search.
+  kit::PaintShownWindows();
+  m.Refresh();
 }
 
 }  // namespace

@@ -126,25 +126,53 @@ TEST(KeepPainting, TheTimerDoesNotTickInsideTheOperationAndTicksAgainAfterIt) {
   EXPECT_GE(ticksAfter, 2) << "the timer goes on after the operation";
 }
 
-TEST(KeepPainting, ACloseRequestWaitsForTheOperationsEnd) {
+// The Close command is greyed while an operation runs: a close request that comes meanwhile
+// is refused and forgotten, not carried out when the operation ends.
+TEST(KeepPainting, ACloseRequestDuringTheOperationIsRefusedAndForgotten) {
   // An unloaded form deletes itself: it lives on the heap.
   QPointer<Form> form = new Form;
   form->setBoundsTw(0, 0, 3000, 2000);
   form->Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
   bool running = false;
-  bool unloaded = false, unloadedInside = false;
-  QObject::connect(form, &Form::Unloading, [&] {
-    unloaded = true;
-    unloadedInside = running;
-  });
+  bool unloaded = false;
+  QObject::connect(form, &Form::Unloading, [&] { unloaded = true; });
   QTimer::singleShot(0, form, [&] { QCoreApplication::postEvent(form, new QCloseEvent); });
   operation(300, &running);
+  EXPECT_EQ(HeldInputCount(), 0);
+  settle([&] { return unloaded; });
   EXPECT_FALSE(unloaded);
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->isVisible());
+  // After the operation a close request closes it again.
+  QCoreApplication::postEvent(form, new QCloseEvent);
   settle([&] { return unloaded; });
   EXPECT_TRUE(unloaded);
-  EXPECT_FALSE(unloadedInside);
   delete form;
+}
+
+// An activation during the operation fires no Activate: a dialog that draws its view on
+// activation keeps what the operation shows in it.
+TEST(KeepPainting, AnActivationDuringTheOperationFiresNoActivate) {
+  QPointer<Form> first = new Form, second = new Form;
+  first->setBoundsTw(0, 0, 3000, 2000);
+  second->setBoundsTw(3000, 0, 3000, 2000);
+  first->Show();
+  second->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+  QCoreApplication::processEvents();
+  int activations = 0;
+  bool running = false;
+  QObject::connect(first, &Form::Activate, [&] { ++activations; });
+  QTimer::singleShot(0, first, [&] { QCoreApplication::postEvent(first, new QEvent(QEvent::WindowActivate)); });
+  operation(200, &running);
+  EXPECT_EQ(activations, 0);
+  // Outside an operation the same activation fires it.
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(first, &activate);
+  EXPECT_EQ(activations, 1);
+  delete first;
+  delete second;
 }
 
 // Held input meant for a window that a modal window blocks waits until the modal one closes;

@@ -2,6 +2,8 @@
 // with the period added, the start of the next minute, moving a schedule on, and its texts.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "model/program.h"
 #include "ops/recorders.h"
 #include "ops/schedule_times.h"
@@ -35,26 +37,36 @@ TEST(ScheduleTimes, TheCandidateAndOnePeriodWhenItIsNotLater) {
     const char* name;
     uint16_t frequency;
     double now;
-    int day, hour, minute, monthDays;
+    int day, hour, minute;
     double want;
   };
   const Case cases[] = {
-      {"daily, later today", kDaily, now, 0, 14, 5, 31, scheduled(1997, 7, 14, 14, 5)},
-      {"daily, past: tomorrow", kDaily, now, 0, 10, 5, 31, scheduled(1997, 7, 15, 10, 5)},
-      {"hourly takes the present hour", kHourly, now, 0, 3, 38, 31, scheduled(1997, 7, 14, 10, 38)},
-      {"hourly, past: the next hour", kHourly, now, 0, 3, 37, 31, scheduled(1997, 7, 14, 10, 37) + H},
-      {"weekly, Friday of this week", kWeekly, now, 6, 9, 0, 31, scheduled(1997, 7, 18, 9, 0)},
-      {"weekly, Sunday past: next Sunday", kWeekly, now, 1, 9, 0, 31, scheduled(1997, 7, 20, 9, 0)},
-      {"monthly, the 20th", kMonthly, now, 20, 8, 0, 31, scheduled(1997, 7, 20, 8, 0)},
+      {"daily, later today", kDaily, now, 0, 14, 5, scheduled(1997, 7, 14, 14, 5)},
+      {"daily, past: tomorrow", kDaily, now, 0, 10, 5, scheduled(1997, 7, 15, 10, 5)},
+      {"hourly takes the present hour", kHourly, now, 0, 3, 38, scheduled(1997, 7, 14, 10, 38)},
+      {"hourly, past: the next hour", kHourly, now, 0, 3, 37, scheduled(1997, 7, 14, 10, 37) + H},
+      {"weekly, Friday of this week", kWeekly, now, 6, 9, 0, scheduled(1997, 7, 18, 9, 0)},
+      {"weekly, Sunday past: next Sunday", kWeekly, now, 1, 9, 0, scheduled(1997, 7, 20, 9, 0)},
+      {"monthly, the 20th", kMonthly, now, 20, 8, 0, scheduled(1997, 7, 20, 8, 0)},
       {"monthly on the 31st, the 15th: a month on", kMonthly,
-       DateSerial(1997, 7, 31) + TimeSerial(10, 37, 20), 15, 14, 5, 31, scheduled(1997, 8, 15, 14, 5)},
+       DateSerial(1997, 7, 31) + TimeSerial(10, 37, 20), 15, 14, 5, scheduled(1997, 8, 15, 14, 5)},
       {"monthly in a leap February: 29 days on", kMonthly,
-       DateSerial(2028, 2, 20) + TimeSerial(10, 0, 0), 10, 9, 0, 29, scheduled(2028, 3, 10, 9, 0)},
-      {"no frequency", 0, now, 5, 5, 5, 31, 0},
+       DateSerial(2028, 2, 20) + TimeSerial(10, 0, 0), 10, 9, 0, scheduled(2028, 3, 10, 9, 0)},
+      // A day the present month does not have is its last day; past, the chosen day of the
+      // next month, on its last day when that is shorter.
+      {"monthly, the 31st in September: the 30th", kMonthly,
+       DateSerial(1997, 9, 10) + TimeSerial(10, 0, 0), 31, 9, 0, scheduled(1997, 9, 30, 9, 0)},
+      {"monthly, the 31st past in January: 28 February", kMonthly,
+       DateSerial(2027, 1, 31) + TimeSerial(10, 0, 0), 31, 9, 0, scheduled(2027, 2, 28, 9, 0)},
+      {"monthly, the 30th past in January of a leap year: 29 February", kMonthly,
+       DateSerial(2028, 1, 30) + TimeSerial(10, 0, 0), 30, 9, 0, scheduled(2028, 2, 29, 9, 0)},
+      {"monthly, the 31st past in December: 31 January", kMonthly,
+       DateSerial(1997, 12, 31) + TimeSerial(10, 0, 0), 31, 9, 0, scheduled(1998, 1, 31, 9, 0)},
+      {"no frequency", 0, now, 5, 5, 5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_DOUBLE_EQ(ops::NextTime(c.frequency, c.now, c.day, c.hour, c.minute, c.monthDays), c.want);
+    EXPECT_DOUBLE_EQ(ops::NextTime(c.frequency, c.now, c.day, c.hour, c.minute), c.want);
   }
 }
 
@@ -107,6 +119,45 @@ TEST(AdvanceSchedule, WholePeriodsPastNowAndTheCaptionFollows) {
     EXPECT_EQ(r.p.schedule.DaysInMonth, c.daysInMonth);
     EXPECT_EQ(r.p.schedule.MinimizedCaption,
               "VexaCopy - " + platform::FormatDate(c.want, " h:mm am/pm"));
+  }
+}
+
+// A monthly schedule run every month for a year: it keeps its chosen day, on the last day of a
+// shorter month, and comes back to the chosen day after it.
+TEST(AdvanceSchedule, AMonthlyScheduleKeepsItsDayOverAYear) {
+  struct Case {
+    const char* name;
+    double first;
+    int16_t chosen;  // as the dialog's day spin left it; 0: none chosen there
+    std::vector<int> days;  // of the twelve months that follow the first
+  };
+  const Case cases[] = {
+      {"the 31st from 31 January 2027", scheduled(2027, 1, 31, 9, 5), 31,
+       {28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31}},
+      {"the 29th from 29 January 2027, into a leap February", scheduled(2027, 1, 29, 9, 5), 29,
+       {28, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29}},
+      {"the 30th from 30 November 2027, over a leap February", scheduled(2027, 11, 30, 9, 5), 30,
+       {30, 30, 29, 30, 30, 30, 30, 30, 30, 30, 30, 30}},
+      {"no chosen day: the day of the schedule", scheduled(2027, 1, 31, 9, 5), 0,
+       {28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::DateParts first = platform::SplitDate(c.first);
+    test::Recorded r(c.first + 30.0 / 86400);
+    r.p.State.ScheduleFlags = kScheduleEnabled | kScheduleFiles | kMonthly;
+    r.p.State.NextBackup = c.first;
+    r.p.schedule.MonthlyDay = c.chosen;
+    int year = first.year, month = first.month;
+    for (int want : c.days) {
+      // The backup of the due minute ran; the schedule moves to the next month.
+      ops::AdvanceSchedule(r.p);
+      month = month % 12 + 1;
+      if (month == 1) ++year;
+      SCOPED_TRACE(std::to_string(year) + "-" + std::to_string(month));
+      EXPECT_NEAR(r.p.State.NextBackup, scheduled(year, month, want, 9, 5), 1e-9);
+      r.clock->set(r.p.State.NextBackup + 30.0 / 86400);
+    }
   }
 }
 

@@ -3,8 +3,12 @@
 // message is closed with its Close command. What the windows showed on the way is kept.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -21,6 +25,7 @@ class DemoDriver {
   // `dueIn`: how far past the due time the clock is moved for the tick that should run the
   // backup (seconds; past 60 the due minute went by without a tick).
   DemoDriver(TourRun& r, ManualClock& clock, double dueIn = 0.5) : r_(r), clock_(clock), dueIn_(dueIn) {
+    started_.start();
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
     timer_.start();
@@ -52,6 +57,12 @@ class DemoDriver {
   bool finalCloseEnabled = false;
   // Runs while the demonstration waits, instead of the due tick (the test's own step).
   std::function<void()> instead;
+  // The wall clock set back by this many seconds while the monotonic ticks move on to
+  // `dueIn` past the due time (the end of daylight saving time during the wait).
+  double clockBackSeconds = 0;
+  // A wait still going on this long after the demonstration started fails the test and
+  // ends the wait (the main window goes, as a user closing it would end the program).
+  int deadlineMs = 20000;
 
  private:
   void step() {
@@ -85,8 +96,29 @@ class DemoDriver {
       }
       schedule::ScheduleTick(*r_.w);  // a second before the due time
       captionAfterFirstTick = m.caption();
-      clock_.set(p.State.NextBackup + dueIn_ / 86400);
+      const double toDue = (p.State.NextBackup - p.Now()) * 86400 + dueIn_;
+      if (clockBackSeconds > 0) {
+        clock_.setTicks(clock_.GetTickCount() + uint32_t(std::ceil(toDue * 1000)));
+        clock_.set(p.Now() + (toDue - clockBackSeconds) / 86400);
+      } else {
+        clock_.set(p.State.NextBackup + dueIn_ / 86400);
+      }
       schedule::ScheduleTick(*r_.w);
+      // The backup runs inside the due tick: a wait that goes on after it never ends by itself.
+      if (!p.schedule.ScheduledBackupDone) {
+        ADD_FAILURE() << "the tick " << toDue << " s after arming (the wall clock "
+                      << clockBackSeconds << " s back) did not run the scheduled backup; "
+                      << "NextBackup " << platform::FormatDate(p.State.NextBackup, "h:mm am/pm")
+                      << ", now " << platform::FormatDate(p.Now(), "h:mm am/pm") << ", watch "
+                      << int(p.ScheduleWatch);
+        endWait();
+      }
+      return;
+    }
+    if (!finalShown && started_.elapsed() > deadlineMs) {
+      ADD_FAILURE() << "the demonstration still waits after " << deadlineMs << " ms (waited "
+                    << waited << ", backup done " << p.schedule.ScheduledBackupDone << ")";
+      endWait();
       return;
     }
     if (!finalShown && mess && mess->isModalShowing()) {
@@ -102,8 +134,14 @@ class DemoDriver {
     }
   }
 
+  void endWait() {
+    timer_.stop();
+    r_.w->main.unload();
+  }
+
   TourRun& r_;
   ManualClock& clock_;
+  QElapsedTimer started_;
   double dueIn_;
   QPointer<forms::frmTourMess> waiting_;
   QTimer timer_;

@@ -154,6 +154,26 @@ TEST(AutomaticBackupDemo, ADueMinuteMissedStillRunsTheBackup) {
   EXPECT_NEAR(s.r.p->State.NextBackup, scheduledAt(1997, 7, 14, 10, 38) + H, 1e-9);
 }
 
+// The wall clock set back an hour while the demonstration waits (daylight saving time ends):
+// the monotonic tick count says the due minute has come, and the backup runs then.
+TEST(AutomaticBackupDemo, TheWallClockSetBackStillRunsTheBackupWhenItIsDue) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  const double started = at(1997, 10, 26, 2, 59, 50);
+  Started s(started);
+  test::DemoDriver demo(s.r, *s.clock, 0.5);
+  demo.clockBackSeconds = 3600;
+  s.pressNext();
+  ASSERT_TRUE(demo.waited);
+  ASSERT_TRUE(demo.finalShown);
+  EXPECT_EQ(s.r.p->TourPage, 7);
+  // Made at the wall clock's time, an hour before the minute it was scheduled for.
+  const double due = ops::StartOfNextMinute(started);
+  EXPECT_NEAR(s.r.p->Backups[0].LastBackup, due - 1.0 / 24 + 0.5 / 86400, 1e-6);
+  EXPECT_NEAR(s.r.p->State.NextBackup, due + H, 1e-9);
+  EXPECT_FALSE(s.r.p->schedule.DemonstrationWaiting);
+  EXPECT_EQ(s.r.ends, 0);
+}
+
 // The main window closed while the demonstration waits: the wait ends, and the program with
 // it, as Exit Tour would end it.
 TEST(AutomaticBackupDemo, TheMainWindowClosedWhileItWaitsEndsTheProgram) {

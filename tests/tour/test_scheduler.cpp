@@ -160,6 +160,75 @@ TEST(Scheduler, AMonthlyDayAlreadyPastIsAMonthOn) {
   }
 }
 
+// The day spin wraps at the days of the month the schedule falls in, not of the present
+// month: a schedule in February never shows the 29th to the 31st of a common year.
+TEST(Scheduler, TheDaySpinWrapsAtTheDaysOfTheMonthTheScheduleFallsIn) {
+  constexpr auto lower = QAbstractSlider::SliderSingleStepAdd;  // the lower arrow raises by one
+  constexpr auto upper = QAbstractSlider::SliderSingleStepSub;
+  struct Case {
+    const char* name;
+    double now, schedule;
+    QAbstractSlider::SliderAction arrow;
+    int value;
+    double want;
+  };
+  const Case cases[] = {
+      {"28 February from 31 January and the lower arrow: the 1st", at(2027, 1, 31, 15, 0, 0),
+       scheduledAt(2027, 2, 28, 14, 5), lower, 1, scheduledAt(2027, 2, 1, 14, 5)},
+      {"1 February from 31 January and the upper arrow: the 28th", at(2027, 1, 31, 15, 0, 0),
+       scheduledAt(2027, 2, 1, 14, 5), upper, 28, scheduledAt(2027, 2, 28, 14, 5)},
+      {"1 February of a leap year and the upper arrow: the 29th", at(2028, 1, 31, 15, 0, 0),
+       scheduledAt(2028, 2, 1, 14, 5), upper, 29, scheduledAt(2028, 2, 29, 14, 5)},
+      {"the 31st of January still ahead and the upper arrow from 1 February", at(2027, 1, 31, 10, 0, 0),
+       scheduledAt(2027, 2, 1, 14, 5), upper, 31, scheduledAt(2027, 1, 31, 14, 5)},
+      {"30 April and the lower arrow: the 1st of May", at(1997, 4, 30, 15, 0, 0),
+       scheduledAt(1997, 4, 30, 16, 5), lower, 1, scheduledAt(1997, 5, 1, 16, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScheduleRun r(c.now);
+    r.p().State.ScheduleFlags = kMonthly;
+    r.p().State.NextBackup = c.schedule;
+    forms::frmAuto& f = openDialog(r);
+    f.Scroll2->triggerAction(c.arrow);
+    EXPECT_EQ(f.Scroll2->value(), c.value);
+    EXPECT_EQ(f.Text2->text(), views::ProgramText(ops::DayText(c.value)));
+    EXPECT_DOUBLE_EQ(r.p().State.NextBackup, c.want);
+    EXPECT_EQ(f.Text1->text(), text1Of(c.want));
+  }
+}
+
+// The 31st chosen in the dialog runs on the last day of each shorter month and comes back to
+// the 31st after it, also when the hour is changed while the schedule shows a shorter month.
+TEST(Scheduler, AMonthlyDayChosenInTheDialogStaysChosen) {
+  ScheduleRun r(at(2027, 1, 20, 10, 0, 0));
+  r.p().State.ScheduleFlags = kMonthly | kScheduleEnabled | kScheduleFiles;
+  r.p().State.NextBackup = scheduledAt(2027, 1, 25, 14, 5);
+  {
+    forms::frmAuto& f = openDialog(r);
+    f.Scroll2->setValueV(31);
+    EXPECT_DOUBLE_EQ(r.p().State.NextBackup, scheduledAt(2027, 1, 31, 14, 5));
+    f.Command1->click();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  r.clock->set(at(2027, 1, 31, 14, 5, 30));
+  ops::AdvanceSchedule(r.p());
+  EXPECT_NEAR(r.p().State.NextBackup, scheduledAt(2027, 2, 28, 14, 5), 1e-9);
+  {
+    // In February the dialog shows the 28th; a new hour keeps the 31st chosen.
+    r.clock->set(at(2027, 2, 10, 9, 0, 0));
+    forms::frmAuto& f = openDialog(r);
+    EXPECT_EQ(f.Scroll2->value(), 28);
+    f.Scroll3->setValueV(16);
+    EXPECT_DOUBLE_EQ(r.p().State.NextBackup, scheduledAt(2027, 2, 28, 16, 5));
+    f.Command1->click();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  r.clock->set(at(2027, 2, 28, 16, 5, 30));
+  ops::AdvanceSchedule(r.p());
+  EXPECT_NEAR(r.p().State.NextBackup, scheduledAt(2027, 3, 31, 16, 5), 1e-9);
+}
+
 TEST(Scheduler, TheSwitchesAndTheAutomaticMenusCheckMarks) {
   ScheduleRun r(at(1997, 7, 14, 10, 0, 0));
   forms::frmMain& m = r.w().main.get();
@@ -290,6 +359,25 @@ TEST(SchedulerList, ClicksChooseARowAndDoubleClicksMarkIt) {
   EXPECT_EQ(r.p().State.ScheduleListRow, 2);
 }
 
+// The line of the next backup takes no caret and no tab stop; the day, hour and minute boxes
+// refuse what is not a digit.
+TEST(Scheduler, TheDisplayLineTakesNoCaretAndTheBoxesDigitsOnly) {
+  ScheduleRun r(at(1997, 7, 14, 10, 0, 0));
+  r.p().State.ScheduleFlags = kDaily;
+  r.p().State.NextBackup = scheduledAt(1997, 7, 14, 14, 5);
+  forms::frmAuto& f = openDialog(r);
+  EXPECT_TRUE(f.Text1->isReadOnly());
+  EXPECT_EQ(f.Text1->focusPolicy(), Qt::NoFocus);
+  const QString line = f.Text1->text();
+  QTest::keyClicks(f.Text1, "x");
+  EXPECT_EQ(f.Text1->text(), line);
+  for (kit::TextBox* box : {f.Text2, f.Text3, f.Text4}) {
+    box->clear();
+    QTest::keyClicks(box, "1a 2");
+    EXPECT_EQ(box->text(), "12") << box->objectName().toStdString();
+  }
+}
+
 TEST(Scheduler, SetKeepsTheTimeForTheMinimizedCaptionTheOtherWaysDoNot) {
   const double next = scheduledAt(1997, 7, 14, 14, 5);
   struct Case {
@@ -299,7 +387,9 @@ TEST(Scheduler, SetKeepsTheTimeForTheMinimizedCaptionTheOtherWaysDoNot) {
   };
   const Case cases[] = {{"Set", 0, "VexaCopy -  2:05 pm"},
                         {"Backup Now", 1, "VexaCopy - before"},
-                        {"title bar", 2, "VexaCopy - before"}};
+                        {"title bar", 2, "VexaCopy - before"},
+                        // Set is the default button: Enter in a box of the dialog presses it.
+                        {"Enter in the minute box", 3, "VexaCopy -  2:05 pm"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScheduleRun r(at(1997, 7, 14, 10, 0, 0));
@@ -310,6 +400,7 @@ TEST(Scheduler, SetKeepsTheTimeForTheMinimizedCaptionTheOtherWaysDoNot) {
     if (c.how == 0) QTest::mouseClick(f.Command1, Qt::LeftButton);
     if (c.how == 1) QTest::mouseClick(f.Command2, Qt::LeftButton);
     if (c.how == 2) f.requestClose();
+    if (c.how == 3) QTest::keyClick(f.Text4, Qt::Key_Return);
     EXPECT_FALSE(r.w().automatic.loaded());
     EXPECT_EQ(r.p().schedule.MinimizedCaption, c.caption);
     EXPECT_DOUBLE_EQ(r.p().State.NextBackup, next);

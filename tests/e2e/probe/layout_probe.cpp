@@ -69,6 +69,16 @@ int main(int argc, char** argv) {
   std::printf("automatic_select %d %d\n", automatic.left() + select.center().x(),
               automatic.bottom() + 1 + select.center().y());
 
+  // The Help menu's title and its Contents entry where the menu opens under its title.
+  const QRect help = m.menuBar()->actionGeometry(m.HELP_MENU->action());
+  std::printf("menu_help %d %d\n", help.center().x(), help.center().y());
+  QMenu* hm = m.HELP_MENU->menu();
+  hm->ensurePolished();
+  hm->adjustSize();
+  const QRect contents = hm->actionGeometry(m.HELP_CONTENTS->action());
+  std::printf("help_contents %d %d\n", help.left() + contents.center().x(),
+              help.bottom() + 1 + contents.center().y());
+
   // Set on the scheduler dialog.
   vexa::forms::frmAuto& a = w.automatic.get();
   print("set", a.Command1, &a);
