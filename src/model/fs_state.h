@@ -113,15 +113,15 @@ struct FatState {
 };
 
 struct MftExtent {
-  int32_t Sectors = 0;
-  int32_t FirstSector = 0;
+  int64_t Sectors = 0;
+  int64_t FirstSector = 0;
   int32_t FirstRecord = 0;
 };
 
 // Which partition an MFT map was built for: its drive, first sector and MFT's first sector.
 struct MftMapOwner {
   uint16_t DriveNumber = 0;  // 0: none
-  uint32_t PartitionStart = 0;
+  uint64_t PartitionStart = 0;
   double MftSector = 0;
   bool operator==(const MftMapOwner&) const = default;
 };
@@ -130,9 +130,9 @@ struct NtfsState {
   std::array<std::vector<MftExtent>, 2> MftMap;  // SystemMftMap, BackupMftMap
   std::array<MftMapOwner, 2> MapOwner;           // whose records each map locates
   uint16_t DriveNumber = 0;                      // of the partition being read
-  std::array<int32_t, 2> MappedSectors{};       // sectors in each map's extents so far
+  std::array<int64_t, 2> MappedSectors{};       // sectors in each map's extents so far
   std::vector<SectorRun> MftBitmapRuns;
-  int32_t MftBitmapSectors = 0;
+  int64_t MftBitmapSectors = 0;
   std::array<std::vector<SectorRun>, 2> IndexRuns;  // SystemIndexRuns, BackupIndexRuns
   // The records attribute lists named for the attribute being sought, in list order: the
   // chain reads each once, and those it has read stay listed until it ends.
@@ -140,8 +140,8 @@ struct NtfsState {
   std::array<int32_t, 2> IndexFill{};
   int32_t IndexBufferSectors = 0;  // B of the partition being read
   double MftStartSector = 0;       // relative to the partition
-  uint32_t PartitionStart = 0;     // device sector of the partition
-  uint32_t PartitionSectors = 0;   // bounds the index runs read in one folder
+  uint64_t PartitionStart = 0;     // device sector of the partition
+  uint64_t PartitionSectors = 0;   // bounds the index runs read in one folder
 
   // Long names are joined to the short-name entry of the same record within the folder side
   // being read, whichever of the two comes first: long names still waiting for their short
