@@ -54,7 +54,7 @@ bool IsLongNameSlot(const Bytes& dir, size_t off) {
   return (attr & fat_slot::kAttrLongName) == fat_slot::kAttrLongName;
 }
 
-std::string& LongNameOf(EntryPair& pr, Side side) {
+SharedText& LongNameOf(EntryPair& pr, Side side) {
   return side == Side::System ? pr.SystemLongName : pr.BackupLongName;
 }
 
@@ -344,10 +344,18 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
   ++d.EntryCount;
 
   EntryPair& pr = d.pairAt(pairIndex);
-  std::string& longName = LongNameOf(pr, side);
+  SharedText& longName = LongNameOf(pr, side);
   longName.clear();
-  if (GatherLongName(SlotsBefore{dir, before}, slot, longName))
+  std::string gathered;
+  if (GatherLongName(SlotsBefore{dir, before}, slot, gathered)) {
     pr.PairFlags |= side == Side::System ? kPairSystemLong : kPairBackupLong;
+    const std::string_view kept = UnpaddedLongName(gathered);
+    // Both sides of a pair mostly read the same name: the backup side keeps the system's.
+    if (side == Side::Backup && pr.SystemLongName == kept)
+      longName = pr.SystemLongName;
+    else
+      longName = kept;
+  }
 }
 
 void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before, Tally tally) {
@@ -444,6 +452,7 @@ void MergeOneSidedPairs(Program& p) {
 }
 
 void LoadFatRoot(Program& p, Tally tally) {
+  p.fs.dir.LongNamesPadded = true;
   Partition& part = p.currentPartition();
   if (IsFat32(part.FsType)) {
     LoadFat32Root(p, tally);
@@ -589,6 +598,7 @@ void LoadFatFolder(Program& p, Tally tally) {
   Partition& part = p.currentPartition();
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
+  d.LongNamesPadded = true;
   f.Wide = IsFat32(part.FsType);
   // The copies the root load left may have been released by an operation since, or be
   // another partition's: the chains are then followed in copies read for this one.

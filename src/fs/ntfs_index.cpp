@@ -44,7 +44,10 @@ void FillEntry(Program& p, Bytes b, size_t e) {
   DirEntry& entry = d.entryAt(d.EntryCount);
   entry = DirEntry{};
   entry.Attributes = uint16_t(b.u8(e + kEntryFlags) | b.u8(e + kEntryFlagsHigh));
-  FileTimeTexts(b.u64(e + kEntryModified), &entry.DateText, &entry.TimeText);
+  std::string date, time;
+  FileTimeTexts(b.u64(e + kEntryModified), &date, &time);
+  entry.DateText = date;
+  entry.TimeText = time;
   entry.Start = int32_t(b.u32(e + nt::index_entry::kRecord));
   entry.ParentStart = d.CurrentParent;
   entry.Size = double(b.u32(e + kEntrySize));

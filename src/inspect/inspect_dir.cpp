@@ -95,7 +95,7 @@ class Listing {
 };
 
 // The most a quoted text can take.
-size_t QuotedRoom(const std::string& s) { return 2 + 4 * s.size(); }
+size_t QuotedRoom(std::string_view s) { return 2 + 4 * s.size(); }
 
 // The most an entry's fields take: the names, texts and numbers (at most 24 characters each).
 size_t EntryRoom(const DirEntry& e) {
@@ -216,17 +216,18 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
     const EntryPair& pr = d.Pairs[size_t(i)];
     const DirEntry* sys = (pr.PairFlags & kPairSystem) ? EntryAt(d, pr.SystemEntry) : nullptr;
     const DirEntry* bak = (pr.PairFlags & kPairBackup) ? EntryAt(d, pr.BackupEntry) : nullptr;
-    l.room(96 + QuotedRoom(pr.Name) + QuotedRoom(pr.SystemLongName) +
-           QuotedRoom(pr.BackupLongName) + (sys ? EntryRoom(*sys) : 0) +
-           (bak ? EntryRoom(*bak) : 0));
+    const std::string sysLong = fs::ShownLongName(d, pr.SystemLongName);
+    const std::string bakLong = fs::ShownLongName(d, pr.BackupLongName);
+    l.room(96 + QuotedRoom(pr.Name) + QuotedRoom(sysLong) + QuotedRoom(bakLong) +
+           (sys ? EntryRoom(*sys) : 0) + (bak ? EntryRoom(*bak) : 0));
     l.text("PairFlags=");
     l.hex2(pr.PairFlags);
     l.text(" Name=");
     l.quoted(pr.Name);
     l.text(" SystemLongName=");
-    l.quoted(pr.SystemLongName);
+    l.quoted(sysLong);
     l.text(" BackupLongName=");
-    l.quoted(pr.BackupLongName);
+    l.quoted(bakLong);
     if (sys) {
       l.text(" System[");
       WriteEntryFields(l, *sys);

@@ -56,7 +56,7 @@ void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, i
   if (row == p.view.PaneRow) {
     const uint8_t longFlag = sys ? kPairSystemLong : kPairBackupLong;
     if (p.view.LongNameShown && (pair.PairFlags & longFlag)) {
-      bar->Print(4, 0, DiskText(sys ? pair.SystemLongName : pair.BackupLongName));
+      bar->Print(4, 0, DiskText(fs::ShownLongName(d, sys ? pair.SystemLongName : pair.BackupLongName)));
     } else {
       bar->Print(4, 0, DiskText(pair.Name));
       bar->Print(92, 0, ProgramText(e.DateText));

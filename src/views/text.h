@@ -8,16 +8,17 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace vexa::views {
 
 // UTF-8, as the program's own texts are held.
-inline QString ProgramText(const std::string& text) {
+inline QString ProgramText(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // One byte a character, as the disk holds it (Latin-1 is the code page's printable subset).
-inline QString DiskText(const std::string& bytes) {
+inline QString DiskText(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 

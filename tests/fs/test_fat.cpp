@@ -69,7 +69,9 @@ std::vector<std::string> CompareWithMdir(const Program& p, const std::string& im
     EXPECT_EQ(TrimRight(pr.SystemLongName), TrimRight(test::LowBytesOfUtf8(r.longName))) << name;
     EXPECT_EQ((pr.PairFlags & 4) != 0, !r.longName.empty()) << name;
     if (!r.longName.empty()) {
-      EXPECT_EQ(pr.SystemLongName.size(), 256u) << name;
+      // Kept without its padding, shown padded to 256 characters.
+      EXPECT_EQ(pr.SystemLongName.view(), fs::UnpaddedLongName(pr.SystemLongName.view())) << name;
+      EXPECT_EQ(fs::ShownLongName(d, pr.SystemLongName).size(), 256u) << name;
     }
     if (r.folder) folders.push_back(name);
     if (i > 0) {
@@ -158,7 +160,9 @@ TEST_F(FatTreeTest, NamesAndFieldsOfChosenEntries) {
   // stops at the short-name slot in front, which is no long-name slot.
   int32_t thirteen = FindPair(p, "ABCDEF~1");
   ASSERT_GE(thirteen, 0);
-  EXPECT_EQ(d.Pairs[size_t(thirteen)].SystemLongName, "ABCDEFGHIJKLm" + std::string(243, ' '));
+  EXPECT_EQ(d.Pairs[size_t(thirteen)].SystemLongName, "ABCDEFGHIJKLm");
+  EXPECT_EQ(fs::ShownLongName(d, d.Pairs[size_t(thirteen)].SystemLongName),
+            "ABCDEFGHIJKLm" + std::string(243, ' '));
 
   int32_t dos = FindPair(p, "DOS");
   test::OpenSystemFolder(p, dos);
