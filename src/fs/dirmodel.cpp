@@ -234,7 +234,7 @@ void ComparePairs(DirModel& d) {
 std::string_view UnpaddedLongName(std::string_view padded) {
   size_t n = padded.size();
   while (n > 1 && padded[n - 1] == ' ') --n;
-  return padded.substr(0, n);
+  return n == 0 ? std::string_view(" ") : padded.substr(0, n);
 }
 
 namespace {
@@ -254,11 +254,15 @@ size_t Utf8Chars(std::string_view s) {
 
 }  // namespace
 
+size_t LongNamePadding(const DirModel& d, std::string_view kept) {
+  if (!d.LongNamesPadded || kept.empty()) return 0;
+  const size_t chars = Utf8Chars(kept);
+  return chars < kLongNameChars ? kLongNameChars - chars : 0;
+}
+
 std::string ShownLongName(const DirModel& d, std::string_view kept) {
   std::string shown(kept);
-  if (!d.LongNamesPadded || kept.empty()) return shown;
-  const size_t chars = Utf8Chars(kept);
-  if (chars < kLongNameChars) shown.append(kLongNameChars - chars, ' ');
+  shown.append(LongNamePadding(d, kept), ' ');
   return shown;
 }
 

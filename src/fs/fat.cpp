@@ -109,11 +109,15 @@ struct SlotsBefore {
 // this one: a name whose slots begin at the end of one cluster belongs to the short entry at
 // the start of the next. Slots of a deleted name, or of a name that belongs to another short
 // entry (their checksum differs), give no long name: an entry written by a system without
-// long names may sit right behind such leftovers.
+// long names may sit right behind such leftovers. The name is given up to its last character
+// read: what would follow it up to its 256 characters is blanks.
 bool GatherLongName(const SlotsBefore& slots, int32_t s, std::string& out) {
   if (s < 0) return false;
   const uint8_t sum = ShortNameChecksum(slots.dir, size_t(s) * kSlotBytes);
-  std::string name(kLongNameChars, ' ');
+  // The name laid out over its 256 blanks; it is kept up to its last character written.
+  std::array<char, kLongNameChars> name;
+  name.fill(' ');
+  size_t end = 0;
   int gathered = 0;
   bool matches = true;
   const Bytes* dir = nullptr;
@@ -132,12 +136,15 @@ bool GatherLongName(const SlotsBefore& slots, int32_t s, std::string& out) {
         ended = true;
         break;
       }
-      if (first + c < kLongNameChars) name[first + c] = char(ch);
+      if (first + c < kLongNameChars) {
+        name[first + c] = char(ch);
+        end = std::max(end, first + c + 1);
+      }
     }
     if (ended) break;
   }
   if (gathered == 0 || !matches) return false;
-  out = std::move(name);
+  out.assign(name.data(), end);
   return true;
 }
 

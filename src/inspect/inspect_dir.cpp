@@ -49,6 +49,13 @@ class Listing {
   }
   void ch(char c) { *at_++ = c; }
   void quoted(std::string_view s) { at_ = QuoteInto(at_, s); }
+  // The text quoted with `blanks` blanks behind it, inside the quotes.
+  void quotedPadded(std::string_view s, size_t blanks) {
+    at_ = QuoteInto(at_, s) - 1;  // over the closing quote
+    std::memset(at_, ' ', blanks);
+    at_ += blanks;
+    ch('"');
+  }
   void whole(long long v) { at_ = std::to_chars(at_, at_ + 24, v).ptr; }
   // "0x" and at least two upper-case hex digits.
   void hex2(unsigned v) {
@@ -216,18 +223,19 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
     const EntryPair& pr = d.Pairs[size_t(i)];
     const DirEntry* sys = (pr.PairFlags & kPairSystem) ? EntryAt(d, pr.SystemEntry) : nullptr;
     const DirEntry* bak = (pr.PairFlags & kPairBackup) ? EntryAt(d, pr.BackupEntry) : nullptr;
-    const std::string sysLong = fs::ShownLongName(d, pr.SystemLongName);
-    const std::string bakLong = fs::ShownLongName(d, pr.BackupLongName);
-    l.room(96 + QuotedRoom(pr.Name) + QuotedRoom(sysLong) + QuotedRoom(bakLong) +
-           (sys ? EntryRoom(*sys) : 0) + (bak ? EntryRoom(*bak) : 0));
+    const size_t sysPad = fs::LongNamePadding(d, pr.SystemLongName);
+    const size_t bakPad = fs::LongNamePadding(d, pr.BackupLongName);
+    l.room(96 + QuotedRoom(pr.Name) + QuotedRoom(pr.SystemLongName) + sysPad +
+           QuotedRoom(pr.BackupLongName) + bakPad + (sys ? EntryRoom(*sys) : 0) +
+           (bak ? EntryRoom(*bak) : 0));
     l.text("PairFlags=");
     l.hex2(pr.PairFlags);
     l.text(" Name=");
     l.quoted(pr.Name);
     l.text(" SystemLongName=");
-    l.quoted(sysLong);
+    l.quotedPadded(pr.SystemLongName, sysPad);
     l.text(" BackupLongName=");
-    l.quoted(bakLong);
+    l.quotedPadded(pr.BackupLongName, bakPad);
     if (sys) {
       l.text(" System[");
       WriteEntryFields(l, *sys);
