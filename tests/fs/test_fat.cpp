@@ -69,6 +69,10 @@ std::vector<std::string> CompareWithMdir(const Program& p, const std::string& im
     EXPECT_EQ(TrimRight(pr.SystemLongName), TrimRight(test::LowBytesOfUtf8(r.longName))) << name;
     EXPECT_EQ((pr.PairFlags & 4) != 0, !r.longName.empty()) << name;
     if (!r.longName.empty()) {
+      // The backup side reads the same name: it keeps the system side's.
+      if (pr.PairFlags & 8) {
+        EXPECT_TRUE(pr.BackupLongName.shares(pr.SystemLongName)) << name;
+      }
       // Kept without its padding, shown padded to 256 characters.
       EXPECT_EQ(pr.SystemLongName.view(), fs::UnpaddedLongName(pr.SystemLongName.view())) << name;
       EXPECT_EQ(fs::ShownLongName(d, pr.SystemLongName).size(), 256u) << name;
@@ -424,6 +428,7 @@ TEST_F(ChangedDiskTest, RootPairsBySlotThenMergesByName) {
   int32_t lfn = FindPair(p, "LONGNA~1.TXT");
   EXPECT_EQ(TrimRight(d.Pairs[size_t(lfn)].SystemLongName), "Long Name A.txt");
   EXPECT_EQ(TrimRight(d.Pairs[size_t(lfn)].BackupLongName), "Long Name B.txt");
+  EXPECT_FALSE(d.Pairs[size_t(lfn)].SystemLongName.shares(d.Pairs[size_t(lfn)].BackupLongName));
   EXPECT_EQ(SystemEntryOf(p, lfn).DateText, BackupEntryOf(p, lfn).DateText);
   EXPECT_EQ(SystemEntryOf(p, lfn).Size, BackupEntryOf(p, lfn).Size);
   // No pair is left without a side after the gaps close.
