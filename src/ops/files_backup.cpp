@@ -420,7 +420,8 @@ void NtfsFilesWalk(Program& p) {
   ReadMftBitmap(p, v);
 
   int64_t mapped = 0;
-  for (const MftExtent& e : n.MftMap[size_t(idx(Side::System))]) mapped += std::max<int64_t>(e.Sectors, 0);
+  for (const MftExtent& e : n.MftMap[size_t(idx(Side::System))])
+    mapped = std::min<int64_t>(mapped + std::max<int64_t>(e.Sectors, 0), INT64_MAX / 2);
   // The MFT cannot hold more records than the partition has room for.
   mapped = std::min<int64_t>(mapped, int64_t(std::min<uint64_t>(v.Sectors, INT64_MAX)));
   const int64_t records =
