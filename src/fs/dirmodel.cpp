@@ -243,6 +243,10 @@ namespace {
 size_t Utf8Chars(std::string_view s) {
   size_t chars = 0;
   for (size_t i = 0; i < s.size(); ++chars) {
+    if (uint8_t(s[i]) < 0x80) {  // the usual case: one byte, one character
+      ++i;
+      continue;
+    }
     const uint8_t b = uint8_t(s[i]);
     const size_t len = b < 0xC2 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 1;
     size_t k = 1;

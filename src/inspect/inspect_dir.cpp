@@ -224,7 +224,10 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
     const DirEntry* sys = (pr.PairFlags & kPairSystem) ? EntryAt(d, pr.SystemEntry) : nullptr;
     const DirEntry* bak = (pr.PairFlags & kPairBackup) ? EntryAt(d, pr.BackupEntry) : nullptr;
     const size_t sysPad = fs::LongNamePadding(d, pr.SystemLongName);
-    const size_t bakPad = fs::LongNamePadding(d, pr.BackupLongName);
+    // Both sides mostly keep one name: it is measured once.
+    const size_t bakPad = pr.BackupLongName.shares(pr.SystemLongName)
+                              ? sysPad
+                              : fs::LongNamePadding(d, pr.BackupLongName);
     l.room(96 + QuotedRoom(pr.Name) + QuotedRoom(pr.SystemLongName) + sysPad +
            QuotedRoom(pr.BackupLongName) + bakPad + (sys ? EntryRoom(*sys) : 0) +
            (bak ? EntryRoom(*bak) : 0));
