@@ -98,7 +98,7 @@ void WalkAttributesOfType(platform::Bytes rec, uint32_t type, int32_t self,
 size_t RunListStart(platform::Bytes rec, const Attribute& a, bool nameOffsetFallback);
 
 // Decodes the run list that begins at `start` and may not pass `end` (the attribute's end),
-// in sectors relative to the partition (32-bit arithmetic, wrapping).
+// in sectors relative to the partition.
 // The cluster position starts at 0; each run's signed offset moves it on; an empty offset field
 // leaves it where it was. The list ends at a header byte of 0, at a length or offset field
 // wider than `maxFieldBytes`, at an empty length field, or at a run that would pass `end`. Each
