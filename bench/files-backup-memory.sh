@@ -7,9 +7,10 @@
 #     make-fat32-tree.py (the directory slots and the FAT written directly, the files' clusters
 #     left sparse): 1,000,000 files by default, and a quarter and a half of it to show the
 #     time grows linearly with the files.
-#   - NTFS: a tree of folders of 500 files made by mkntfs and the tests' populate helper
-#     (libntfs-3g, which takes minutes for tens of thousands of files: NTFS_FILES is 20,000 by
-#     default); the peak is shown whole and per file.
+#   - NTFS: a tree of folders of 500 files with the same long names (and DOS names given, so
+#     that none has to be searched for) made by mkntfs and the tests' populate helper
+#     (libntfs-3g, a minute or more a million files: NTFS_FILES is 100,000 by default); the
+#     peak is shown whole and per file.
 #
 # The images are sparse and removed at the end. Each measure is the median of RUNS runs from a
 # warm page cache.
@@ -19,7 +20,7 @@ set -euo pipefail
 
 INSPECT=$(realpath "${1:-./vexatour-inspect}")
 FOLDERS=${2:-1000}
-NTFS_FILES=${3:-20000}
+NTFS_FILES=${3:-100000}
 RUNS=${4:-3}
 HERE=$(cd "$(dirname "$0")" && pwd)
 [[ -x $INSPECT ]] || { echo "files-backup-memory: no inspector at $INSPECT" >&2; exit 1; }
@@ -74,19 +75,21 @@ done
 rm -f fat32.img
 
 # ---- NTFS: folders of 500 files under the root, at sector 63 of an MBR disk (type 7).
-gcc -O1 -o populate "$HERE/../tests/fixtures/ntfs-populate.c" $(pkg-config --cflags --libs libntfs-3g)
+gcc -O1 -DMAX_ENTRIES=$(( NTFS_FILES + NTFS_FILES / 500 + 16 )) -o populate \
+  "$HERE/../tests/fixtures/ntfs-populate.c" $(pkg-config --cflags --libs libntfs-3g)
 python3 - "$NTFS_FILES" >ntfs.manifest <<'PY'
 import sys
 files = int(sys.argv[1])
 for d in range(1, (files + 499) // 500 + 1):
-    print(f"D\t/Folder {d:04d} of the tree\t946683000")
+    print(f"D\t/Folder {d:04d} of the tree\t946683000\tFOLD{d:04d}")
     for i in range(1, 501):
         n = (d - 1) * 500 + i
         if n > files:
             break
-        print(f"F\t/Folder {d:04d} of the tree/Document number {n:07d} of the tree.txt\t{n % 900 + 1}\t946683000")
+        print(f"F\t/Folder {d:04d} of the tree/Document number {n:07d} of the tree.txt"
+              f"\t{n % 900 + 1}\t946683000\tD{n:07d}.TXT")
 PY
-ntfs_sectors=$(( (NTFS_FILES * 3 + 64 * 1024) * 1024 / 512 / 63 * 63 ))
+ntfs_sectors=$(( (NTFS_FILES * 8 + 64 * 1024) * 1024 / 512 / 63 * 63 ))
 truncate -s $(( ntfs_sectors * 512 )) ntfs.part
 mkntfs -F -f -q -p 63 -H 255 -S 63 ntfs.part >/dev/null 2>&1
 faketime '2020-01-01 00:00:00' ./populate -s 1234ABCD ntfs.part ntfs.manifest >/dev/null
