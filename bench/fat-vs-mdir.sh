@@ -9,7 +9,7 @@
 # loads the root on the way and reads the folder twice: system and backup side). The image
 # is read once before timing and each command has warm-up runs, so both read from a warm
 # page cache. The means and the medians are shown; the median is the steadier figure on a
-# busy machine.
+# busy machine, and the ratio of processor time steadier still.
 #
 #   bash bench/fat-vs-mdir.sh [path/to/vexatour-inspect] [files]
 set -euo pipefail
@@ -65,6 +65,10 @@ a, b = r[0], r[1]
 print(f"  vexatour-inspect dir: mean {a['mean']*1000:6.2f} ms, median {a['median']*1000:6.2f} ms")
 print(f"  mdir -a:              mean {b['mean']*1000:6.2f} ms, median {b['median']*1000:6.2f} ms")
 print(f"  ratio inspector/mdir: {a['median']/b['median']:.2f} (medians), {a['mean']/b['mean']:.2f} (means)")
+# The processor time each used (user and system): steadier than the wall clock when other work
+# shares the machine.
+cpu = lambda r: r['user'] + r['system']
+print(f"  ratio of processor time: {cpu(a)/cpu(b):.2f}")
 PY
 }
 

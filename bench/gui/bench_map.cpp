@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
     backup.push_back(double(t.nsecsElapsed()) / 1e6);
     QCoreApplication::processEvents();
   }
-  std::printf("platform %s, %u used clusters of %u, %d cells a map, %d runs\n",
+  std::printf("platform %s, %u used clusters of %llu, %d cells a map, %d runs\n",
               qPrintable(QGuiApplication::platformName()), p.partition(0).UsedClusters,
-              p.partition(0).ClusterCount, cells, runs);
+              static_cast<unsigned long long>(p.partition(0).ClusterCount), cells, runs);
   std::printf("copy body (map, bar, labels): median %.1f ms, best %.1f ms\n", Median(copy),
               *std::min_element(copy.begin(), copy.end()));
   std::printf("whole backup (verify, copy, integrity check): median %.1f ms, best %.1f ms\n",

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <limits>
 
 #include "disk/layout.h"
 #include "disk/sector_io.h"
@@ -76,15 +75,15 @@ bool EntriesOf(const ArrayPlace& a, const std::vector<uint8_t>& entries, double 
     GptPartition g;
     g.FirstSector = e.u64(gpt_entry::kFirstLba);
     g.LastSector = e.u64(gpt_entry::kLastLba);
-    // The model's sector numbers are 32-bit: a partition that reaches further cannot be read.
+    // Past the disk's end there is nothing to read (an entry at 2^63 included: the bound is the
+    // device's, and the sectors are compared as the 64-bit numbers they are).
     if (g.FirstSector == 0 || g.FirstSector > g.LastSector) continue;
-    if (double(g.LastSector) >= sectors) continue;
-    if (g.LastSector > std::numeric_limits<uint32_t>::max()) continue;
+    if (!(sectors > 0) || g.LastSector >= uint64_t(sectors)) continue;
     bool overlaps = false;
     for (const GptPartition& o : out)
       if (g.FirstSector <= o.LastSector && o.FirstSector <= g.LastSector) overlaps = true;
     if (overlaps) continue;
-    g.EntrySector = uint32_t(a.firstSector + at / kSectorBytes);
+    g.EntrySector = a.firstSector + at / kSectorBytes;
     out.push_back(g);
   }
   return true;

@@ -26,7 +26,7 @@ constexpr size_t kMaxGptPartitions = 128;
 struct GptPartition {
   uint64_t FirstSector = 0;
   uint64_t LastSector = 0;  // inclusive
-  uint32_t EntrySector = 0;  // the sector of the entry array that holds the entry
+  uint64_t EntrySector = 0;  // the sector of the entry array that holds the entry
 };
 
 // The CRC-32 of the GUID table (and of zip and Ethernet): reflected, polynomial 0xEDB88320.
@@ -39,8 +39,8 @@ bool IsProtectiveMbr(const platform::Bytes& mbr);
 // The GUID table's partitions of the drive open as the system handle, `sectors` long: from
 // the primary header, or from the backup header at the last sector when the primary fails its
 // checks. False when neither header holds. Entries that are reversed, that reach past the
-// disk's end or past what a 32-bit sector number reaches, or that overlap an entry taken
-// before them, are left out; the first kMaxGptPartitions of the others are taken.
+// disk's end, or that overlap an entry taken before them, are left out; the first
+// kMaxGptPartitions of the others are taken.
 bool ReadGptPartitions(Program& p, double sectors, std::vector<GptPartition>& out);
 
 // The partitions of a header and its entry array (as bytes), for the tests: the same checks.

@@ -15,10 +15,8 @@ namespace vexa::disk {
 namespace {
 
 constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
-
-// Sector sums on a damaged table can pass 32 bits; such a sum is held at the last sector
-// number (a read there fails) rather than wrapping back to the start of the disk.
-uint32_t Sat32(uint64_t v) { return v > kMax32 ? uint32_t(kMax32) : uint32_t(v); }
+// The most sectors whose bytes a 64-bit signed position reaches.
+constexpr uint64_t kMaxSectors64 = (uint64_t(1) << 63) / kSectorBytes;
 
 // The reserved sectors in front of the first FAT, from the boot sector. The boot sector is
 // itself the first of them, so a count of 0 is no volume's: the one sector of the legacy
@@ -103,7 +101,7 @@ uint32_t NtfsSizeSectors(uint8_t sizeByte, uint16_t clusterSectors) {
   return uint32_t(bytes / kSectorBytes);
 }
 
-int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt) {
+int32_t PartitionCylinders(uint64_t sectors, uint16_t heads, uint16_t spt) {
   if (heads == 0 || spt == 0) return 0;
   double c = std::nearbyint((double(sectors) + double(spt)) / (double(heads) * double(spt)));
   if (c > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
@@ -146,15 +144,15 @@ uint16_t FsTypeOfBootSector(const platform::Bytes& boot) {
   return kFsGpt;
 }
 
-uint32_t PartitionStartSector(const Partition& e) {
-  if (e.TableKind == kTableGpt) return Sat32(e.TableStart);
-  if (e.TableStart != 0) return Sat32(uint64_t(e.TableSector) + e.TableStart);
-  return Sat32(uint64_t(e.TableSector) + e.SectorsPerTrack);
+uint64_t PartitionStartSector(const Partition& e) {
+  if (e.TableKind == kTableGpt) return e.TableStart;
+  if (e.TableStart != 0) return uint64_t(e.TableSector) + e.TableStart;
+  return uint64_t(e.TableSector) + e.SectorsPerTrack;
 }
 
 uint32_t Fat32ClusterCount(const Partition& e) {
   if (e.ClusterSectors == 0) return 0;
-  if (e.Fat1Sector < e.StartSector || e.DataSector == uint32_t(kMax32)) return 0;
+  if (e.Fat1Sector < e.StartSector || e.DataSector < e.Fat1Sector) return 0;
   const int64_t data = int64_t(e.SectorCount) - (int64_t(e.DataSector) - int64_t(e.StartSector));
   if (data <= 0) return 0;
   // No more clusters than the FAT has entries for (the first two stand for none).
@@ -165,46 +163,47 @@ uint32_t Fat32ClusterCount(const Partition& e) {
 
 void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
   e.StartSector = PartitionStartSector(e);
-  e.Fat1Sector = Sat32(uint64_t(e.StartSector) + 1);
+  e.Fat1Sector = uint64_t(e.StartSector) + 1;
   e.ClusterSectors = boot.u8(boot_sector::kClusterSectors);
   e.VolumeSerial = SerialForType(e.FsType, boot);
   if (IsFat16(e.FsType)) {
     e.FatCount = boot.u8(fat16_boot::kFatCount);
     e.SectorsPerFat = boot.u16(fat16_boot::kSectorsPerFat);
     const uint64_t fatSectors = uint64_t(LayoutFatCount(e)) * e.SectorsPerFat;
-    e.Fat1Sector = Sat32(uint64_t(e.StartSector) + LayoutReservedSectors(boot));
+    e.Fat1Sector = uint64_t(e.StartSector) + LayoutReservedSectors(boot);
     // With one FAT there is no second copy: the first stands for it, so that what reads
     // "the second FAT" reads a FAT and not the root directory behind it.
-    e.Fat2Sector = LayoutFatCount(e) > 1 ? Sat32(uint64_t(e.Fat1Sector) + e.SectorsPerFat)
+    e.Fat2Sector = LayoutFatCount(e) > 1 ? uint64_t(e.Fat1Sector) + e.SectorsPerFat
                                          : e.Fat1Sector;
-    e.RootDirSector = Sat32(uint64_t(e.Fat1Sector) + fatSectors);
+    e.RootDirSector = uint64_t(e.Fat1Sector) + fatSectors;
     // Rounded up: the last sector of a root whose entry count is not a multiple of 16 still
     // holds entries, and the data area begins behind it.
     const uint32_t rootEntries = boot.u16(fat16_boot::kRootEntries);
     e.RootDirSectors = uint32_t(
         (uint64_t(rootEntries) * fat16_boot::kRootSlotBytes + kSectorBytes - 1) / kSectorBytes);
-    e.DataSector = Sat32(uint64_t(e.RootDirSector) + e.RootDirSectors);
+    e.DataSector = uint64_t(e.RootDirSector) + e.RootDirSectors;
   } else if (IsFat32(e.FsType) && IsFat32Boot(boot)) {
     // The FATs behind the reserved sectors, the data area behind them; the root directory is
     // a chain of clusters like any folder, so it has no sectors of its own.
     e.FatCount = boot.u8(fat16_boot::kFatCount);
     e.SectorsPerFat = boot.u32(fat32_boot::kSectorsPerFat);
-    e.Fat1Sector = Sat32(uint64_t(e.StartSector) + LayoutReservedSectors(boot));
-    e.Fat2Sector = LayoutFatCount(e) > 1 ? Sat32(uint64_t(e.Fat1Sector) + e.SectorsPerFat)
+    e.Fat1Sector = uint64_t(e.StartSector) + LayoutReservedSectors(boot);
+    e.Fat2Sector = LayoutFatCount(e) > 1 ? uint64_t(e.Fat1Sector) + e.SectorsPerFat
                                          : e.Fat1Sector;
-    e.DataSector = Sat32(uint64_t(e.Fat1Sector) + uint64_t(LayoutFatCount(e)) * e.SectorsPerFat);
+    e.DataSector = uint64_t(e.Fat1Sector) + uint64_t(LayoutFatCount(e)) * e.SectorsPerFat;
     e.RootDirSectors = 0;
     e.RootCluster = boot.u32(fat32_boot::kRootCluster) & 0x0FFFFFFFu;
     e.ClusterCount = Fat32ClusterCount(e);
     e.RootDirSector =
         e.RootCluster >= 2 && uint64_t(e.RootCluster) < uint64_t(e.ClusterCount) + 2
-            ? Sat32(uint64_t(e.DataSector) + uint64_t(e.RootCluster - 2) * e.ClusterSectors)
+            ? uint64_t(e.DataSector) + uint64_t(e.RootCluster - 2) * e.ClusterSectors
             : 0;
   } else if (e.FsType == kFsNtfs) {
-    // A partition described by a 32-bit table entry cannot hold more than 2^32 - 1 sectors;
-    // a larger count in the boot sector is not this partition's, so the table's stays.
-    uint64_t total = boot.u64(ntfs_boot::kTotalSectors);
-    if (total <= kMax32) e.SectorCount = uint32_t(total);
+    // A partition described by a 32-bit boot record entry cannot hold more than 2^32 - 1
+    // sectors; a larger count in the boot sector is not this partition's, so the table's
+    // stays. A GUID entry's partition can be as large as the 64-bit byte range.
+    const uint64_t total = boot.u64(ntfs_boot::kTotalSectors);
+    if (total <= (e.TableKind == kTableGpt ? kMaxSectors64 : kMax32)) e.SectorCount = total;
     e.ClusterCount = e.ClusterSectors ? e.SectorCount / e.ClusterSectors : 0;
     e.RecordSectors = NtfsSizeSectors(boot.u8(ntfs_boot::kRecordClusters), e.ClusterSectors);
     e.IndexBufferSectors = NtfsSizeSectors(boot.u8(ntfs_boot::kIndexClusters), e.ClusterSectors);
@@ -215,10 +214,8 @@ void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
 
 uint32_t Fat16ClusterCount(const Partition& e) {
   if (e.ClusterSectors == 0) return 0;
-  // The reserved sectors are those ApplyBootSector put in front of the first FAT. A first
-  // FAT held at the last sector number (a sum that did not fit) has no data area behind it
-  // that a sector number reaches.
-  if (e.Fat1Sector < e.StartSector || e.Fat1Sector == uint32_t(kMax32)) return 0;
+  // The reserved sectors are those ApplyBootSector put in front of the first FAT.
+  if (e.Fat1Sector < e.StartSector) return 0;
   const int64_t reserved = int64_t(e.Fat1Sector) - int64_t(e.StartSector);
   int64_t data = int64_t(e.SectorCount) - reserved -
                  int64_t(LayoutFatCount(e)) * int64_t(e.SectorsPerFat) -
@@ -260,7 +257,7 @@ void ReadPartitionTables(Program& p) {
         e.TableKind = kTableGpt;
         e.TableStart = g.FirstSector;
         e.TableSector = g.EntrySector;
-        e.SectorCount = uint32_t(g.LastSector - g.FirstSector + 1);
+        e.SectorCount = g.LastSector - g.FirstSector + 1;
         e.Heads = heads;
         e.SectorsPerTrack = spt;
         e.Cylinders = PartitionCylinders(e.SectorCount, heads, spt);
@@ -312,16 +309,13 @@ void ReadPartitionTables(Program& p) {
     const uint64_t extended = chain.start;
     uint64_t e = extended;
     for (int k = 0; k < kMaxChain; ++k) {
-      // A table sector must fit the 32-bit TableSector; a chain that leads further is
-      // damaged, and ends here.
-      if (e > kMax32) break;
       platform::Bytes ebr = ReadOneSector(p, double(e));
       // Where no boot record is (a sector without the signature, or a read that failed and
       // left zeros), the chain has ended: the sector describes no drive.
       if (!IsTableSector(ebr)) break;
       Partition entry = TableEntry(ebr);
       entry.DriveNumber = chain.driveNumber;
-      entry.TableSector = uint32_t(e);
+      entry.TableSector = e;
       entry.TableStart = StartField(ebr, 0);
       d.RawPartitions.push_back(entry);
       const uint32_t link = StartField(ebr, mbr::kLinkEntry);
@@ -337,7 +331,7 @@ void ReadPartitionTables(Program& p) {
   // Boot sectors.
   for (Partition& e : d.RawPartitions) {
     e.StartSector = PartitionStartSector(e);
-    e.Fat1Sector = Sat32(uint64_t(e.StartSector) + 1);
+    e.Fat1Sector = uint64_t(e.StartSector) + 1;
     if (OpenPhysicalDrive(p, e.DriveNumber - 1) == -1) continue;
     platform::Bytes boot = ReadOneSector(p, double(e.StartSector));
     ApplyBootSector(e, boot);

@@ -40,7 +40,7 @@ void BuildVolumeList(Program& p);
 Partition TableEntry(const platform::Bytes& sector, size_t entry = 0);
 // Round((sectors + spt) / (heads * spt)), a half to the even neighbour; 0 when heads or spt
 // is 0.
-int32_t PartitionCylinders(uint32_t sectors, uint16_t heads, uint16_t spt);
+int32_t PartitionCylinders(uint64_t sectors, uint16_t heads, uint16_t spt);
 // The boot-sector fields of a partition of entry.FsType (serial, FAT16, FAT32 or NTFS layout),
 // with StartSector from PartitionStartSector.
 void ApplyBootSector(Partition& entry, const platform::Bytes& boot);
@@ -56,7 +56,7 @@ uint32_t Fat32ClusterCount(const Partition& entry);
 // The device sector of a partition's boot sector: a GUID entry's first sector; a boot record
 // entry's start field from its table's sector; for an entry without a start field, one track
 // behind its table.
-uint32_t PartitionStartSector(const Partition& entry);
+uint64_t PartitionStartSector(const Partition& entry);
 // Whether a boot sector is a FAT32 volume's: 0 sectors per FAT in the 16-bit field and some
 // in the 32-bit one. A FAT32-typed partition without such a boot sector gets no layout.
 bool IsFat32Boot(const platform::Bytes& boot);

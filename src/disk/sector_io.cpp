@@ -59,7 +59,7 @@ void ReadSectors(Program& p, Side side, double sector, int32_t count, size_t byt
   ReadSectorsInto(p, side, sector, count, buf.data(), buf.size(), byteOffset);
 }
 
-void ReadPartitionSectorsInto(Program& p, Side side, uint32_t partitionStart, double sector,
+void ReadPartitionSectorsInto(Program& p, Side side, uint64_t partitionStart, double sector,
                               int32_t count, uint8_t* dst, size_t dstSize, size_t byteOffset) {
   if (!(sector >= 0)) {
     p.disk.LastResult = 0;
@@ -69,7 +69,7 @@ void ReadPartitionSectorsInto(Program& p, Side side, uint32_t partitionStart, do
   ReadSectorsInto(p, side, sector + partitionStart, count, dst, dstSize, byteOffset);
 }
 
-void ReadPartitionSectors(Program& p, Side side, uint32_t partitionStart, double sector,
+void ReadPartitionSectors(Program& p, Side side, uint64_t partitionStart, double sector,
                           int32_t count, size_t byteOffset) {
   auto& buf = p.disk.side[size_t(idx(side))].Buffer;
   ReadPartitionSectorsInto(p, side, partitionStart, sector, count, buf.data(), buf.size(),

@@ -35,9 +35,9 @@ void ReadSectorsInto(Program& p, Side side, double sector, int32_t count, uint8_
 // The same at a sector relative to a partition whose first device sector is
 // `partitionStart`. A sector before the partition (a negative one, from a damaged run list)
 // is damage: the read fails and leaves the buffer as it was.
-void ReadPartitionSectors(Program& p, Side side, uint32_t partitionStart, double sector,
+void ReadPartitionSectors(Program& p, Side side, uint64_t partitionStart, double sector,
                           int32_t count, size_t byteOffset = 0);
-void ReadPartitionSectorsInto(Program& p, Side side, uint32_t partitionStart, double sector,
+void ReadPartitionSectorsInto(Program& p, Side side, uint64_t partitionStart, double sector,
                               int32_t count, uint8_t* dst, size_t dstSize, size_t byteOffset = 0);
 // Reads `bytes` (not necessarily whole sectors) at the device position of `sector`.
 void ReadBytesInto(Program& p, Side side, double sector, uint32_t bytes, uint8_t* dst,

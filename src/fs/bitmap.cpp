@@ -141,9 +141,9 @@ void LoadVolumeBitmap(Program& p, const Partition& part) {
 
 void LoadVolumeBitmap(Program& p) { LoadVolumeBitmap(p, p.currentPartition()); }
 
-uint32_t CountUsedClusters(const uint8_t* bitmap, size_t bytes, uint32_t clusterCount) {
+uint32_t CountUsedClusters(const uint8_t* bitmap, size_t bytes, uint64_t clusterCount) {
   if (!bitmap) return 0;
-  const size_t fullBytes = std::min<size_t>(bytes, clusterCount / 8);
+  const size_t fullBytes = size_t(std::min<uint64_t>(bytes, clusterCount / 8));
   uint32_t used = 0;
   size_t i = 0;
   for (; i + 8 <= fullBytes; i += 8) {

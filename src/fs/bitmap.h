@@ -51,8 +51,8 @@ void ParseBitmapRecordBuffer(uint8_t* buf, size_t size, int32_t sectorsPerRecord
                              ntfs::ListReader* lists = nullptr);
 
 // The set bits of `bitmap` whose cluster number (8 × byte + bit) is below `clusterCount`.
-uint32_t CountUsedClusters(const uint8_t* bitmap, size_t bytes, uint32_t clusterCount);
-inline uint32_t CountUsedClusters(const std::vector<uint8_t>& bitmap, uint32_t clusterCount) {
+uint32_t CountUsedClusters(const uint8_t* bitmap, size_t bytes, uint64_t clusterCount);
+inline uint32_t CountUsedClusters(const std::vector<uint8_t>& bitmap, uint64_t clusterCount) {
   return CountUsedClusters(bitmap.data(), bitmap.size(), clusterCount);
 }
 

@@ -16,7 +16,7 @@ namespace {
 bool Counted(const Partition& part) { return IsReadFat(part.FsType) || part.FsType == kFsNtfs; }
 
 // Whole megabytes (millions of bytes) of a number of clusters.
-int64_t Megabytes(uint32_t clusters, uint16_t clusterSectors) {
+int64_t Megabytes(uint64_t clusters, uint16_t clusterSectors) {
   return int64_t(uint64_t(clusters) * clusterSectors * 512 / 1000000);
 }
 

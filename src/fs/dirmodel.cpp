@@ -31,6 +31,7 @@ void ResetCounts(Program& p) {
 
 void ReadDirectory(Program& p, bool root) {
   uint16_t type = p.currentPartition().FsType;
+  p.fs.dir.LongNamesPadded = type != kFsNtfs;
   if (type == kFsNtfs) {
     if (root)
       LoadNtfsRoot(p);
@@ -230,10 +231,49 @@ void ComparePairs(DirModel& d) {
   }
 }
 
-std::string TrimRight(const std::string& s) {
+std::string_view UnpaddedLongName(std::string_view padded) {
+  size_t n = padded.size();
+  while (n > 1 && padded[n - 1] == ' ') --n;
+  return n == 0 ? std::string_view(" ") : padded.substr(0, n);
+}
+
+namespace {
+
+// The characters of a UTF-8 text: its sequences, each byte that begins none counted as one.
+size_t Utf8Chars(std::string_view s) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++chars) {
+    if (uint8_t(s[i]) < 0x80) {  // the usual case: one byte, one character
+      ++i;
+      continue;
+    }
+    const uint8_t b = uint8_t(s[i]);
+    const size_t len = b < 0xC2 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 1;
+    size_t k = 1;
+    while (k < len && i + k < s.size() && (uint8_t(s[i + k]) & 0xC0) == 0x80) ++k;
+    i += k == len ? len : 1;
+  }
+  return chars;
+}
+
+}  // namespace
+
+size_t LongNamePadding(const DirModel& d, std::string_view kept) {
+  if (!d.LongNamesPadded || kept.empty()) return 0;
+  const size_t chars = Utf8Chars(kept);
+  return chars < kLongNameChars ? kLongNameChars - chars : 0;
+}
+
+std::string ShownLongName(const DirModel& d, std::string_view kept) {
+  std::string shown(kept);
+  shown.append(LongNamePadding(d, kept), ' ');
+  return shown;
+}
+
+std::string TrimRight(std::string_view s) {
   size_t n = s.size();
   while (n > 0 && s[n - 1] == ' ') --n;
-  return s.substr(0, n);
+  return std::string(s.substr(0, n));
 }
 
 bool PushFolderLevel(Program& p, Side side, int32_t pairIndex, int16_t row, int32_t top) {

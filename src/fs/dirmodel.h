@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/disk_state.h"
 #include "model/fs_state.h"
@@ -29,7 +30,18 @@ void ComparePairs(DirModel& d);
 bool PushFolderLevel(Program& p, Side side, int32_t pairIndex, int16_t row, int32_t top);
 
 // A name without its trailing blanks (short names are blank-padded to 12 characters).
-std::string TrimRight(const std::string& s);
+std::string TrimRight(std::string_view s);
+
+// A FAT long name as it is kept: without the blanks that pad it to kLongNameChars; a name of
+// blanks alone (or of no characters) keeps one, so that it stays apart from no long name at
+// all.
+std::string_view UnpaddedLongName(std::string_view padded);
+// A long name of a pair as it is shown (the windows, the inspector): a FAT volume's padded
+// with blanks to kLongNameChars characters (UTF-8 sequences; a byte that begins none counts
+// as one), as kept otherwise.
+std::string ShownLongName(const DirModel& d, std::string_view kept);
+// The blanks ShownLongName puts behind a kept long name.
+size_t LongNamePadding(const DirModel& d, std::string_view kept);
 
 // The display forms of a date (month, day, year within its century) and a time.
 std::string DateText(int month, int day, int year);

@@ -57,7 +57,7 @@ bool IsLongNameSlot(const Bytes& dir, size_t off) {
   return (attr & fat_slot::kAttrLongName) == fat_slot::kAttrLongName;
 }
 
-std::string& LongNameOf(EntryPair& pr, Side side) {
+SharedText& LongNameOf(EntryPair& pr, Side side) {
   return side == Side::System ? pr.SystemLongName : pr.BackupLongName;
 }
 
@@ -114,8 +114,8 @@ struct SlotsBefore {
 // entry (their checksum differs), give no long name: an entry written by a system without
 // long names may sit right behind such leftovers.
 // The name's units are decoded whole (a character beyond the Basic Multilingual Plane takes
-// two); only U+0000 ends the name, and U+FFFF, the slots' padding, adds nothing. The text is
-// blank-padded to kLongNameChars characters.
+// two); only U+0000 ends the name, and U+FFFF, the slots' padding, adds nothing. The name is
+// given up to its last character: what would follow it up to its 256 characters is blanks.
 bool GatherLongName(const SlotsBefore& slots, int32_t s, std::string& out) {
   if (s < 0) return false;
   const uint8_t sum = ShortNameChecksum(slots.dir, size_t(s) * kSlotBytes);
@@ -145,9 +145,8 @@ bool GatherLongName(const SlotsBefore& slots, int32_t s, std::string& out) {
   }
   if (gathered == 0 || !matches) return false;
   std::string name;
-  name.reserve(kLongNameChars + count * 2);
-  const size_t chars = platform::AppendUtf16(name, units.data(), count);
-  name.append(kLongNameChars - chars, ' ');
+  name.reserve(count * 2);
+  platform::AppendUtf16(name, units.data(), count);
   out = std::move(name);
   return true;
 }
@@ -497,10 +496,18 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
   ++d.EntryCount;
 
   EntryPair& pr = d.pairAt(pairIndex);
-  std::string& longName = LongNameOf(pr, side);
+  SharedText& longName = LongNameOf(pr, side);
   longName.clear();
-  if (GatherLongName(SlotsBefore{dir, before}, slot, longName))
+  std::string gathered;
+  if (GatherLongName(SlotsBefore{dir, before}, slot, gathered)) {
     pr.PairFlags |= side == Side::System ? kPairSystemLong : kPairBackupLong;
+    const std::string_view kept = UnpaddedLongName(gathered);
+    // Both sides of a pair mostly read the same name: the backup side keeps the system's.
+    if (side == Side::Backup && pr.SystemLongName == kept)
+      longName = pr.SystemLongName;
+    else
+      longName = kept;
+  }
 }
 
 void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before, Tally tally) {
@@ -515,7 +522,6 @@ void ParseFatSlots(Program& p, uint64_t sectors, const SlotsCarried& before, Tal
   const uint64_t held = std::max(sys.size(), bak.size()) / kSlotBytes;
   const uint64_t perSector = disk::kSectorBytes / kSlotBytes;
   const int64_t slots = int64_t(std::min(sectors <= held ? sectors * perSector : held, held));
-
 
   for (int32_t s = 0; s < slots; ++s) {
     size_t off = size_t(s) * kSlotBytes;
@@ -597,6 +603,7 @@ void MergeOneSidedPairs(Program& p) {
 }
 
 void LoadFatRoot(Program& p, Tally tally) {
+  p.fs.dir.LongNamesPadded = true;
   Partition& part = p.currentPartition();
   if (IsFat32(part.FsType)) {
     LoadFat32Root(p, tally);
@@ -758,6 +765,7 @@ void LoadFatFolder(Program& p, Tally tally) {
   Partition& part = p.currentPartition();
   DirModel& d = p.fs.dir;
   FatState& f = p.fs.fat;
+  d.LongNamesPadded = true;
   f.Wide = IsFat32(part.FsType);
   // The copies the root load left may have been released by an operation since, or be
   // another partition's: the chains are then followed in copies read for this one.

@@ -36,7 +36,7 @@ void SizeForRecord(Program& p, Side side, const NtfsVolume& v) {
 // by a damaged attribute list) must not leave the record read before, to be parsed twice.
 void ReadRecordAt(Program& p, Side side, const NtfsVolume& v, double sector) {
   SizeForRecord(p, side, v);
-  disk::ReadPartitionSectors(p, side, uint32_t(v.Start), sector, v.recordSectors32());
+  disk::ReadPartitionSectors(p, side, v.Start, sector, v.recordSectors32());
 }
 
 // The MFT map of one side, without its bitmap runs.
@@ -44,7 +44,7 @@ void BuildMftMap(Program& p, Side side, const NtfsVolume& v) {
   NtfsState& n = p.fs.ntfs;
   n.MftMap[size_t(idx(side))].clear();
   n.MappedSectors[size_t(idx(side))] = 0;
-  n.MapOwner[size_t(idx(side))] = MftMapOwner{v.DriveNumber, uint32_t(v.Start), v.MftSector};
+  n.MapOwner[size_t(idx(side))] = MftMapOwner{v.DriveNumber, v.Start, v.MftSector};
   n.PendingRecords.clear();
   SizeForRecord(p, side, v);
   ReadRecordAt(p, side, v, v.MftSector);
@@ -88,8 +88,8 @@ NtfsVolume UseOwnMftMap(Program& p, Side side, const Partition& part) {
 }
 
 ntfs::ListReader SideListReader(Program& p, Side side, const NtfsVolume& v) {
-  const uint32_t partitionStart = uint32_t(v.Start);
-  const uint32_t partitionSectors = uint32_t(v.Sectors);
+  const uint64_t partitionStart = v.Start;
+  const uint64_t partitionSectors = v.Sectors;
   nt::ListReader lists;
   lists.sectorsPerCluster = v.clusterSectors32();
   lists.load = [&p, side, partitionStart, partitionSectors](const std::vector<SectorRun>& runs,
@@ -101,19 +101,21 @@ ntfs::ListReader SideListReader(Program& p, Side side, const NtfsVolume& v) {
     const double onDevice = std::max(disk::DeviceSectors(p, side) - double(partitionStart), 0.0);
     const double inPartition = partitionSectors ? double(partitionSectors) : onDevice;
     size_t sectors = 0;
-    for (const SectorRun& r : runs) sectors += size_t(std::max(r.Sectors, 0));
+    for (const SectorRun& r : runs) sectors += size_t(std::max<int64_t>(r.Sectors, 0));
     disk::SizeBuffer(out, sectors * disk::kSectorBytes);
     bool ok = true;
     size_t at = 0;
     for (const SectorRun& r : runs) {
-      const double end = double(r.FirstSector) + r.Sectors;
-      if (r.FirstSector < 0 || r.Sectors <= 0 || end > onDevice || end > inPartition) {
+      const double end = double(r.FirstSector) + double(r.Sectors);
+      if (r.FirstSector < 0 || r.Sectors <= 0 || r.Sectors > INT32_MAX || end > onDevice ||
+          end > inPartition) {
         ok = false;
         break;
       }
-      disk::ReadPartitionSectorsInto(p, side, partitionStart, r.FirstSector, r.Sectors,
-                                     out.data(), out.size(), at * disk::kSectorBytes);
-      if (d.LastResult == 0 || d.BytesRead != uint32_t(r.Sectors) * disk::kSectorBytes) {
+      disk::ReadPartitionSectorsInto(p, side, partitionStart, double(r.FirstSector),
+                                     int32_t(r.Sectors), out.data(), out.size(),
+                                     at * disk::kSectorBytes);
+      if (d.LastResult == 0 || d.BytesRead != uint64_t(r.Sectors) * disk::kSectorBytes) {
         ok = false;
         break;
       }
@@ -163,7 +165,7 @@ double RecordToSector(const Program& p, Side side, const NtfsVolume& v, int32_t 
   for (const MftExtent& e : map)
     if (e.FirstRecord <= record) found = &e;
   if (!found) return p.fs.ntfs.MftStartSector + double(record) * spr;
-  return double(record - int64_t(found->FirstRecord)) * spr + found->FirstSector;
+  return double(record - int64_t(found->FirstRecord)) * spr + double(found->FirstSector);
 }
 
 void ReadRecord(Program& p, Side side, const NtfsVolume& v, int32_t record) {
@@ -190,7 +192,7 @@ void ParseMftDataRuns(Program& p, Side side, const NtfsVolume& v, nt::ListReader
   NtfsState& n = p.fs.ntfs;
   const Bytes rec = PrepareRecord(p, side, v);
   auto& map = n.MftMap[size_t(idx(side))];
-  int32_t& mapped = n.MappedSectors[size_t(idx(side))];
+  int64_t& mapped = n.MappedSectors[size_t(idx(side))];
   const int32_t spr = v.recordSectors32();
   const nt::RunsSought data{.type = nt::kAttrData, .self = nt::record::kMft};
   nt::DecodeAttributeRuns(
@@ -198,9 +200,11 @@ void ParseMftDataRuns(Program& p, Side side, const NtfsVolume& v, nt::ListReader
         MftExtent e;
         e.Sectors = r.Sectors;
         e.FirstSector = r.FirstSector;
-        e.FirstRecord = spr > 0 ? mapped / spr : 0;
+        // Record numbers are 32-bit: a map that claims more records than that is damage, and
+        // its extents past the last record number locate none.
+        e.FirstRecord = spr > 0 ? int32_t(std::clamp<int64_t>(mapped / spr, 0, INT32_MAX)) : 0;
         map.push_back(e);
-        mapped = int32_t(uint32_t(mapped) + uint32_t(r.Sectors));
+        if (r.Sectors > 0) mapped = std::min<int64_t>(mapped + r.Sectors, INT64_MAX / 2);
       },
       lists);
 }
@@ -212,7 +216,8 @@ void ParseMftBitmapRuns(Program& p, const NtfsVolume& v, nt::ListReader* lists) 
   nt::DecodeAttributeRuns(
       rec, bitmap, v.clusterSectors32(), n.PendingRecords, [&](const SectorRun& r) {
         n.MftBitmapRuns.push_back(r);
-        n.MftBitmapSectors = int32_t(uint32_t(n.MftBitmapSectors) + uint32_t(r.Sectors));
+        if (r.Sectors > 0)
+          n.MftBitmapSectors = std::min<int64_t>(n.MftBitmapSectors + r.Sectors, INT64_MAX / 2);
       },
       lists);
 }
@@ -237,8 +242,8 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   NtfsState& n = p.fs.ntfs;
   auto& runs = n.IndexRuns[size_t(idx(side))];
   const int32_t B = int32_t(v.IndexBufferSectors);
-  const uint32_t partitionStart = uint32_t(v.Start);
-  const uint32_t partitionSectors = uint32_t(v.Sectors);
+  const uint64_t partitionStart = v.Start;
+  const uint64_t partitionSectors = v.Sectors;
   if (runs.empty() || B <= 0) return;
   auto& buf = bufferOf(p, side);
   disk::SizeBuffer(buf, size_t(B) * 512);
@@ -246,16 +251,17 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   fill = 0;
   // No index needs more sectors than the partition holds, nor more than lie on the device
   // behind the partition's start, whatever a damaged boot sector or run list claims.
-  const double base = partitionStart;
+  const double base = double(partitionStart);
   const double onDevice = std::max(disk::DeviceSectors(p, side) - base, 0.0);
-  int64_t budget = partitionSectors ? int64_t(partitionSectors) : int64_t(INT32_MAX);
+  int64_t budget = partitionSectors ? int64_t(std::min<uint64_t>(partitionSectors, INT64_MAX))
+                                    : int64_t(INT32_MAX);
   budget = std::min<int64_t>(budget, int64_t(onDevice));
   // Reads the next `count` sectors of run r into the buffer at `fill`; false ends the walk: a
   // run that lies before the partition or passes the device's end is damage, and the rest of
   // its list is no better.
   auto read = [&](const SectorRun& r, int32_t count) {
     if (r.FirstSector < 0 || double(r.FirstSector) + count > onDevice) return false;
-    disk::ReadPartitionSectors(p, side, partitionStart, r.FirstSector, count,
+    disk::ReadPartitionSectors(p, side, partitionStart, double(r.FirstSector), count,
                                size_t(fill) * 512);
     budget -= count;
     return true;
@@ -271,7 +277,7 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
       continue;
     }
     if (int64_t(fill) + r.Sectors == B) {
-      if (!read(r, r.Sectors)) return;
+      if (!read(r, int32_t(r.Sectors))) return;
       fill = B;
       ParseIndexBuffer(p, side, B);
       fill = 0;
@@ -280,12 +286,12 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
       const int32_t take = B - fill;
       if (!read(r, take)) return;
       r.Sectors -= take;
-      r.FirstSector = int32_t(uint32_t(r.FirstSector) + uint32_t(take));
+      r.FirstSector += take;
       ParseIndexBuffer(p, side, B);
       fill = 0;
     } else {
-      if (!read(r, r.Sectors)) return;
-      fill += r.Sectors;
+      if (!read(r, int32_t(r.Sectors))) return;
+      fill += int32_t(r.Sectors);
       ++i;
       if (i == runs.size()) ParseIndexBuffer(p, side, fill);
     }

@@ -63,7 +63,10 @@ void FillEntry(Program& p, const EntryFields& f) {
   DirEntry& entry = d.entryAt(d.EntryCount);
   entry = DirEntry{};
   entry.Attributes = f.attributes;
-  FileTimeTexts(f.modified, &entry.DateText, &entry.TimeText);
+  std::string date, time;
+  FileTimeTexts(f.modified, &date, &time);
+  entry.DateText = date;
+  entry.TimeText = time;
   entry.Start = f.start;
   entry.ParentStart = d.CurrentParent;
   entry.Size = double(f.size);

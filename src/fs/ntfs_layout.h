@@ -77,7 +77,10 @@ constexpr size_t kMinBytes = kRecord + 4;  // an entry must hold the record numb
 // The header of a run of a run list: how wide the length and offset fields behind it are.
 inline unsigned RunLengthBytes(uint8_t header) { return header & 0x0F; }
 inline unsigned RunOffsetBytes(uint8_t header) { return header >> 4; }
-constexpr unsigned kMaxRunFieldBytes = 4;  // the reader's runs are 32-bit
+constexpr unsigned kMaxRunFieldBytes = 8;  // sector runs are 64-bit
+// The files backup keeps a stream's runs in clusters as 32-bit numbers: its run lists end at
+// a wider field.
+constexpr unsigned kMaxClusterRunFieldBytes = 4;
 
 // The value of an index root attribute.
 namespace index_root {

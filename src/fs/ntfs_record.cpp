@@ -91,7 +91,7 @@ bool NonResidentListRuns(Bytes rec, const Attribute& a, int32_t sectorsPerCluste
                     damaged = true;
                     return;
                   }
-                  const int32_t take = int32_t(std::min<int64_t>(r.Sectors, need));
+                  const int64_t take = std::min<int64_t>(r.Sectors, need);
                   runs.push_back(SectorRun{r.FirstSector, take});
                   need -= take;
                 });
@@ -145,24 +145,39 @@ size_t RunListStart(Bytes rec, const Attribute& a, bool nameOffsetFallback) {
 }
 
 void DecodeRunList(Bytes rec, size_t start, size_t end, int32_t sectorsPerCluster,
-                   const std::function<void(const SectorRun&)>& emit) {
+                   const std::function<void(const SectorRun&)>& emit, unsigned maxFieldBytes) {
   if (end > rec.size()) end = rec.size();
-  uint32_t cluster = 0;
+  // Cluster and sector numbers stay far inside 64 bits (and exact in a double): a run list
+  // that leads past 2^52 sectors is damage, and ends there.
+  constexpr int64_t kLimit = int64_t(1) << 52;
+  const int64_t spc = sectorsPerCluster;
+  int64_t cluster = 0;
   size_t at = start;
   while (at < end) {
     const uint8_t header = rec.u8(at);
     if (header == 0) break;
     const unsigned lenBytes = RunLengthBytes(header);
     const unsigned offBytes = RunOffsetBytes(header);
-    if (lenBytes == 0 || lenBytes > kMaxRunFieldBytes || offBytes > kMaxRunFieldBytes) break;
+    if (lenBytes == 0 || lenBytes > maxFieldBytes || offBytes > maxFieldBytes) break;
     if (1 + lenBytes + offBytes > end - at) break;
-    const uint32_t length = uint32_t(rec.uN(at + 1, lenBytes));
-    const uint32_t offset = uint32_t(rec.sN(at + 1 + lenBytes, offBytes));
-    cluster += offset;  // wraps like the 32-bit arithmetic of the reader
-    SectorRun r;
-    r.Sectors = int32_t(length * uint32_t(sectorsPerCluster));
-    r.FirstSector = int32_t(cluster * uint32_t(sectorsPerCluster));
-    emit(r);
+    const uint64_t length = rec.uN(at + 1, lenBytes);
+    const int64_t offset = rec.sN(at + 1 + lenBytes, offBytes);
+    if (offset > kLimit || offset < -kLimit) break;
+    cluster += offset;
+    if (maxFieldBytes <= kMaxClusterRunFieldBytes) {
+      // The narrow form wraps like the 32-bit arithmetic of the cluster runs it feeds.
+      SectorRun r;
+      r.Sectors = int32_t(uint32_t(length) * uint32_t(sectorsPerCluster));
+      r.FirstSector = int32_t(uint32_t(cluster) * uint32_t(sectorsPerCluster));
+      emit(r);
+    } else {
+      if (spc < 0 || cluster > kLimit || cluster < -kLimit || length > uint64_t(kLimit)) break;
+      if (spc > 0 && (int64_t(length) > kLimit / spc || std::abs(cluster) > kLimit / spc)) break;
+      SectorRun r;
+      r.Sectors = int64_t(length) * spc;
+      r.FirstSector = cluster * spc;
+      emit(r);
+    }
     at += 1 + lenBytes + offBytes;
   }
 }
@@ -275,8 +290,9 @@ void SummarizeRecord(Bytes rec, RecordSummary& out) {
       // Runs in clusters: a cluster a "sector".
       DecodeRunList(rec, RunListStart(rec, a, true), a.offset + a.length, 1,
                     [&](const SectorRun& r) {
-                      out.Runs.push_back(NtfsRun{r.Sectors, r.FirstSector});
-                    });
+                      out.Runs.push_back(NtfsRun{int32_t(r.Sectors), int32_t(r.FirstSector)});
+                    },
+                    kMaxClusterRunFieldBytes);
       st.RunCount = int32_t(out.Runs.size()) - st.FirstRun;
     }
   });

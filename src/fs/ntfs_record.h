@@ -98,13 +98,16 @@ void WalkAttributesOfType(platform::Bytes rec, uint32_t type, int32_t self,
 size_t RunListStart(platform::Bytes rec, const Attribute& a, bool nameOffsetFallback);
 
 // Decodes the run list that begins at `start` and may not pass `end` (the attribute's end),
-// in sectors relative to the partition (32-bit arithmetic, wrapping).
+// in sectors relative to the partition.
 // The cluster position starts at 0; each run's signed offset moves it on; an empty offset field
 // leaves it where it was. The list ends at a header byte of 0, at a length or offset field
-// wider than 4 bytes, at an empty length field, or at a run that would pass `end`. Each run is
-// handed to `emit` with its length and first cluster multiplied by `sectorsPerCluster`.
+// wider than `maxFieldBytes`, at an empty length field, or at a run that would pass `end`. Each
+// run is handed to `emit` with its length and first cluster multiplied by `sectorsPerCluster`,
+// as 64-bit numbers (a run that leads past 2^52 sectors ends the list); with fields of at most
+// kMaxClusterRunFieldBytes, as the 32-bit values the files backup's cluster runs keep.
 void DecodeRunList(platform::Bytes rec, size_t start, size_t end, int32_t sectorsPerCluster,
-                   const std::function<void(const SectorRun&)>& emit);
+                   const std::function<void(const SectorRun&)>& emit,
+                   unsigned maxFieldBytes = kMaxRunFieldBytes);
 
 // The same, collected into a list (tests, fuzz targets).
 std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sectorsPerCluster);

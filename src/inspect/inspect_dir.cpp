@@ -50,6 +50,13 @@ class Listing {
   }
   void ch(char c) { *at_++ = c; }
   void quoted(std::string_view s) { at_ = QuoteInto(at_, s); }
+  // The text quoted with `blanks` blanks behind it, inside the quotes.
+  void quotedPadded(std::string_view s, size_t blanks) {
+    at_ = QuoteInto(at_, s) - 1;  // over the closing quote
+    std::memset(at_, ' ', blanks);
+    at_ += blanks;
+    ch('"');
+  }
   void whole(long long v) { at_ = std::to_chars(at_, at_ + 24, v).ptr; }
   // "0x" and at least two upper-case hex digits.
   void hex2(unsigned v) {
@@ -96,7 +103,7 @@ class Listing {
 };
 
 // The most a quoted text can take.
-size_t QuotedRoom(const std::string& s) { return 2 + 4 * s.size(); }
+size_t QuotedRoom(std::string_view s) { return 2 + 4 * s.size(); }
 
 // The most an entry's fields take: the names, texts and numbers (at most 24 characters each).
 size_t EntryRoom(const DirEntry& e) {
@@ -230,8 +237,9 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
       Json j = Json::object();
       j["PairFlags"] = pr.PairFlags;
       j["Name"] = Utf8(pr.Name);
-      j["SystemLongName"] = Utf8(pr.SystemLongName);
-      j["BackupLongName"] = Utf8(pr.BackupLongName);
+      // Padded as the text output prints them.
+      j["SystemLongName"] = Utf8(fs::ShownLongName(d, pr.SystemLongName));
+      j["BackupLongName"] = Utf8(fs::ShownLongName(d, pr.BackupLongName));
       if (sys) j["System"] = EntryJson(*sys);
       if (bak) j["Backup"] = EntryJson(*bak);
       list.push_back(std::move(j));
@@ -251,17 +259,22 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
     const EntryPair& pr = d.Pairs[size_t(i)];
     const DirEntry* sys = (pr.PairFlags & kPairSystem) ? EntryAt(d, pr.SystemEntry) : nullptr;
     const DirEntry* bak = (pr.PairFlags & kPairBackup) ? EntryAt(d, pr.BackupEntry) : nullptr;
-    l.room(96 + QuotedRoom(pr.Name) + QuotedRoom(pr.SystemLongName) +
-           QuotedRoom(pr.BackupLongName) + (sys ? EntryRoom(*sys) : 0) +
+    const size_t sysPad = fs::LongNamePadding(d, pr.SystemLongName);
+    // Both sides mostly keep one name: it is measured once.
+    const size_t bakPad = pr.BackupLongName.shares(pr.SystemLongName)
+                              ? sysPad
+                              : fs::LongNamePadding(d, pr.BackupLongName);
+    l.room(96 + QuotedRoom(pr.Name) + QuotedRoom(pr.SystemLongName) + sysPad +
+           QuotedRoom(pr.BackupLongName) + bakPad + (sys ? EntryRoom(*sys) : 0) +
            (bak ? EntryRoom(*bak) : 0));
     l.text("PairFlags=");
     l.hex2(pr.PairFlags);
     l.text(" Name=");
     l.quoted(pr.Name);
     l.text(" SystemLongName=");
-    l.quoted(pr.SystemLongName);
+    l.quotedPadded(pr.SystemLongName, sysPad);
     l.text(" BackupLongName=");
-    l.quoted(pr.BackupLongName);
+    l.quotedPadded(pr.BackupLongName, bakPad);
     if (sys) {
       l.text(" System[");
       WriteEntryFields(l, *sys);

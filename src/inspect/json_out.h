@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +16,7 @@ using Json = nlohmann::ordered_json;
 // The readers hold every text as UTF-8 already (long names decoded from UTF-16, short-name
 // bytes as the characters of their codes): a text goes into the document as it is. Writing
 // the document replaces whatever is not UTF-8 rather than failing (see Dump).
-inline const std::string& Utf8(const std::string& text) { return text; }
+inline std::string Utf8(std::string_view text) { return std::string(text); }
 
 // The document as text, two blanks an indent; a byte that is not UTF-8 becomes U+FFFD.
 inline std::string Dump(const Json& doc) {

@@ -56,6 +56,8 @@ constexpr uint16_t kPartitionVerified = 0x10;  // verified by the verify
 inline char16_t DriveLetter(int index) { return char16_t('C' + index); }
 constexpr int kLetteredVolumes = 'Z' - 'C' + 1;
 
+// Sector numbers and counts are 64-bit, as a GUID table and an NTFS boot sector give them; a
+// boot record's 32-bit fields widen into them.
 struct Partition {
   uint16_t PartitionFlags = 0;  // kPartition* bits
   uint16_t FsType = 0;
@@ -64,8 +66,8 @@ struct Partition {
   uint16_t SectorsPerTrack = 0;
   uint16_t DriveNumber = 0;  // physical drive number + 1; 0: no partition
   double VolumeSerial = 0;
-  uint32_t SectorCount = 0;
-  uint32_t ClusterCount = 0;
+  uint64_t SectorCount = 0;
+  uint64_t ClusterCount = 0;
   uint32_t RootDirSectors = 0;
   uint16_t ClusterSectors = 0;
   uint32_t BadClusters = 0;
@@ -73,12 +75,12 @@ struct Partition {
   uint32_t UsedAtLastBackup = 0;
   uint16_t FatCount = 0;
   uint32_t SectorsPerFat = 0;  // 16 bits on FAT16, 32 on FAT32
-  uint32_t TableSector = 0;
-  uint32_t StartSector = 0;
-  uint32_t Fat1Sector = 0;
-  uint32_t Fat2Sector = 0;
-  uint32_t RootDirSector = 0;
-  uint32_t DataSector = 0;
+  uint64_t TableSector = 0;
+  uint64_t StartSector = 0;
+  uint64_t Fat1Sector = 0;
+  uint64_t Fat2Sector = 0;
+  uint64_t RootDirSector = 0;
+  uint64_t DataSector = 0;
   uint32_t RecordSectors = 0;
   uint32_t IndexBufferSectors = 0;
   double MftSector = 0;
@@ -96,8 +98,8 @@ struct Partition {
 // A run of sectors, relative to the partition: a run of the volume bitmap, of the MFT's
 // bitmap or of a folder's index, as a run list decodes it.
 struct SectorRun {
-  int32_t FirstSector = 0;
-  int32_t Sectors = 0;
+  int64_t FirstSector = 0;
+  int64_t Sectors = 0;
 };
 
 // One side's handle and read buffer.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/disk_state.h"
+#include "model/texts.h"
 
 namespace vexa {
 
@@ -20,11 +21,13 @@ struct PathLevel {
   int32_t Top = 0;
 };
 
-// Texts hold the bytes read from disk (one byte a character of the ANSI code page).
+// Texts hold the bytes read from disk (one byte a character of the ANSI code page). A long
+// name is kept as read, without the blanks that pad a FAT volume's to 256 characters where it
+// is shown (DirModel::LongNamesPadded); a side whose long name is the other's shares it.
 struct EntryPair {
   std::string Name;
-  std::string SystemLongName;
-  std::string BackupLongName;
+  SharedText SystemLongName;
+  SharedText BackupLongName;
   int32_t SystemEntry = 0;
   int32_t BackupEntry = 0;
   uint8_t PairFlags = 0;  // 1 system, 2 backup, 4 system long name, 8 backup long name, 0x10 differ
@@ -33,16 +36,24 @@ struct EntryPair {
 // DirEntry::Attributes: the FAT attribute bits (an NTFS entry's flags folded onto them).
 constexpr uint16_t kAttrFolder = 0x10;
 
+// The longest date and time texts the readers make: "    1/1/30827" (an NTFS time far in
+// the future: its year is not folded) and "  9:59 pm".
+constexpr size_t kDateTextChars = 13;
+constexpr size_t kTimeTextChars = 9;
+
 struct DirEntry {
   uint16_t Attributes = 0;
-  std::string DateText;
-  std::string TimeText;
+  InlineText<kDateTextChars> DateText;
+  InlineText<kTimeTextChars> TimeText;
   int32_t Start = 0;
   int32_t ParentStart = 0;
   double Size = 0;
   int32_t ParentPair = 0;
   int32_t AccessDate = 0;
 };
+
+// The characters of a FAT long name as shown and compared.
+constexpr size_t kLongNameChars = 256;
 
 constexpr uint8_t kPairSystem = 1;
 constexpr uint8_t kPairBackup = 2;
@@ -67,6 +78,10 @@ struct DirModel {
   int32_t FolderFirstPair = 0;
   int32_t SystemPairEnd = 0;
   uint8_t PendingLongName = 0;
+  // The pairs are a FAT volume's: a long name is shown blank-padded to kLongNameChars
+  // characters, as the slots' 256 characters are laid out, and a long name of only blanks is
+  // kept as one blank.
+  bool LongNamesPadded = false;
 
   // The record at index i, growing the storage as needed. Storage is reused across loads, so
   // a reader that takes a record into use clears it first (the NTFS reader parks a pending
@@ -141,15 +156,15 @@ struct FatState {
 };
 
 struct MftExtent {
-  int32_t Sectors = 0;
-  int32_t FirstSector = 0;
+  int64_t Sectors = 0;
+  int64_t FirstSector = 0;
   int32_t FirstRecord = 0;
 };
 
 // Which partition an MFT map was built for: its drive, first sector and MFT's first sector.
 struct MftMapOwner {
   uint16_t DriveNumber = 0;  // 0: none
-  uint32_t PartitionStart = 0;
+  uint64_t PartitionStart = 0;
   double MftSector = 0;
   bool operator==(const MftMapOwner&) const = default;
 };
@@ -158,9 +173,9 @@ struct NtfsState {
   std::array<std::vector<MftExtent>, 2> MftMap;  // SystemMftMap, BackupMftMap
   std::array<MftMapOwner, 2> MapOwner;           // whose records each map locates
   uint16_t DriveNumber = 0;                      // of the partition being read
-  std::array<int32_t, 2> MappedSectors{};       // sectors in each map's extents so far
+  std::array<int64_t, 2> MappedSectors{};       // sectors in each map's extents so far
   std::vector<SectorRun> MftBitmapRuns;
-  int32_t MftBitmapSectors = 0;
+  int64_t MftBitmapSectors = 0;
   std::array<std::vector<SectorRun>, 2> IndexRuns;  // SystemIndexRuns, BackupIndexRuns
   // The records attribute lists named for the attribute being sought, in list order: the
   // chain reads each once, and those it has read stay listed until it ends.
@@ -168,8 +183,8 @@ struct NtfsState {
   std::array<int32_t, 2> IndexFill{};
   int32_t IndexBufferSectors = 0;  // B of the partition being read
   double MftStartSector = 0;       // relative to the partition
-  uint32_t PartitionStart = 0;     // device sector of the partition
-  uint32_t PartitionSectors = 0;   // bounds the index runs read in one folder
+  uint64_t PartitionStart = 0;     // device sector of the partition
+  uint64_t PartitionSectors = 0;   // bounds the index runs read in one folder
 
   // A folder side's names are joined by the record they name (the index entry's 48-bit file
   // reference), wherever its entries stand in the index: a long name goes to the pair of the

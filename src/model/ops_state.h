@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/texts.h"
+
 namespace vexa {
 
 struct ProgressState {
@@ -63,9 +65,11 @@ struct ChangeEntry {
 
 // The runs of one non-resident data or index-allocation attribute of an NTFS entry: the
 // backup record's attribute of the same type and name is compared with these.
+// (Its fields and the entry's below are laid out widest first: the files backup keeps one
+// entry a file record of the volume, a million of them on a large one.)
 struct NtfsRunGroup {
+  SharedText Name;  // the attribute's name, as its raw UTF-16 bytes (mostly none)
   uint32_t Type = 0;
-  std::string Name;  // the attribute's name, as its raw UTF-16 bytes
   int32_t FirstRun = 0;
   int32_t RunCount = 0;
   bool Matched = false;  // the backup record had it
@@ -80,21 +84,21 @@ struct NtfsRun {
 struct NtfsEntry {
   std::string ShortName;
   std::string LongName;
-  uint16_t Attributes = 0;
+  uint64_t ModifiedTime = 0;
+  uint64_t MftChangedTime = 0;
+  uint64_t AccessedTime = 0;
+  // The unnamed data stream's real size, and whether its content changed (a different last
+  // write or different runs): what a changed entry adds to BytesChanged.
+  double DataSize = 0;
   int32_t RecordNumber = 0;
   int32_t ParentRecord = 0;
   int32_t RunCount = 0;
   int32_t FirstRun = 0;
-  uint64_t ModifiedTime = 0;
-  uint64_t MftChangedTime = 0;
-  uint64_t AccessedTime = 0;
-  uint16_t ChangeFlags = 0;
-  // The unnamed data stream's real size, and whether its content changed (a different last
-  // write or different runs): what a changed entry adds to BytesChanged.
-  double DataSize = 0;
-  bool DataChanged = false;
   int32_t FirstGroup = 0;  // in NtfsRunGroups
   int32_t GroupCount = 0;
+  uint16_t Attributes = 0;
+  uint16_t ChangeFlags = 0;
+  bool DataChanged = false;
   // In use on the backup side only: the entry is the backup's record of a file deleted since.
   bool Deleted = false;
   // The record has no name in the DOS name space: ShortName, Attributes and ParentRecord are

@@ -240,7 +240,7 @@ bool ReadWalkRecord(Program& p, Side side, const fs::NtfsVolume& v, double secto
   DiskState& d = p.disk;
   const int32_t spr = v.recordSectors32();
   disk::SizeBuffer(d.side[size_t(idx(side))].Buffer, size_t(spr) * disk::kSectorBytes);
-  disk::ReadPartitionSectors(p, side, uint32_t(v.Start), sector, spr);
+  disk::ReadPartitionSectors(p, side, v.Start, sector, spr);
   return d.LastResult != 0 && d.BytesRead == uint32_t(spr) * disk::kSectorBytes;
 }
 
@@ -259,7 +259,7 @@ class RecordLocator {
     // The last extent of those that start at or before the record.
     while (at_ + 1 < map_.size() && map_[at_ + 1].FirstRecord <= record) ++at_;
     const MftExtent& e = map_[at_];
-    return double(record - int64_t(e.FirstRecord)) * v_.recordSectors32() + e.FirstSector;
+    return double(record - int64_t(e.FirstRecord)) * v_.recordSectors32() + double(e.FirstSector);
   }
 
  private:
@@ -288,9 +288,9 @@ void ReadBitmapRuns(Program& p, Side side, const fs::NtfsVolume& v,
   int64_t at = 0;
   for (const SectorRun& r : runs) {
     if (at >= sectors) break;
-    const int64_t take = std::min<int64_t>(std::max(r.Sectors, 0), sectors - at);
+    const int64_t take = std::min<int64_t>(std::max<int64_t>(r.Sectors, 0), sectors - at);
     if (take > 0)
-      disk::ReadPartitionSectorsInto(p, side, uint32_t(v.Start), double(r.FirstSector),
+      disk::ReadPartitionSectorsInto(p, side, v.Start, double(r.FirstSector),
                                      int32_t(take), out.data(), out.size(),
                                      size_t(at) * disk::kSectorBytes);
     at += take;
@@ -307,7 +307,8 @@ void ReadMftBitmap(Program& p, const fs::NtfsVolume& v) {
 void ReadBackupMftBitmap(Program& p, const fs::NtfsVolume& v) {
   const std::vector<SectorRun> runs = fs::ReadBackupMftBitmapRuns(p, v);
   int64_t sectors = 0;
-  for (const SectorRun& r : runs) sectors += std::max(r.Sectors, 0);
+  for (const SectorRun& r : runs)
+    sectors = std::min<int64_t>(sectors + std::max<int64_t>(r.Sectors, 0), INT64_MAX / 2);
   ReadBitmapRuns(p, Side::Backup, v, runs, sectors, Files(p).BackupMftBitmap);
 }
 
@@ -556,9 +557,10 @@ void NtfsFilesWalk(Program& p) {
   ReadBackupMftBitmap(p, v);
 
   int64_t mapped = 0;
-  for (const MftExtent& e : n.MftMap[size_t(idx(Side::System))]) mapped += std::max(e.Sectors, 0);
+  for (const MftExtent& e : n.MftMap[size_t(idx(Side::System))])
+    mapped = std::min<int64_t>(mapped + std::max<int64_t>(e.Sectors, 0), INT64_MAX / 2);
   // The MFT cannot hold more records than the partition has room for.
-  mapped = std::min<int64_t>(mapped, int64_t(v.Sectors));
+  mapped = std::min<int64_t>(mapped, int64_t(std::min<uint64_t>(v.Sectors, INT64_MAX)));
   const int64_t records =
       std::min<int64_t>(mapped / spr, int64_t(f.MftBitmap.size()) * 8);
 

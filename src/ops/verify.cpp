@@ -46,7 +46,7 @@ void VerifyFatPartition(Program& p) {
   p.ops.PhaseStartTick = p.GetTickCount();
   v.setStatus(StatusLine::UnitsCaption, "Clusters remaining on this partition equals", false);
   v.placeUnitsLeft(UnitsKind::Clusters);
-  s.UnitCount = int32_t(std::min<uint32_t>(part.ClusterCount, uint32_t(INT32_MAX)));
+  s.UnitCount = int32_t(std::min<uint64_t>(part.ClusterCount, uint64_t(INT32_MAX)));
   ComputeBlocks(p, part.FsType);
   v.setStatus(StatusLine::Task,
               "Verifying Logical drive " + LetterText(partition) + ":" +

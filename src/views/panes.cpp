@@ -78,7 +78,7 @@ void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, i
   if (row == p.view.PaneRow) {
     const uint8_t longFlag = sys ? kPairSystemLong : kPairBackupLong;
     if (p.view.LongNameShown && (pair.PairFlags & longFlag)) {
-      bar->Print(4, 0, DiskText(sys ? pair.SystemLongName : pair.BackupLongName));
+      bar->Print(4, 0, DiskText(fs::ShownLongName(d, sys ? pair.SystemLongName : pair.BackupLongName)));
     } else {
       bar->Print(4, 0, CutToColumn(*bar, DiskText(pair.Name), 92 - 4));
       bar->Print(92, 0, ProgramText(e.DateText));

@@ -9,16 +9,17 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace vexa::views {
 
 // UTF-8, as the program's own texts are held.
-inline QString ProgramText(const std::string& text) {
+inline QString ProgramText(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // A name as the directory model holds it, in UTF-8, drawn as it is.
-inline QString DiskText(const std::string& text) {
+inline QString DiskText(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 

@@ -30,8 +30,8 @@ std::unique_ptr<Program> ReadTables(const std::string& image) {
   return p;
 }
 
-std::vector<uint32_t> Starts(const Program& p) {
-  std::vector<uint32_t> v;
+std::vector<uint64_t> Starts(const Program& p) {
+  std::vector<uint64_t> v;
   for (const Partition& e : p.disk.RawPartitions) v.push_back(e.StartSector);
   return v;
 }
@@ -73,13 +73,13 @@ TEST_F(GptDisk, UsedEntriesInTableOrder) {
 }
 
 TEST_F(GptDisk, DamagedTablesAreBoundedAndFallBack) {
-  const std::vector<uint32_t> all = {2048, 71680, 104448, 137216};
+  const std::vector<uint64_t> all = {2048, 71680, 104448, 137216};
   // What a protective record alone gives: its one entry, of type 0xEE, from sector 1.
-  const std::vector<uint32_t> protective = {1};
+  const std::vector<uint64_t> protective = {1};
   struct Case {
     const char* what;
     std::string steps;
-    std::vector<uint32_t> starts;
+    std::vector<uint64_t> starts;
   } cases[] = {
       {"the primary header's CRC fails: the backup header at the last sector",
        "flip p 56", all},
@@ -109,6 +109,10 @@ TEST_F(GptDisk, DamagedTablesAreBoundedAndFallBack) {
       {"an entry that ends before it starts", "entry 2 40 <Q 100000", {2048, 71680, 137216}},
       {"an entry beyond the disk and beyond 32-bit sector numbers",
        "entry 0 32 <Q 0x100000000\nentry 0 40 <Q 0x100001000", {71680, 104448, 137216}},
+      {"an entry at 2^63, its end past 2^64",
+       "entry 1 32 <Q 0x8000000000000000\nentry 1 40 <Q 0xFFFFFFFFFFFFFFFF", {2048, 104448, 137216}},
+      {"an entry at 2^63 that ends before it starts",
+       "entry 2 32 <Q 0x8000000000000000\nentry 2 40 <Q 5", {2048, 71680, 137216}},
       {"an unused entry (type GUID of zeros)", "entry 2 0 <Q 0\nentry 2 8 <Q 0", {2048, 71680, 137216}},
   };
   for (const Case& k : cases) {

@@ -508,9 +508,9 @@ TEST(BootSector, Fat16PositionsFollowReservedSectorsAndFatCount) {
   }
 }
 
-TEST(BootSector, Fat16PositionsPastThirtyTwoBitsHoldAtTheLastSector) {
-  // A partition that starts near the end of the 32-bit sector range: the sums are held at
-  // the last sector number, and no cluster is found behind them.
+TEST(BootSector, Fat16PositionsPastThirtyTwoBitsKeepTheirSectors) {
+  // A logical drive whose boot record lies near the end of the 32-bit sector range: its
+  // sectors pass 2^32 and are kept as the 64-bit numbers they are, not cut or held.
   std::vector<uint8_t> boot(512, 0);
   boot[13] = 1;
   Put16(boot, 14, 0xFFFF);
@@ -523,17 +523,20 @@ TEST(BootSector, Fat16PositionsPastThirtyTwoBitsHoldAtTheLastSector) {
   e.SectorsPerTrack = 63;
   e.SectorCount = 0x10000000u;
   disk::ApplyBootSector(e, platform::Bytes(boot));
-  EXPECT_EQ(e.StartSector, 0xFFFFFF3Fu);
-  EXPECT_EQ(e.Fat1Sector, 0xFFFFFFFFu);
-  EXPECT_EQ(e.Fat2Sector, 0xFFFFFFFFu);
-  EXPECT_EQ(e.RootDirSector, 0xFFFFFFFFu);
-  EXPECT_EQ(e.DataSector, 0xFFFFFFFFu);
-  EXPECT_EQ(disk::Fat16ClusterCount(e), 0u);
-  // Near the end but within the range, the count is the boot sector's arithmetic.
+  const uint64_t start = 0xFFFFFF3Fu;
+  EXPECT_EQ(e.StartSector, start);
+  EXPECT_EQ(e.Fat1Sector, start + 0xFFFF);
+  EXPECT_EQ(e.Fat2Sector, start + 0xFFFF + 0x100);
+  EXPECT_EQ(e.RootDirSector, start + 0xFFFF + 0x200);
+  EXPECT_EQ(e.DataSector, start + 0xFFFF + 0x200 + 32);
+  EXPECT_EQ(disk::Fat16ClusterCount(e), 0x10000000u - 0xFFFF - 0x200 - 32);
+  // A boot record entry's start field from a table past 2^32 (32-bit fields, a 64-bit sum).
   Put16(boot, 14, 1);
-  e.TableSector = 0xFFF00000u;
+  e.TableSector = uint64_t(5) << 30;
+  e.TableStart = 2048;
   disk::ApplyBootSector(e, platform::Bytes(boot));
-  EXPECT_EQ(e.DataSector, 0xFFF00000u + 63 + 1 + 0x200 + 32);
+  EXPECT_EQ(e.StartSector, (uint64_t(5) << 30) + 2048);
+  EXPECT_EQ(e.DataSector, (uint64_t(5) << 30) + 2048 + 1 + 0x200 + 32);
   EXPECT_EQ(disk::Fat16ClusterCount(e), 0x10000000u - 1 - 0x200 - 32);
 }
 

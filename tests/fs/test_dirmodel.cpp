@@ -7,6 +7,7 @@
 
 #include "fs/dirmodel.h"
 #include "fs/fat_slots.h"
+#include "fs/ntfs.h"
 #include "model/program.h"
 #include "test_fat_image.h"
 
@@ -416,6 +417,67 @@ TEST_F(LoadTest, EachLoadOpensTheDriveOnceAndClosesIt) {
   EXPECT_EQ(seen->opens, 2);
   EXPECT_EQ(p.io.openHandles(), 0u);
   EXPECT_EQ(p.disk.SystemHandle(), -1);
+}
+
+// A FAT long name is kept without the blanks of its 256 characters and shown with them, the
+// characters counted as UTF-8 sequences; other volumes' names are shown as kept.
+TEST(LongNamePadding, KeptUnpaddedShownPaddedByCharacters) {
+  struct Case {
+    const char* what;
+    std::string gathered;  // as the slots lay it out (blanks behind it or not)
+    std::string kept;
+    size_t shownBytes;  // of the text shown
+  } cases[] = {
+      {"a name and its padding", "Long Name A.txt" + std::string(241, ' '), "Long Name A.txt", 256},
+      {"a name up to its last character", "Long Name A.txt", "Long Name A.txt", 256},
+      {"blanks inside a name stay", "a  b   ", "a  b", 256},
+      {"a name of blanks alone keeps one", std::string(256, ' '), " ", 256},
+      {"a name of no characters keeps one blank", "", " ", 256},
+      {"all 256 characters", std::string(255, 'x') + "y", std::string(255, 'x') + "y", 256},
+      // Ten characters in 16 bytes: 246 blanks follow.
+      {"UTF-8 counts characters", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt",
+       "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt", 16 + 246},
+      {"a character beyond the plane: one", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 4 + 255},
+      // A byte that begins no sequence (a Latin-1 byte read as it lies) is one character.
+      {"a byte that begins no sequence", "caf\xE9", "caf\xE9", 256},
+      {"a lone continuation byte", "\xA9 x", "\xA9 x", 256},
+  };
+  DirModel fat;
+  fat.LongNamesPadded = true;
+  DirModel ntfs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept(fs::UnpaddedLongName(c.gathered));
+    EXPECT_EQ(kept, c.kept);
+    const std::string shown = fs::ShownLongName(fat, kept);
+    EXPECT_EQ(shown.size(), c.shownBytes);
+    EXPECT_EQ(shown.substr(0, kept.size()), kept);
+    EXPECT_EQ(shown.find_first_not_of(' ', kept.size()), std::string::npos);
+    EXPECT_EQ(fs::ShownLongName(ntfs, kept), kept);
+  }
+  // No long name at all is shown as none, on any volume.
+  EXPECT_EQ(fs::ShownLongName(fat, ""), "");
+}
+
+// Every date and time text the readers make fits the room an entry keeps for it: each FAT
+// date and time word, and an NTFS time of the last year a file time reaches.
+TEST(EntryTexts, EveryFormFitsItsRoom) {
+  size_t date = 0, time = 0;
+  for (uint32_t w = 0; w <= 0xFFFF; ++w) {
+    date = std::max(date, fs::FatDateText(uint16_t(w)).size());
+    time = std::max(time, fs::FatTimeText(uint16_t(w)).size());
+  }
+  EXPECT_LE(date, kDateTextChars);
+  EXPECT_LE(time, kTimeTextChars);
+  std::string d, t;
+  fs::FileTimeTexts(0x7FFFFFFFFFFFFFFFull, &d, &t);
+  EXPECT_LE(d.size(), kDateTextChars) << d;
+  EXPECT_LE(t.size(), kTimeTextChars) << t;
+  DirEntry e;
+  e.DateText = d;
+  e.TimeText = t;
+  EXPECT_EQ(e.DateText, d);
+  EXPECT_EQ(e.TimeText, t);
 }
 
 }  // namespace

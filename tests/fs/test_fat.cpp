@@ -70,7 +70,14 @@ std::vector<std::string> CompareWithMdir(const Program& p, const std::string& im
     EXPECT_EQ(TrimRight(pr.SystemLongName), r.longName) << name;
     EXPECT_EQ((pr.PairFlags & 4) != 0, !r.longName.empty()) << name;
     if (!r.longName.empty()) {
-      EXPECT_EQ(platform::Utf8Chars(pr.SystemLongName), 256u) << name;  // characters, not bytes
+      // The backup side reads the same name: it keeps the system side's.
+      if (pr.PairFlags & 8) {
+        EXPECT_TRUE(pr.BackupLongName.shares(pr.SystemLongName)) << name;
+      }
+      // Kept without its padding, shown padded to 256 characters.
+      EXPECT_EQ(pr.SystemLongName.view(), fs::UnpaddedLongName(pr.SystemLongName.view())) << name;
+      // Characters, not bytes.
+      EXPECT_EQ(platform::Utf8Chars(fs::ShownLongName(d, pr.SystemLongName)), 256u) << name;
     }
     if (r.folder) folders.push_back(name);
     if (i > 0) {
@@ -159,7 +166,9 @@ TEST_F(FatTreeTest, NamesAndFieldsOfChosenEntries) {
   // stops at the short-name slot in front, which is no long-name slot.
   int32_t thirteen = FindPair(p, "ABCDEF~1");
   ASSERT_GE(thirteen, 0);
-  EXPECT_EQ(d.Pairs[size_t(thirteen)].SystemLongName, "ABCDEFGHIJKLm" + std::string(243, ' '));
+  EXPECT_EQ(d.Pairs[size_t(thirteen)].SystemLongName, "ABCDEFGHIJKLm");
+  EXPECT_EQ(fs::ShownLongName(d, d.Pairs[size_t(thirteen)].SystemLongName),
+            "ABCDEFGHIJKLm" + std::string(243, ' '));
 
   int32_t dos = FindPair(p, "DOS");
   test::OpenSystemFolder(p, dos);
@@ -421,6 +430,7 @@ TEST_F(ChangedDiskTest, RootPairsBySlotThenMergesByName) {
   int32_t lfn = FindPair(p, "LONGNA~1.TXT");
   EXPECT_EQ(TrimRight(d.Pairs[size_t(lfn)].SystemLongName), "Long Name A.txt");
   EXPECT_EQ(TrimRight(d.Pairs[size_t(lfn)].BackupLongName), "Long Name B.txt");
+  EXPECT_FALSE(d.Pairs[size_t(lfn)].SystemLongName.shares(d.Pairs[size_t(lfn)].BackupLongName));
   EXPECT_EQ(SystemEntryOf(p, lfn).DateText, BackupEntryOf(p, lfn).DateText);
   EXPECT_EQ(SystemEntryOf(p, lfn).Size, BackupEntryOf(p, lfn).Size);
   // No pair is left without a side after the gaps close.
@@ -652,7 +662,7 @@ TEST_F(RawSlotTest, LongNameOfTwentyOneSlotsStopsAt256Units) {
   std::copy(shortSlot.begin(), shortSlot.end(), img_.bytes->begin() + long(root + 32 * 21));
   load();
   ASSERT_EQ(p.fs.dir.PairCount, 1);
-  const std::string& name = p.fs.dir.Pairs[0].SystemLongName;
+  const std::string name = fs::ShownLongName(p.fs.dir, p.fs.dir.Pairs[0].SystemLongName);
   std::string want;
   while (want.size() < 256) want += "Kept Long Nam";
   want.resize(256);

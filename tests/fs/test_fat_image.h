@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disk/partitions.h"
@@ -215,7 +216,8 @@ inline std::string Mdir(const std::string& img) {
              " ::/ 2>/dev/null");
 }
 
-inline std::string TrimRight(std::string s) {
+inline std::string TrimRight(std::string_view text) {
+  std::string s(text);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

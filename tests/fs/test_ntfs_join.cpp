@@ -91,7 +91,7 @@ std::vector<PairView> SystemPairs(const Program& p) {
   std::vector<PairView> out;
   for (int32_t i = 0; i < d.PairCount; ++i) {
     const EntryPair& pr = d.Pairs[size_t(i)];
-    out.push_back({pr.Name, pr.SystemLongName, pr.PairFlags & 0x0F,
+    out.push_back({pr.Name, pr.SystemLongName.str(), pr.PairFlags & 0x0F,
                    d.Entries[size_t(pr.SystemEntry)].Start});
   }
   std::sort(out.begin(), out.end());
@@ -381,10 +381,10 @@ void ExpectFolderLikeTheTools(const Program& p, const JoinVolume& v, const std::
     EXPECT_EQ(pr.PairFlags & 0x13, 3) << path << ": " << pr.Name;
     const int32_t start = d.Entries[size_t(pr.SystemEntry)].Start;
     if (start < 16) continue;  // metadata the root's index root may hold
-    system.push_back({pr.Name, pr.SystemLongName, pr.PairFlags & 5, start});
-    backup.push_back({pr.Name, pr.BackupLongName, (pr.PairFlags & 10) >> 1,
+    system.push_back({pr.Name, pr.SystemLongName.str(), pr.PairFlags & 5, start});
+    backup.push_back({pr.Name, pr.BackupLongName.str(), (pr.PairFlags & 10) >> 1,
                       d.Entries[size_t(pr.BackupEntry)].Start});
-    named.insert({start, Upper((pr.PairFlags & 4) ? pr.SystemLongName : pr.Name)});
+    named.insert({start, Upper((pr.PairFlags & 4) ? pr.SystemLongName.str() : pr.Name)});
   }
   std::sort(system.begin(), system.end());
   std::sort(backup.begin(), backup.end());

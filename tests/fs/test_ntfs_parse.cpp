@@ -21,7 +21,7 @@ TEST(NtfsRunList, Cases) {
     const char* what;
     Buf bytes;
     int32_t spc;
-    std::vector<std::pair<int32_t, int32_t>> runs;  // first sector, sectors
+    std::vector<std::pair<int64_t, int64_t>> runs;  // first sector, sectors
   };
   const Case cases[] = {
       {"0x11: one-byte length and offset", {0x11, 0x04, 0x20, 0x00}, 1, {{0x20, 4}}},
@@ -37,27 +37,55 @@ TEST(NtfsRunList, Cases) {
        {{0x40, 2}, {0x40, 5}}},
       {"four-byte fields", {0x44, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}, 1,
        {{0x10000, 1}}},
-      {"a field wider than 4 bytes ends the list",
+      {"a five-byte offset: a run past 2^32 clusters",
        {0x11, 0x01, 0x10, 0x51, 0x01, 1, 2, 3, 4, 5, 0x00},
+       8,
+       {{0x80, 8}, {(0x10 + 0x0504030201LL) * 8, 8}}},
+      {"a field wider than 8 bytes ends the list",
+       {0x11, 0x01, 0x10, 0x91, 0x01, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00},
        1,
        {{0x10, 1}}},
-      {"a wide length field ends the list", {0x15, 1, 2, 3, 4, 5, 0x10, 0x00}, 1, {}},
+      {"a wide length field ends the list", {0x19, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x10, 0x00}, 1, {}},
       {"an empty length field ends the list", {0x10, 0x10, 0x00}, 1, {}},
       {"a run past the end of the list's room ends it", {0x11, 0x01, 0x10, 0x33, 0x01}, 1,
        {{0x10, 1}}},
       {"no terminator: the room ends it", {0x11, 0x01, 0x10}, 1, {{0x10, 1}}},
-      {"32-bit arithmetic wraps", {0x04, 0x00, 0x00, 0x00, 0x80, 0x00}, 2, {}},
+      {"64-bit arithmetic: 2^31 clusters of 2 sectors are 2^32 sectors",
+       {0x04, 0x00, 0x00, 0x00, 0x80, 0x00}, 2, {{0, int64_t(1) << 32}}},
+      {"a run past 2^52 sectors ends the list",
+       {0x11, 0x01, 0x10, 0x81, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00}, 1, {{0x10, 1}}},
+      {"a length past 2^52 sectors ends the list",
+       {0x17, 0, 0, 0, 0, 0, 0, 0x20, 0x00}, 1, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::pair<int32_t, int32_t>> got;
+    std::vector<std::pair<int64_t, int64_t>> got;
     for (const SectorRun& r : DecodeRuns(c.bytes.data(), c.bytes.size(), c.spc))
       got.push_back({r.FirstSector, r.Sectors});
-    if (std::string(c.what) == "32-bit arithmetic wraps") {
-      // 0x80000000 clusters × 2 sectors wraps to 0 in 32 bits, not a 64-bit 2^32.
-      ASSERT_EQ(got.size(), 1u);
-      EXPECT_EQ(got[0].second, 0);
-      continue;
-    }
+    EXPECT_EQ(got, c.runs) << c.what;
+  }
+}
+
+// The form the files backup keeps a stream's cluster runs in: fields of up to 4 bytes, the
+// arithmetic of 32 bits.
+TEST(NtfsRunList, ClusterRunsKeepTheirThirtyTwoBitForm) {
+  struct Case {
+    const char* what;
+    Buf bytes;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+  } cases[] = {
+      {"a field wider than 4 bytes ends the list",
+       {0x11, 0x01, 0x10, 0x51, 0x01, 1, 2, 3, 4, 5, 0x00},
+       {{0x10, 1}}},
+      {"32-bit arithmetic wraps: offsets past 2^31 clusters",
+       {0x41, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 0x41, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00},
+       {{0x7FFFFFFF, 1}, {INT32_MIN + 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int64_t, int64_t>> got;
+    fs::ntfs::DecodeRunList(
+        platform::Bytes(c.bytes.data(), c.bytes.size()), 0, c.bytes.size(), 1,
+        [&](const SectorRun& r) { got.push_back({r.FirstSector, r.Sectors}); },
+        fs::ntfs::kMaxClusterRunFieldBytes);
     EXPECT_EQ(got, c.runs) << c.what;
   }
 }

@@ -24,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sink = sink + int64_t(pending.size());
     for (bool fallback : {false, true})
       nt::DecodeRunList(rec, nt::RunListStart(rec, a, fallback), a.offset + a.length, 8,
-                        [&](const vexa::SectorRun& r) { sink = sink + r.FirstSector + r.Sectors; });
+                        [&](const vexa::SectorRun& r) {
+                          sink = int64_t(uint64_t(sink) + uint64_t(r.FirstSector) + uint64_t(r.Sectors));
+                        });
   });
-  for (const auto& r : nt::DecodeRuns(data, size, 3)) sink = sink + r.Sectors;
+  for (const auto& r : nt::DecodeRuns(data, size, 3)) sink = int64_t(uint64_t(sink) + uint64_t(r.Sectors));
 
   // The summary: every stream's runs lie in the summary's run list.
   nt::RecordSummary summary;

@@ -17,8 +17,10 @@ inline fs::ntfs::ListReader ListsFromInput(const uint8_t* data, size_t size,
   lists.load = [data, size](const std::vector<SectorRun>& runs, std::vector<uint8_t>& out) {
     out.clear();
     for (const SectorRun& r : runs) {
-      const uint64_t from = uint64_t(uint32_t(r.FirstSector)) * 512;
-      const uint64_t n = uint64_t(uint32_t(r.Sectors)) * 512;
+      // Runs lead no further than 2^52 sectors: their bytes fit 64 bits.
+      if (r.FirstSector < 0 || r.Sectors < 0) return false;
+      const uint64_t from = uint64_t(r.FirstSector) * 512;
+      const uint64_t n = uint64_t(r.Sectors) * 512;
       if (from > size || n > size - from) return false;
       out.insert(out.end(), data + from, data + from + n);
     }
