@@ -644,7 +644,9 @@ TEST_F(RawSlotTest, LongNameUnitsAreDecodedWhole) {
     ASSERT_GE(i, 0);
     const EntryPair& pr = q.fs.dir.Pairs[size_t(i)];
     EXPECT_EQ(TrimRight(pr.SystemLongName), c.want);
-    EXPECT_EQ(platform::Utf8Chars(pr.SystemLongName), 256u);
+    // Kept as decoded, shown padded to 256 characters.
+    EXPECT_EQ(pr.SystemLongName, c.want);
+    EXPECT_EQ(platform::Utf8Chars(fs::ShownLongName(q.fs.dir, pr.SystemLongName)), 256u);
   }
 }
 
