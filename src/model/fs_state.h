@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -134,6 +135,53 @@ struct FatCopy {
   int32_t LastSlot = -1;  // the block the last entry came from
 };
 
+// Two bits a cluster, 0 until set, in pages made on first use: a walk over a volume of
+// millions of clusters keeps a quarter byte for each cluster it passed, and a FAT that claims
+// 2^28 entries costs no more than the pages of the clusters visited.
+class ClusterMarks {
+ public:
+  uint8_t get(uint32_t c) const {
+    const size_t page = c >> kPageShift;
+    if (page >= pages_.size() || !pages_[page]) return 0;
+    const uint32_t at = c & kPageMask;
+    return uint8_t((pages_[page][at >> 2] >> ((at & 3) * 2)) & 3);
+  }
+  void set(uint32_t c, uint8_t mark) {
+    const size_t page = c >> kPageShift;
+    if (page >= pages_.size()) pages_.resize(page + 1);
+    if (!pages_[page]) {
+      pages_[page] = std::make_unique<uint8_t[]>(kPageBytes);  // zeroed
+      ++marked_pages_;
+    }
+    uint8_t& b = pages_[page][(c & kPageMask) >> 2];
+    const int shift = int(c & 3) * 2;
+    b = uint8_t((b & ~(3 << shift)) | ((mark & 3) << shift));
+  }
+  // Every mark back to 0, and the pages' storage given back.
+  void clear() {
+    std::vector<std::unique_ptr<uint8_t[]>>().swap(pages_);
+    marked_pages_ = 0;
+  }
+  size_t pagesInUse() const { return marked_pages_; }
+  // The clusters with a mark.
+  size_t marked() const {
+    size_t n = 0;
+    for (const auto& page : pages_)
+      if (page)
+        for (size_t i = 0; i < kPageBytes; ++i)
+          for (int k = 0; k < 8; k += 2) n += ((page[i] >> k) & 3) != 0;
+    return n;
+  }
+  static constexpr uint32_t kClustersPerPage = 4096;
+
+ private:
+  static constexpr int kPageShift = 12;
+  static constexpr uint32_t kPageMask = kClustersPerPage - 1;
+  static constexpr size_t kPageBytes = kClustersPerPage / 4;
+  std::vector<std::unique_ptr<uint8_t[]>> pages_;
+  size_t marked_pages_ = 0;
+};
+
 struct FatState {
   std::array<FatCopy, 2> Fat;  // [System] SystemFat, [Backup] BackupFat
   // The directory being parsed is a FAT32 volume's: its slots carry the high half of the
@@ -152,7 +200,7 @@ struct FatState {
   // The chain comparison's verdicts by cluster (1: no difference from there on, 2: the copies
   // part ways from there on), kept for one comparison of the tree: each cluster is compared
   // once, however many entries' chains pass it.
-  std::unordered_map<uint32_t, uint8_t> ChainVerdict;
+  ClusterMarks ChainVerdict;
 };
 
 struct MftExtent {

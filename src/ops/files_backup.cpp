@@ -96,19 +96,20 @@ namespace {
 // tree: a walk stops at a cluster an earlier one passed and takes its verdict. A chain that
 // comes back to a cluster of its own walk loops without a difference.
 bool ChainsDiffer(Program& p, int64_t start, uint32_t mask, int64_t (*next)(uint32_t)) {
-  constexpr uint8_t kPassing = 3, kSame = 1, kDiffer = 2;
-  auto& verdict = p.fs.fat.ChainVerdict;
+  constexpr uint8_t kUnseen = 0, kPassing = 3, kSame = 1, kDiffer = 2;
+  ClusterMarks& verdict = p.fs.fat.ChainVerdict;
   const int64_t entries = std::min<int64_t>(
       {int64_t(p.fs.fat.FatEntryCount), int64_t(fs::FatCopyEntries(p, Side::System)),
        int64_t(fs::FatCopyEntries(p, Side::Backup))});
   std::vector<uint32_t> path;
   uint8_t found = kSame;
   for (int64_t c = start; c >= 0 && c < entries;) {
-    auto [it, fresh] = verdict.try_emplace(uint32_t(c), kPassing);
-    if (!fresh) {
-      if (it->second != kPassing) found = it->second;
+    const uint8_t seen = verdict.get(uint32_t(c));
+    if (seen != kUnseen) {
+      if (seen != kPassing) found = seen;
       break;
     }
+    verdict.set(uint32_t(c), kPassing);
     path.push_back(uint32_t(c));
     const uint32_t sys = fs::FatEntry(p, Side::System, uint64_t(c));
     if ((sys & mask) != (fs::FatEntry(p, Side::Backup, uint64_t(c)) & mask)) {
@@ -117,7 +118,7 @@ bool ChainsDiffer(Program& p, int64_t start, uint32_t mask, int64_t (*next)(uint
     }
     c = next(sys);
   }
-  for (uint32_t c : path) verdict[c] = found;
+  for (uint32_t c : path) verdict.set(c, found);
   return found == kDiffer;
 }
 

@@ -40,7 +40,7 @@ inline void ReleaseFatCopies(Program& p) {
     f = FatCopy{};
   }
   for (auto& v : p.fs.fat.ChainPassed) std::unordered_set<uint32_t>().swap(v);
-  std::unordered_map<uint32_t, uint8_t>().swap(p.fs.fat.ChainVerdict);
+  p.fs.fat.ChainVerdict.clear();
   p.fs.fat.KeepPassed = false;
   p.fs.fat.FatPartition = {-1, -1};
 }

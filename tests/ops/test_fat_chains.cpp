@@ -94,7 +94,7 @@ TEST(CompareFatChains, EachEntryDiffersWhereItsChainDoesInAnyOrder) {
     }
     EXPECT_EQ(changed, differ);
     // Each cluster has one verdict, for all the entries that passed it.
-    EXPECT_EQ(p.fs.fat.ChainVerdict.size(), starts.size());
+    EXPECT_EQ(p.fs.fat.ChainVerdict.marked(), starts.size());
   }
 }
 
