@@ -3,8 +3,8 @@
 display, openbox managing the windows): the second partition is chosen with the selection
 row's spin arrow on tour page 1, Backup runs its progress view over the directory panes, and
 once the tour's page 2 is up the directory layout is back with nothing of the progress view
-left: no pixel of the progress map's or the legend's colours anywhere in the main window
-outside the tour window.
+left: below the selection row and outside the tour windows, the main window's pixels are
+those it showed before the backup (the same folder is listed).
 
   xvfb_scale2_backup.py --program vexatour --probe layout_probe --disk demo.img --out DIR
 
@@ -19,7 +19,7 @@ import time
 
 from x11session import Failure, Session, layout_places, log, read_frame_buffer
 
-SCALE = 2
+SCALE = 2  # --scale 1 runs the same steps on an unscaled screen
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
 PAGE1 = "Initial Verify and Backup"
@@ -34,14 +34,11 @@ def rgb_pixels(raw):
     return [(raw[i + 2], raw[i + 1], raw[i]) for i in range(0, len(raw), 4)]
 
 
-def progress_colours(s, main, places):
-    """The colours the progress view shows while the backup runs and the directory layout
-    never does, read from the screen while it runs (its map cells and legend): every colour
-    that is neither grey, black, white, nor the panes' and selection's own."""
-    x0, y0 = s.origin(main)
-    w, h = s.size(main)
-    raw = read_frame_buffer(os.path.join(s.fbdir, "Xvfb_screen0"), (x0, y0, w, h))
-    return set(rgb_pixels(raw))
+def window_pixels(s, window):
+    x0, y0 = s.origin(window)
+    w, h = s.size(window)
+    return (x0, y0, w, h), rgb_pixels(read_frame_buffer(os.path.join(s.fbdir, "Xvfb_screen0"),
+                                                        (x0, y0, w, h)))
 
 
 def run(args):
@@ -55,7 +52,7 @@ def run(args):
             os.remove(os.path.join(args.out, f))
     s = Session(args.out)
     try:
-        s.start_display("2048x1536x24")
+        s.start_display("%dx%dx24" % (1024 * SCALE, 768 * SCALE))
         s.start_window_manager()
         env = s.env()
         env["VEXATOUR_DRIVES"] = args.disk
@@ -73,47 +70,43 @@ def run(args):
         main = s.wait_window(MAIN_CAPTION, 30)
         time.sleep(0.8)
         s.shot("page1")
-        before = progress_colours(s, main, places)
         s.click(main, scaled(places["select_next"]), "the selection's next arrow")
         time.sleep(0.8)
         s.shot("d-selected")
+        tour_before = (*s.origin(page1), *s.size(page1))
+        rect, before = window_pixels(s, main)
         s.click(main, scaled(places["backup"]), "Backup")
         s.wait_gone(page1, 30)
-        # The progress view's own colours, looked at while the backup runs.
-        during = set()
-        deadline = time.time() + 120
-        page2 = None
-        while time.time() < deadline and page2 is None:
-            during |= progress_colours(s, main, places)
-            found = s.windows(TOUR_LOAD_CAPTION)
-            page2 = found[0] if found else None
-            time.sleep(0.2)
-        if page2 is None:
-            raise Failure("no tour page 2 after the backup")
+        page2 = s.wait_window(TOUR_LOAD_CAPTION, 120)
         time.sleep(1.0)
         s.shot("after-backup")
-        own = during - before
-        log("colours of the progress view", sorted(own))
-        if not own:
-            raise Failure("the progress view showed no colour of its own")
-        # Everywhere in the main window but where the tour window lies.
-        mx, my = s.origin(main)
-        mw, mh = s.size(main)
-        tx, ty = s.origin(page2)
-        tw, th = s.size(page2)
-        raw = read_frame_buffer(os.path.join(s.fbdir, "Xvfb_screen0"), (mx, my, mw, mh))
-        left = {}
-        for i, p in enumerate(rgb_pixels(raw)):
-            if p not in own:
+        tour_after = (*s.origin(page2), *s.size(page2))
+        rect_after, after = window_pixels(s, main)
+        if rect_after != rect:
+            raise Failure("the main window moved or changed its size: %s, then %s" % (rect, rect_after))
+        # The directory layout shows the same folder before and after: below the selection row,
+        # outside both tour windows (with their frames), every pixel is as it was.
+        mx, my, mw, mh = rect
+        top = (places["select_next"][1] + 16) * SCALE
+
+        def under_tour(x, y):
+            return any(tx - 12 * SCALE <= x < tx + tw + 12 * SCALE and
+                       ty - 30 * SCALE <= y < ty + th + 12 * SCALE
+                       for tx, ty, tw, th in (tour_before, tour_after))
+
+        changed = []
+        for i, (p, q) in enumerate(zip(before, after)):
+            if p == q or i // mw < top:
                 continue
             x, y = mx + i % mw, my + i // mw
-            if tx - 20 <= x < tx + tw + 20 and ty - 60 <= y < ty + th + 20:
-                continue
-            left.setdefault(p, []).append((x, y))
-        if left:
-            where = {p: (len(v), v[0], v[-1]) for p, v in left.items()}
-            raise Failure("pieces of the progress view are left after the backup: %s" % where)
-        log("nothing of the progress view is left after the backup")
+            if not under_tour(x, y):
+                changed.append((x, y))
+        if changed:
+            xs = [x for x, _ in changed]
+            ys = [y for _, y in changed]
+            raise Failure("%d pixels of the directory layout differ after the backup, within %d,%d - %d,%d "
+                          "(pieces of the progress view left)" % (len(changed), min(xs), min(ys), max(xs), max(ys)))
+        log("the directory layout is back as it was: nothing of the progress view is left")
         return 0
     except Failure as e:
         log("FAILED:", e)
@@ -132,7 +125,10 @@ def main():
     ap.add_argument("--probe", required=True)
     ap.add_argument("--disk", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--scale", type=int, default=2)
     args = ap.parse_args()
+    global SCALE
+    SCALE = args.scale
     if not os.path.exists(args.disk):
         log("no demo disk at", args.disk, ": skipped")
         return 77
