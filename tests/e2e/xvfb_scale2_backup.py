@@ -70,9 +70,16 @@ def run(args):
         main = s.wait_window(MAIN_CAPTION, 30)
         time.sleep(0.8)
         s.shot("page1")
+        _, shown_c = window_pixels(s, main)
         s.click(main, scaled(places["select_next"]), "the selection's next arrow")
         time.sleep(0.8)
         s.shot("d-selected")
+        _, shown_d = window_pixels(s, main)
+        # The selection row names the other partition now.
+        mw = s.size(main)[0]
+        row = slice((places["select_next"][1] - 8) * SCALE * mw, (places["select_next"][1] + 8) * SCALE * mw)
+        if shown_c[row] == shown_d[row]:
+            raise Failure("the selection's next arrow did not change the selected partition")
         tour_before = (*s.origin(page1), *s.size(page1))
         rect, before = window_pixels(s, main)
         s.click(main, scaled(places["backup"]), "Backup")
