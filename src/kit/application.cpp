@@ -2,10 +2,20 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QStyleFactory>
 #include <QTimer>
 
 namespace vexa::kit {
+
+namespace {
+
+// The device pixels per unscaled pixel of the screens the windows go to (the largest).
+qreal ScreenRatio() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
 
 void SetupApplication(QApplication& app) {
   if (QStyle* s = QStyleFactory::create("Windows")) app.setStyle(s);
@@ -29,7 +39,12 @@ QFont arial(double pointSize, bool bold, bool italic) {
   // Fontconfig's default slight hinting keeps the outline's fractional advances; one-bit glyphs
   // placed at those positions snap left or right of them and words show uneven gaps. Full
   // hinting gives whole-pixel advances on every platform plugin (offscreen and xcb alike).
-  f.setHintingPreference(QFont::PreferFullHinting);
+  // On a scaled screen the text is laid out at the font's unscaled size and drawn at the
+  // screen's: full hinting would place the glyphs by the advances hinted for the small size
+  // (each rounded up or down to a whole unscaled pixel, then doubled) while their images are
+  // drawn from the outline at the large one, and words show gaps ("of w hich"). There the
+  // outline's own advances, scaled with the glyphs, keep the letters evenly spaced.
+  f.setHintingPreference(ScreenRatio() == 1.0 ? QFont::PreferFullHinting : QFont::PreferNoHinting);
   return f;
 }
 

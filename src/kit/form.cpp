@@ -451,10 +451,15 @@ void Form::keyPressEvent(QKeyEvent* e) {
 bool Form::event(QEvent* e) {
   // Sent after the native window is made and before it is mapped: the moment the window
   // manager's hints must be in place.
-  if (e->type() == QEvent::Show && isWindow()) {
+  // A restore from the taskbar shows the mapped window again (a spontaneous Show): the hints
+  // stand as they were given. Written again then, they would race the window manager's own
+  // restore, and a maximized window's hints written while it still counts as minimized would
+  // take its maximize function away: the window manager un-maximizes such a window.
+  if (e->type() == QEvent::Show && isWindow() && !e->spontaneous()) {
     useOwnFrameIfNeeded();
-    ApplyDesktopHints(this, HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_,
-                                      state_ == WindowState::Maximized}));
+    const bool maximized = state_ == WindowState::Maximized ||
+                           (state_ == WindowState::Minimized && restoreTo_ == WindowState::Maximized);
+    ApplyDesktopHints(this, HintsFor({border_, controlBox_, minButton_, maxButton_, taskbar_, maximized}));
   }
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,

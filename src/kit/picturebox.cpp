@@ -323,12 +323,36 @@ void PictureBox::Refresh() {
   if (announcePending_ || (owner_ && owner_->announcePending_)) announce();
 }
 
+namespace {
+
+// The sunken two-pixel panel round a bordered box, its lines as filled rectangles: a line's
+// pen covers one screen pixel of a scaled pixel (the others kept what was drawn there
+// before, such as the progress view that lay over the panes), a rectangle covers them all.
+// Unscaled, the same pixels as the toolkit's own panel.
+void drawSunkenPanel(QPainter& p, const QRect& r, const QPalette& pal) {
+  const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+  if (w < 2 || h < 2) return;
+  // Outer: top and left dark, bottom and right light.
+  p.fillRect(QRect(x, y, 1, h - 1), pal.dark());
+  p.fillRect(QRect(x, y, w - 1, 1), pal.dark());
+  p.fillRect(QRect(x, y + h - 1, w, 1), pal.light());
+  p.fillRect(QRect(x + w - 1, y, 1, h), pal.light());
+  if (w <= 4 || h <= 4) return;
+  // Inner: top and left shadow, bottom and right midlight.
+  p.fillRect(QRect(x + 1, y + 1, 1, h - 3), pal.shadow());
+  p.fillRect(QRect(x + 1, y + 1, w - 3, 1), pal.shadow());
+  p.fillRect(QRect(x + 1, y + h - 2, w - 2, 1), pal.midlight());
+  p.fillRect(QRect(x + w - 2, y + 1, 1, h - 2), pal.midlight());
+}
+
+}  // namespace
+
 void PictureBox::paintEvent(QPaintEvent* e) {
   ensureSize();
   QPainter p(this);
   const int b = borderWidth();
   if (b > 0 && !QRect(QPoint(b, b), areaSize()).contains(e->rect()))
-    qDrawWinPanel(&p, rect(), palette(), true);
+    drawSunkenPanel(p, rect(), palette());
   p.setClipRegion(e->region());
   p.drawImage(b, b, image_);
 }

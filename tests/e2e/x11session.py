@@ -158,13 +158,13 @@ class Session:
         e["QT_QPA_PLATFORM"] = "xcb"
         return e
 
-    def start_display(self):
+    def start_display(self, screen="1024x768x24"):
         """Xvfb on a display it picks itself (-displayfd): drivers running side by side never
         share one."""
         os.makedirs(self.fbdir, exist_ok=True)
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
              "-fbdir", self.fbdir], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             pass_fds=(write_end,))
         os.close(write_end)

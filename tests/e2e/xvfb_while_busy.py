@@ -6,7 +6,7 @@ that the backup's integrity check and the files backup last seconds, as on a rea
 
 Checked on the way from page 1 to page 5:
 - Help's Contents window opens above the tour window;
-- during the backup (with --check-restore), a minimize and a restore bring the main window
+- during the backup (unless --skip-restore), a minimize and a restore bring the main window
   back maximized and on the screen; a close request (the window manager's close button, and Alt+F4) is refused and
   forgotten: after the backup the main window is still there and the tour goes on;
 - the integrity dialog is drawn while its check runs (the pixels of its progress line);
@@ -316,7 +316,7 @@ def run(args):
                "-e", "inject=pread64:delay_exit=%d" % READ_DELAY_US, args.program]
         s.program = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(args.out, "program.log"), "w"))
-        Busy(s, places, args.check_restore).run()
+        Busy(s, places, not args.skip_restore).run()
         log("every check held")
         return 0
     except Failure as e:
@@ -338,8 +338,8 @@ def main():
     ap.add_argument("--probe", required=True)
     ap.add_argument("--disk", required=True)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--check-restore", action="store_true",
-                    help="also minimize and restore the main window during the backup")
+    ap.add_argument("--skip-restore", action="store_true",
+                    help="leave out the minimize and restore of the main window during the backup")
     args = ap.parse_args()
     if not os.path.exists(args.disk):
         log("no demo disk at", args.disk, ": skipped")

@@ -1,9 +1,13 @@
 // Letters of a word sit at whole-pixel advances: a picture box's printed text and a label's
 // caption put each glyph where the font's own integer advances say, so words show even gaps.
+// On a scaled screen (the TextSpacingScale tests, run under QT_SCALE_FACTOR=2 by their own
+// CTest entry) the gaps between the letters' ink are those of the text drawn directly at the
+// screen's size.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <cstdlib>
 #include <functional>
@@ -106,6 +110,100 @@ TEST(TextSpacing, LabelDrawsLettersAtWholePixelAdvances) {
     };
     for (const char* w : kWords) expectEvenLetters(draw, label->font(), QString::fromLatin1(w));
   }
+}
+
+// The last column with ink (not the background colour of the top left pixel); -1 for none.
+int lastInkColumn(const QImage& img) {
+  const QRgb back = img.pixel(0, 0);
+  for (int x = img.width() - 1; x >= 0; --x)
+    for (int y = 0; y < img.height(); ++y)
+      if (img.pixel(x, y) != back) return x;
+  return -1;
+}
+
+// The blank columns between each letter's ink and the ink of the letters before it (negative
+// where they overlap), in the drawing's own pixels; a blank adds its width to the gap after it.
+std::vector<int> inkGaps(const Draw& draw, const QString& word) {
+  std::vector<int> gaps;
+  QImage before = draw(word.left(1));
+  for (qsizetype i = 1; i < word.size(); ++i) {
+    if (word[i] == QLatin1Char(' ')) continue;
+    const QImage with = draw(word.left(i + 1));
+    gaps.push_back(firstDifferentColumn(before, with) - lastInkColumn(before) - 1);
+    before = with;
+  }
+  return gaps;
+}
+
+std::string joined(const std::vector<int>& v) {
+  std::string s;
+  for (int x : v) s += std::to_string(x) + " ";
+  return s;
+}
+
+// Words that showed letters apart at twice the size ("of w hich", "A NNUAL~1.DOC").
+const char* const kScaledWords[] = {"of which", "ANNUAL~1.DOC", "VexaCopy", "megaBytes",
+                                    "initially", "transferred"};
+
+// What the same text looks like drawn at `ratio` times the font's size on an unscaled image.
+Draw reference(const QFont& font, qreal ratio) {
+  QFont big = font;
+  big.setPointSizeF(font.pointSizeF() * ratio);
+  big.setHintingPreference(QFont::PreferFullHinting);
+  return [big](const QString& text) {
+    QImage img(520, 48, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(big);
+    p.setPen(Qt::black);
+    p.drawText(6, 4 + QFontMetrics(big, &img).ascent(), text);
+    return img;
+  };
+}
+
+void expectGapsOfTheSize(const Draw& scaled, const QFont& font, qreal ratio) {
+  for (const char* w : kScaledWords) {
+    const QString word = QString::fromLatin1(w);
+    SCOPED_TRACE(w);
+    const std::vector<int> got = inkGaps(scaled, word);
+    const std::vector<int> want = inkGaps(reference(font, ratio), word);
+    ASSERT_EQ(got.size(), want.size());
+    // Hinting at the large size moves a stem by a pixel either way: two pixels of the
+    // screen's, one of the design's. Letters placed by the small size's advances stray further.
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_LE(std::abs(got[i] - want[i]), 2)
+          << "gap " << i << ": gaps " << joined(got) << "drawn directly " << joined(want);
+  }
+}
+
+TEST(TextSpacingScale, PictureBoxLettersKeepTheGapsOfTheScreensSize) {
+  QWidget parent;
+  auto* box = new PictureBox(&parent);
+  box->setBorder(false);
+  box->resize(240, 24);
+  box->setBackColor(Qt::white);
+  const qreal r = box->devicePixelRatioF();
+  if (r < 2) GTEST_SKIP() << "an unscaled screen (run under QT_SCALE_FACTOR=2)";
+  const Draw draw = [box](const QString& text) {
+    box->Cls();
+    box->Print(3, 2, text);
+    return box->picture().copy();
+  };
+  expectGapsOfTheSize(draw, box->fontV(), r);
+}
+
+TEST(TextSpacingScale, LabelLettersKeepTheGapsOfTheScreensSize) {
+  QWidget parent;
+  auto* label = new Label(&parent);
+  label->setFont(arial(8.25));
+  label->resize(240, 24);
+  const qreal r = label->devicePixelRatioF();
+  if (r < 2) GTEST_SKIP() << "an unscaled screen (run under QT_SCALE_FACTOR=2)";
+  const Draw draw = [label](const QString& text) {
+    label->setCaption(text);
+    return label->grab().toImage();
+  };
+  expectGapsOfTheSize(draw, label->font(), r);
 }
 
 }  // namespace

@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
   print("backup", m.Command1, &m);
   print("restore", m.Command2, &m);
   print("files_backup", m.Command7, &m);
+  // The selection row's lower spin arrow (the next partition).
+  const QPoint down = m.Selectscroll->mapTo(&m, QPoint(m.Selectscroll->width() / 2,
+                                                       m.Selectscroll->height() * 3 / 4));
+  std::printf("select_next %d %d\n", down.x(), down.y());
 
   // The menu bar: its height (the main window's controls sit below it), the titles of the
   // Automatic and Integrity menus, and the Select entry where its menu opens under its title.
