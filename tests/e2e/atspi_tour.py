@@ -20,7 +20,6 @@ It checks what a reader finds and hears:
 
 Exit status 0 on success, 77 when a tool is missing (skipped), 1 on failure.
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -29,7 +28,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from x11session import Failure, Session, log  # noqa: E402
+from x11session import (Failure, Session, demo_disk_missing, driver_arguments,  # noqa: E402
+                        empty_folder, failed, log, tools_missing)
 
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
@@ -188,17 +188,13 @@ def page_told(r, since, text_object, first_words):
 
 
 def run(args):
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl"):
-        if not shutil.which(tool):
-            log(tool, "is missing: skipped")
-            return 77
+    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl"):
+        return 77
     if not os.path.exists(LAUNCHER):
         log(LAUNCHER, "is missing: skipped")
         return 77
     os.makedirs(args.out, exist_ok=True)
-    config = os.path.join(args.out, "config")
-    shutil.rmtree(config, ignore_errors=True)
-    os.makedirs(config)
+    config = empty_folder(os.path.join(args.out, "config"))
     s = Session(args.out)
     launcher = None
     try:
@@ -381,12 +377,7 @@ def run(args):
             raise Failure("the program is still running after Exit Tour")
         return 0
     except Failure as e:
-        log("FAILED:", e)
-        try:
-            s.shot("failure")
-        except Exception:
-            pass
-        return 1
+        return failed(s, e)
     finally:
         s.stop()
         if launcher and launcher.poll() is None:
@@ -394,13 +385,9 @@ def run(args):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--disk", required=True)
-    ap.add_argument("--out", required=True)
+    ap = driver_arguments(probe=False)
     args = ap.parse_args()
-    if not os.path.exists(args.disk):
-        log("no demo disk at", args.disk, ": skipped")
+    if demo_disk_missing(args):
         return 77
     reexec_if_needed()
     return run(args)

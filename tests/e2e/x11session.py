@@ -3,6 +3,7 @@ window manager), the program's windows found by their captions (xdotool), real p
 clicks, the close requests a window manager sends, the window manager's own view of a window
 (xprop), and screenshots from Xvfb's frame buffer.
 """
+import argparse
 import ctypes
 import os
 import shutil
@@ -18,6 +19,78 @@ class Failure(Exception):
 
 def log(*a):
     print("xvfb-e2e:", *a, flush=True)
+
+
+# ---- what every driver does around its walk ---------------------------------------------------
+
+def driver_arguments(probe=True):
+    """The options every driver takes: the program, the layout probe, the demo disk and the
+    folder for its screenshots; a driver adds its own."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    if probe:
+        ap.add_argument("--probe", required=True)
+    ap.add_argument("--disk", required=True)
+    ap.add_argument("--out", required=True)
+    return ap
+
+
+def demo_disk_missing(args):
+    """True, said once, when there is no demo disk to walk (the driver is then skipped)."""
+    if os.path.exists(args.disk):
+        return False
+    log("no demo disk at", args.disk, ": skipped")
+    return True
+
+
+def tools_missing(*tools):
+    """True, said once, when one of `tools` is not on PATH (the driver is then skipped)."""
+    for tool in tools:
+        if not shutil.which(tool):
+            log(tool, "is missing: skipped")
+            return True
+    return False
+
+
+def clear_shots(out):
+    """The folder for the screenshots, made if need be, without the last run's pictures."""
+    os.makedirs(out, exist_ok=True)
+    for f in os.listdir(out):
+        if f.endswith(".png"):
+            os.remove(os.path.join(out, f))
+
+
+def empty_folder(path):
+    """`path` made anew and empty (the program's configuration folder of one run)."""
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def failed(s, e):
+    """A walk's failure: said, the screen kept as failure.png where it can be; exit status 1."""
+    log("FAILED:", e)
+    try:
+        s.shot("failure")
+    except Exception:
+        pass
+    return 1
+
+
+# ---- places and pixels ------------------------------------------------------------------------
+
+def px(twips):
+    return twips // 15
+
+
+def centre(left, top, width, height, below=0):
+    """The centre of a control placed in twips, in its window's pixels."""
+    return (px(left + width // 2), px(top + height // 2) + below)
+
+
+def rgb_pixels(raw):
+    """(r, g, b) of the frame buffer's 32-bit pixels (blue, green, red, pad)."""
+    return [(raw[i + 2], raw[i + 1], raw[i]) for i in range(0, len(raw), 4)]
 
 
 # ---- screenshots: Xvfb keeps its screen as an XWD image in -fbdir ----------------------------

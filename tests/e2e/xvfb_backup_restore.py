@@ -12,15 +12,14 @@ output folder. Exit status 0 on success, 77 when a tool is missing (skipped), 1 
 
   xvfb_backup_restore.py --program vexatour --probe layout_probe --disk demo.img --out DIR
 """
-import argparse
 import os
-import shutil
 import subprocess
 import sys
 import time
 
-from x11session import (Failure, Session, away_from_a_minute_turn, layout_places, log,
-                        send_close_request)
+from x11session import (Failure, Session, away_from_a_minute_turn, clear_shots, demo_disk_missing,
+                        driver_arguments, failed, layout_places, log, send_close_request,
+                        tools_missing)
 
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
@@ -45,14 +44,9 @@ def page_window(s, page, seconds=60, shots_of=None, other_than=()):
 
 
 def run(args):
-    for tool in ("Xvfb", "xdotool", "xdpyinfo"):
-        if not shutil.which(tool):
-            log(tool, "is missing: skipped")
-            return 77
-    os.makedirs(args.out, exist_ok=True)
-    for f in os.listdir(args.out):
-        if f.endswith(".png"):
-            os.remove(os.path.join(args.out, f))
+    if tools_missing("Xvfb", "xdotool", "xdpyinfo"):
+        return 77
+    clear_shots(args.out)
     s = Session(args.out)
     try:
         s.start_display()
@@ -153,25 +147,15 @@ def run(args):
             raise Failure("the program ended")
         return 0
     except Failure as e:
-        log("FAILED:", e)
-        try:
-            s.shot("failure")
-        except Exception:
-            pass
-        return 1
+        return failed(s, e)
     finally:
         s.stop()
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--probe", required=True)
-    ap.add_argument("--disk", required=True)
-    ap.add_argument("--out", required=True)
+    ap = driver_arguments()
     args = ap.parse_args()
-    if not os.path.exists(args.disk):
-        log("no demo disk at", args.disk, ": skipped")
+    if demo_disk_missing(args):
         return 77
     return run(args)
 

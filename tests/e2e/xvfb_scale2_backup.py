@@ -10,14 +10,13 @@ those it showed before the backup (the same folder is listed).
 
 Exit status 0 on success, 77 when a tool is missing (skipped), 1 on failure.
 """
-import argparse
 import os
-import shutil
 import subprocess
 import sys
 import time
 
-from x11session import Failure, Session, layout_places, log, read_frame_buffer
+from x11session import (Failure, Session, clear_shots, demo_disk_missing, driver_arguments, failed,
+                        layout_places, log, read_frame_buffer, tools_missing)
 
 SCALE = 2  # --scale 1 runs the same steps on an unscaled screen
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
@@ -42,14 +41,9 @@ def window_pixels(s, window):
 
 
 def run(args):
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xwininfo"):
-        if not shutil.which(tool):
-            log(tool, "is missing: skipped")
-            return 77
-    os.makedirs(args.out, exist_ok=True)
-    for f in os.listdir(args.out):
-        if f.endswith(".png"):
-            os.remove(os.path.join(args.out, f))
+    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xwininfo"):
+        return 77
+    clear_shots(args.out)
     s = Session(args.out)
     try:
         s.start_display("%dx%dx24" % (1024 * SCALE, 768 * SCALE))
@@ -116,28 +110,18 @@ def run(args):
         log("the directory layout is back as it was: nothing of the progress view is left")
         return 0
     except Failure as e:
-        log("FAILED:", e)
-        try:
-            s.shot("failure")
-        except Exception:
-            pass
-        return 1
+        return failed(s, e)
     finally:
         s.stop()
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--probe", required=True)
-    ap.add_argument("--disk", required=True)
-    ap.add_argument("--out", required=True)
+    ap = driver_arguments()
     ap.add_argument("--scale", type=int, default=2)
     args = ap.parse_args()
     global SCALE
     SCALE = args.scale
-    if not os.path.exists(args.disk):
-        log("no demo disk at", args.disk, ": skipped")
+    if demo_disk_missing(args):
         return 77
     return run(args)
 

@@ -15,14 +15,13 @@ button on Enter.
 
 Exit status 0 on success, 77 when a tool is missing (skipped), 1 on failure.
 """
-import argparse
 import os
-import shutil
 import subprocess
 import sys
 import time
 
-from x11session import Failure, Session, away_from_a_minute_turn, layout_places, log
+from x11session import (Failure, Session, away_from_a_minute_turn, clear_shots, demo_disk_missing,
+                        driver_arguments, empty_folder, failed, layout_places, log, tools_missing)
 from xvfb_tour_walk import (AUTO_CAPTION, AUTO_DEMO_CAPTION, INTEGRITY_CAPTION, LAYOUTS,
                             MAIN_CAPTION, MESSAGE_CAPTION, Walk, px, sha256)
 
@@ -189,17 +188,10 @@ class KeyWalk(Walk):
         log("the program ended after Exit Tour, status", s.program.returncode)
 
 def run(args):
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop"):
-        if not shutil.which(tool):
-            log(tool, "is missing: skipped")
-            return 77
-    os.makedirs(args.out, exist_ok=True)
-    for f in os.listdir(args.out):
-        if f.endswith(".png"):
-            os.remove(os.path.join(args.out, f))
-    config = os.path.join(args.out, "config")
-    shutil.rmtree(config, ignore_errors=True)
-    os.makedirs(config)
+    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop"):
+        return 77
+    clear_shots(args.out)
+    config = empty_folder(os.path.join(args.out, "config"))
     before = sha256(args.disk)
     s = Session(args.out)
     try:
@@ -222,27 +214,17 @@ def run(args):
             raise Failure("the disk image changed")
         return 0
     except Failure as e:
-        log("FAILED:", e)
-        try:
-            s.shot("failure")
-        except Exception:
-            pass
-        return 1
+        return failed(s, e)
     finally:
         s.stop()
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--probe", required=True)
-    ap.add_argument("--disk", required=True)
-    ap.add_argument("--out", required=True)
+    ap = driver_arguments()
     ap.add_argument("--skip", default="",
                     help="set-by-enter: Tab to Set instead of Enter on the scheduler's default button")
     args = ap.parse_args()
-    if not os.path.exists(args.disk):
-        log("no demo disk at", args.disk, ": skipped")
+    if demo_disk_missing(args):
         return 77
     return run(args)
 

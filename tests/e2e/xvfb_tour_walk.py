@@ -22,7 +22,6 @@ page 7 straight after Next on page 6.
 
 Exit status 0 on success, 77 when a tool is missing (skipped), 1 on failure.
 """
-import argparse
 import hashlib
 import os
 import re
@@ -31,7 +30,9 @@ import subprocess
 import sys
 import time
 
-from x11session import Failure, Session, away_from_a_minute_turn, layout_places, log
+from x11session import (Failure, Session, away_from_a_minute_turn, centre, clear_shots,
+                        demo_disk_missing, driver_arguments, empty_folder, failed, layout_places,
+                        log, px, tools_missing)
 
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
@@ -70,15 +71,6 @@ FRAME, CAPTION = 4, 19  # the classic frame and caption that the outer design si
 # The tour window draws its own frame and caption (the window manager gives it none): its
 # controls lie that far inside the window.
 TOUR_INSET = (FRAME, FRAME + CAPTION)
-
-
-def px(twips):
-    return twips // 15
-
-
-def centre(left, top, width, height, below=0):
-    """The centre of a control placed in twips, in its window's pixels."""
-    return (px(left + width // 2), px(top + height // 2) + below)
 
 
 def inset(at):
@@ -375,19 +367,12 @@ def writes_in(trace, allowed_dirs):
 
 
 def run(args):
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop"):
-        if not shutil.which(tool):
-            log(tool, "is missing: skipped")
-            return 77
+    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop"):
+        return 77
     use_strace = not args.no_strace and shutil.which("strace")
     skip = set(x for x in args.skip.split(",") if x)
-    os.makedirs(args.out, exist_ok=True)
-    for f in os.listdir(args.out):
-        if f.endswith(".png"):
-            os.remove(os.path.join(args.out, f))
-    config = os.path.join(args.out, "config")
-    shutil.rmtree(config, ignore_errors=True)
-    os.makedirs(config)
+    clear_shots(args.out)
+    config = empty_folder(os.path.join(args.out, "config"))
     before = sha256(args.disk)
     s = Session(args.out)
     walk = None
@@ -434,12 +419,7 @@ def run(args):
             log("steps left out:", ",".join(sorted(skip)))
         return 0
     except Failure as e:
-        log("FAILED:", e)
-        try:
-            s.shot("failure")
-        except Exception:
-            pass
-        return 1
+        return failed(s, e)
     finally:
         if walk and walk.report:
             with open(os.path.join(args.out, "decorations.txt"), "w") as f:
@@ -450,17 +430,12 @@ def run(args):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--probe", required=True)
-    ap.add_argument("--disk", required=True)
-    ap.add_argument("--out", required=True)
+    ap = driver_arguments()
     ap.add_argument("--skip", default="", help="files-report,scheduling: steps not built yet")
     ap.add_argument("--nt-major", default="", help="VEXATOUR_NT_MAJOR for the program")
     ap.add_argument("--no-strace", action="store_true")
     args = ap.parse_args()
-    if not os.path.exists(args.disk):
-        log("no demo disk at", args.disk, ": skipped")
+    if demo_disk_missing(args):
         return 77
     return run(args)
 

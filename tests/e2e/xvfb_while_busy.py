@@ -20,14 +20,15 @@ Checked on the way from page 1 to page 5:
 
 Exit status 0 on success, 77 when a tool is missing (skipped), 1 on failure.
 """
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 import time
 
-from x11session import Failure, Session, layout_places, log, read_frame_buffer
+from x11session import (Failure, Session, centre, clear_shots, demo_disk_missing, driver_arguments,
+                        failed, layout_places, log, px, read_frame_buffer, rgb_pixels,
+                        tools_missing)
 
 TOUR_LOAD_CAPTION = "VexaCopy Backup and Restore Strategy for Windows NT"
 MAIN_CAPTION = "VexaCopy Backup and Restore Strategy"
@@ -52,23 +53,10 @@ LIGHT_YELLOW = (255, 255, 192)
 SIDE = (3900, 3600, 3900, 4635)  # the tour's side layout: Next top, left; Exit top; height
 
 
-def px(twips):
-    return twips // 15
-
-
-def centre(left, top, width, height, below=0):
-    return (px(left + width // 2), px(top + height // 2) + below)
-
-
 def tour_next():
     top, left, _, _ = SIDE
     at = centre(left, top, 975, 315)
     return (at[0] + TOUR_INSET[0], at[1] + TOUR_INSET[1])
-
-
-def rgb_pixels(raw):
-    """(r, g, b) of the frame buffer's 32-bit pixels (blue, green, red, pad)."""
-    return [(raw[i + 2], raw[i + 1], raw[i]) for i in range(0, len(raw), 4)]
 
 
 def ink(raw, back):
@@ -284,14 +272,9 @@ class Busy:
 
 
 def run(args):
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop", "xwininfo", "strace"):
-        if not shutil.which(tool):
-            log(tool, "is missing: skipped")
-            return 77
-    os.makedirs(args.out, exist_ok=True)
-    for f in os.listdir(args.out):
-        if f.endswith(".png"):
-            os.remove(os.path.join(args.out, f))
+    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop", "xwininfo", "strace"):
+        return 77
+    clear_shots(args.out)
     # The backup side: the same disk under a name of its own, so that strace slows only its
     # reads (a second link to the same file; a copy where no link can be made).
     backup_side = os.path.join(args.out, "backup-side.img")
@@ -320,12 +303,7 @@ def run(args):
         log("every check held")
         return 0
     except Failure as e:
-        log("FAILED:", e)
-        try:
-            s.shot("failure")
-        except Exception:
-            pass
-        return 1
+        return failed(s, e)
     finally:
         s.stop()
         if os.path.exists(backup_side):
@@ -333,16 +311,11 @@ def run(args):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--probe", required=True)
-    ap.add_argument("--disk", required=True)
-    ap.add_argument("--out", required=True)
+    ap = driver_arguments()
     ap.add_argument("--skip-restore", action="store_true",
                     help="leave out the minimize and restore of the main window during the backup")
     args = ap.parse_args()
-    if not os.path.exists(args.disk):
-        log("no demo disk at", args.disk, ": skipped")
+    if demo_disk_missing(args):
         return 77
     return run(args)
 
