@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "kit/desktop_hints.h"
+
 namespace vexa::kit {
 
 namespace {
@@ -77,6 +79,9 @@ class PaintPump : public QObject {
   void pump() {
     ++depth_;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The toolkit sends its requests to the display before it hands on the window-system
+    // events of a round; what an exposure repainted in that round would wait for the next.
+    FlushDisplay();
     --depth_;
   }
 
@@ -158,6 +163,17 @@ void KeepPainting() {
   if (sincePump.isValid() && sincePump.elapsed() < kPaintPumpMs) return;
   PaintPump::instance()->pump();
   sincePump.start();
+}
+
+namespace {
+int heldDepth = 0;
+}  // namespace
+
+HoldThread::HoldThread() { ++heldDepth; }
+HoldThread::~HoldThread() { --heldDepth; }
+
+void KeepPaintingWhileHeld() {
+  if (heldDepth > 0) KeepPainting();
 }
 
 void PaintShownWindows(int mostMs) {

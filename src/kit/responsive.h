@@ -32,6 +32,20 @@ void EndOperationEvents();
 // held as above.
 void HandleWindowEvents();
 
+// While one lives, an operation or a load holds the window thread: KeepPaintingWhileHeld
+// pumps. They nest.
+class HoldThread {
+ public:
+  HoldThread();
+  ~HoldThread();
+  HoldThread(const HoldThread&) = delete;
+  HoldThread& operator=(const HoldThread&) = delete;
+};
+
+// KeepPainting while a HoldThread lives; nothing otherwise (a folder opened by a click keeps
+// its close request for afterwards, as the event loop would).
+void KeepPaintingWhileHeld();
+
 // True while KeepPainting handles events (the kit timers skip their ticks then).
 bool InsidePaintPump();
 

@@ -105,6 +105,7 @@ struct Program {
   LoadView* loadView = &noLoadView;
   ProgressView* progressView = &noProgressView;
   OperationHost* host = &noHost;
+  ReadWatcher* readWatcher = &noReadWatcher;
 
   // Uses another opener (tests: a fixture image or a wrapped device).
   void useOpener(std::unique_ptr<platform::DeviceOpener> o);
@@ -121,6 +122,7 @@ struct Program {
   LoadView noLoadView;
   ProgressView noProgressView;
   OperationHost noHost;
+  ReadWatcher noReadWatcher;
 };
 
 }  // namespace vexa

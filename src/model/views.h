@@ -84,6 +84,16 @@ class ProgressView {
   virtual void walkProgress(int64_t /*done*/, int64_t /*total*/) {}
 };
 
+// Told of every read of a disk. An operation, or a partition's load that greys the Close
+// command, holds the window thread for as long as it reads, on a slow disk for a second or
+// more at a single read: the windows repaint and answer the window manager meanwhile. Called
+// at every read: it must cost next to nothing when nothing is due.
+class ReadWatcher {
+ public:
+  virtual ~ReadWatcher() = default;
+  virtual void afterRead() {}
+};
+
 // The windows an operation brings up or changes around its work: the main window's layouts
 // and Close command, the message dialog, the panes and lists it redraws, and the integrity
 // check dialog.

@@ -85,7 +85,10 @@ void RunScheduledBackup(shell::Windows& w) {
   f.Label1->hide();
   f.setCaption("Scheduled Backup");
   selectFirstPartition(p, f);
-  ops::FilesBackup(p, ops::Form::Scheduled);
+  {
+    kit::HoldThread held;
+    ops::FilesBackup(p, ops::Form::Scheduled);
+  }
   kit::EndOperationEvents();
   p.ScheduleWatch = kWatchArmed;
   selectFirstPartition(p, f);

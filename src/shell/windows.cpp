@@ -24,6 +24,10 @@ void MainLoadView::showPathLabel(const std::string& text) {
 }
 
 void MainLoadView::setMainCloseEnabled(bool enabled) {
+  if (enabled)
+    holding_.reset();
+  else if (!holding_)
+    holding_.emplace();
   if (forms::frmMain* f = w_.main.peek()) f->setCloseCommandEnabled(enabled);
 }
 
@@ -40,6 +44,8 @@ void MainLoadView::setCapacityLegend(const std::string& text) {
     f->Legend1->setCaption(views::ProgramText(text));
 }
 
+void MainReadWatcher::afterRead() { kit::KeepPaintingWhileHeld(); }
+
 Windows::Windows(Program& program)
     : p(program),
       shell(program.shell),
@@ -48,7 +54,8 @@ Windows::Windows(Program& program)
       mainHost_(*this),
       defaultLoadView_(program.loadView),
       defaultProgressView_(program.progressView),
-      defaultHost_(program.host) {}
+      defaultHost_(program.host),
+      defaultReadWatcher_(program.readWatcher) {}
 
 Windows::~Windows() {
   removeMainViews();
@@ -63,12 +70,14 @@ void Windows::installMainViews() {
   p.loadView = &mainLoadView_;
   p.progressView = &mainProgressView_;
   p.host = &mainHost_;
+  p.readWatcher = &mainReadWatcher_;
 }
 
 void Windows::removeMainViews() {
   if (p.loadView == &mainLoadView_) p.loadView = defaultLoadView_;
   if (p.progressView == &mainProgressView_) p.progressView = defaultProgressView_;
   if (p.host == &mainHost_) p.host = defaultHost_;
+  if (p.readWatcher == &mainReadWatcher_) p.readWatcher = defaultReadWatcher_;
 }
 
 void Windows::End() {

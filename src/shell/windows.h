@@ -5,8 +5,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "kit/kit.h"
+#include "kit/responsive.h"
 #include "model/program.h"
 #include "model/shell_state.h"
 #include "platform/qt/system.h"
@@ -42,6 +44,14 @@ class MainLoadView : public LoadView {
 
  private:
   Windows& w_;
+  // From the greying of the Close command to its return, the load holds the window thread.
+  std::optional<kit::HoldThread> holding_;
+};
+
+// Every read keeps the windows drawn while an operation or a load holds the window thread.
+class MainReadWatcher : public ReadWatcher {
+ public:
+  void afterRead() override;
 };
 
 class Windows {
@@ -76,8 +86,8 @@ class Windows {
   void End();
   bool ended() const { return ended_; }
 
-  // Installs what the core shows through (the load view, the progress view and the
-  // operation host) on the main window when it loads, and removes them when it unloads.
+  // Installs what the core shows through (the load view, the progress view, the operation
+  // host and the read watcher) on the main window when it loads, and removes them when it unloads.
   void installMainViews();
   void removeMainViews();
 
@@ -85,9 +95,11 @@ class Windows {
   MainLoadView mainLoadView_;
   views::MainProgressView mainProgressView_;
   MainOperationHost mainHost_;
+  MainReadWatcher mainReadWatcher_;
   LoadView* defaultLoadView_;
   ProgressView* defaultProgressView_;
   OperationHost* defaultHost_;
+  ReadWatcher* defaultReadWatcher_;
   bool ended_ = false;
 };
 

@@ -256,7 +256,11 @@ void HandOff(shell::Windows& w, QWidget* marker, const std::function<bool()>& bo
   if (auto* m = w.main.peek()) m->Refresh();
   // What the tour window covered is drawn again before the demonstration holds the thread.
   kit::PaintShownWindows();
-  const bool goOn = body ? body() : true;
+  bool goOn = true;
+  if (body) {
+    kit::HoldThread held;
+    goOn = body();
+  }
   if (w.ended()) return;
   kit::EndOperationEvents();
   if (!goOn) {
@@ -265,7 +269,11 @@ void HandOff(shell::Windows& w, QWidget* marker, const std::function<bool()>& bo
   }
   w.p.TourPage = int16_t(nextPage);
   w.tour->Show();
-  if (after) after();
+  if (after) {
+    // The page is on the screen, drawn, before what follows reads the disk again.
+    kit::PaintShownWindows();
+    after();
+  }
 }
 
 namespace {

@@ -7,9 +7,11 @@ that the backup's integrity check and the files backup last seconds, as on a rea
 Checked on the way from page 1 to page 5:
 - Help's Contents window opens above the tour window;
 - during the backup (unless --skip-restore), a minimize and a restore bring the main window
-  back maximized and on the screen; a close request (the window manager's close button, and Alt+F4) is refused and
-  forgotten: after the backup the main window is still there and the tour goes on;
+  back maximized, on the screen and drawn while the integrity check still runs;
+- during the backup a close request (the window manager's close button, and Alt+F4) is
+  refused and forgotten: after the backup the main window is still there and the tour goes on;
 - the integrity dialog is drawn while its check runs (the pixels of its progress line);
+- page 2 is drawn at once, before the directory is read again;
 - the files backup's message window is drawn while the search runs (its line's pixels), and
   the main window shows nothing of the tour page that closed over it;
 - every window sits with its outer frame at its design place: the integrity dialog, the
@@ -51,6 +53,11 @@ FRAME, CAPTION = 4, 19
 TOUR_INSET = (FRAME, FRAME + CAPTION)
 LIGHT_YELLOW = (255, 255, 192)
 SIDE = (3900, 3600, 3900, 4635)  # the tour's side layout: Next top, left; Exit top; height
+SIDE_LEFT = 4755  # the side layout's left and width
+
+
+def integrity_up(s):
+    return bool(s.windows(INTEGRITY_CAPTION))
 
 
 def tour_next():
@@ -104,6 +111,32 @@ class Busy:
         self.s.shot("page%d" % n)
         return w
 
+    def page2_drawn_at_once(self):
+        """Page 2 comes up as the backup ends, before the root directory is read again (a read
+        of the backup side, 0.7 s): its text area is drawn at once, light yellow, with no other
+        window's pixels in it. Looked at from the moment the window is mapped."""
+        s = self.s
+        deadline = time.time() + 120
+        while not s.windows(PAGE_CAPTIONS[2]):
+            if time.time() > deadline:
+                raise Failure("no page 2 within 120 s")
+            time.sleep(0.02)
+        mapped = time.time()
+        # The side layout's place and size (top 2115 twips under major version 4).
+        rect = (px(SIDE_LEFT), px(2115), px(SIDE_LEFT), px(SIDE[3]))
+        drawn_after = None
+        while time.time() < mapped + 1.5:
+            pixels = rgb_pixels(self.screen_pixels(rect))
+            yellow = sum(1 for p in pixels if p == LIGHT_YELLOW) / max(1, len(pixels))
+            if yellow >= 0.5:
+                drawn_after = time.time() - mapped
+                break
+            time.sleep(0.02)
+        self.check(drawn_after is not None and drawn_after <= 0.25,
+                   "page 2 is drawn as it comes up, before the directory is read again (%s)"
+                   % ("after %.2f s" % drawn_after if drawn_after is not None else "not within 1.5 s"))
+        return self.page(2, 10)
+
     def help_above_the_tour(self, tour):
         s = self.s
         s.click(self.main, self.places["menu_help"], "the Help menu")
@@ -127,20 +160,40 @@ class Busy:
         s.wm_close(help_window)
         s.wait_gone(help_window, 10)
 
+    def undrawn_share(self, window):
+        """The share of the window's client area in pure black: what the screen holds where an
+        X window nobody has drawn since its mapping lies (the display's bare root)."""
+        x, y = self.s.origin(window)
+        w, h = self.s.size(window)
+        pixels = rgb_pixels(self.screen_pixels((x, y, w, h)))
+        if not pixels:
+            return 1.0  # not on the screen (yet)
+        return sum(1 for p in pixels if p == (0, 0, 0)) / len(pixels)
+
     def minimize_and_restore(self):
-        """A minimize and a restore while the copy runs: the main window comes back maximized
-        and on the screen."""
+        """A minimize and a restore while the operation runs (its integrity check, whose reads
+        of the slowed backup side take 0.7 s each): the main window comes back maximized, on
+        the screen and drawn, within a few reads rather than at the operation's end."""
         s = self.s
         before = self.main_state()
         s.xdotool("windowminimize", str(self.main))
         s.wait_until(lambda: "HIDDEN" in self.main_state(), 5)
-        # Long enough for the operation's pump to take the minimize in.
-        time.sleep(0.6)
+        # Restored once the check runs: its reads are the slow ones.
+        s.wait_window(INTEGRITY_CAPTION, 60)
         log("minimized: state", sorted(self.main_state()))
         subprocess.run(["wmctrl", "-i", "-a", "0x%x" % self.main], env=s.env(), timeout=20)
         s.wait_until(lambda: "HIDDEN" not in self.main_state(), 5)
-        time.sleep(0.5)
+        restored = time.time()
+        black = self.undrawn_share(self.main)
+        while black > 0.25 and time.time() < restored + 2.5:
+            time.sleep(0.1)
+            black = self.undrawn_share(self.main)
+        drawn_after = time.time() - restored
         s.shot("backup-restored")
+        self.check(black <= 0.25 and integrity_up(s),
+                   "restored while the check runs the main window is drawn (%.0f%% of it undrawn "
+                   "%.1f s after the restore, the check %s)"
+                   % (100 * black, drawn_after, "still running" if integrity_up(s) else "over"))
         state = self.main_state()
         x, y = s.origin(self.main)
         w, h = s.size(self.main)
@@ -179,7 +232,7 @@ class Busy:
         s.shot("integrity-check")
         self.check(seen > 40, "the integrity dialog's progress line is drawn while the check runs "
                    "(%d pixels of ink)" % seen)
-        page2 = self.page(2, 120)
+        page2 = self.page2_drawn_at_once()
         time.sleep(1.0)
         self.check(s.program.poll() is None and self.main in s.windows_any(),
                    "after the backup the main window is still up (the close requests were refused)")

@@ -3,7 +3,14 @@
 // and the core's empty ones come back when the window goes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "disk/sector_io.h"
+#include "fs/dirmodel.h"
+#include "kit/responsive.h"
 #include "shell/harness.h"
+#include "support/devices.h"
 
 namespace vexa {
 namespace {
@@ -76,6 +83,56 @@ TEST(MainViews, TheProgressViewDrawsOnTheMainWindow) {
   // Locale names reach the clock boxes as the text they are.
   v.setDateBox(" Dienstag, März 04, 1997");
   EXPECT_EQ(f.Date->text(), QString::fromUtf8(" Dienstag, März 04, 1997"));
+}
+
+// A slow disk holds the window thread for the whole of a load or an operation. While the
+// main window's load has greyed its Close command, or an operation runs, every read lets the
+// windows handle their pending events (repaints, the window manager's restore); a folder
+// opened by a click, whose Close command stays, keeps the thread as the event loop would.
+TEST(MainViews, ReadsKeepTheWindowsAnsweringWhileALoadOrAnOperationHoldsTheThread) {
+  TourRun r;
+  bool slow = false;
+  r.p->useOpener(std::make_unique<test::FactoryOpener>(
+      test::Slow(test::File(test::fixture("demo.img")), [&slow] {
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      })));
+  r.readDisk();
+  r.w->main.get();
+  slow = true;
+
+  // Whether an event queued before `work` is handled while it runs.
+  auto handledDuring = [](const std::function<void()>& work) {
+    bool working = true, during = false, handled = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+      handled = true;
+      during = working;
+    });
+    work();
+    working = false;
+    while (!handled) QCoreApplication::processEvents();
+    return during;
+  };
+
+  EXPECT_TRUE(handledDuring([&] { fs::LoadSelectedPartition(*r.p); }));
+  ASSERT_GT(r.p->fs.dir.PairCount, 0);
+  EXPECT_TRUE(r.w->main->closeCommandEnabled());
+
+  ASSERT_TRUE(fs::PushFolderLevel(*r.p, Side::System, 0, 0, 0));  // DOCS, the first row
+  EXPECT_FALSE(handledDuring([&] { fs::LoadFolder(*r.p); }));
+  ASSERT_GT(r.p->fs.dir.PairCount, 0);
+
+  auto twoReads = [&] {
+    ASSERT_GT(disk::OpenPhysicalDrive(*r.p, 0, Side::System), 0);
+    disk::ReadSectors(*r.p, Side::System, 0, 1);
+    disk::ReadSectors(*r.p, Side::System, 1, 1);
+    disk::CloseDrive(*r.p, Side::System);
+  };
+  EXPECT_FALSE(handledDuring(twoReads));
+  EXPECT_TRUE(handledDuring([&] {
+    kit::HoldThread operation;
+    twoReads();
+  }));
 }
 
 }  // namespace
