@@ -72,10 +72,6 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
 
 }  // namespace
 
-void FlushDisplay() {
-  if (xcb_connection_t* c = connection()) xcb_flush(c);
-}
-
 void ApplyDesktopHints(QWidget* window, const DesktopHints& h) {
   xcb_connection_t* c = connection();
   if (!c || !window) return;

@@ -54,11 +54,6 @@ void ApplyDesktopHints(QWidget* window, const DesktopHints& h);
 // above its owner. Written after the window is mapped, since Qt clears it when mapping a
 // window of the normal kind.
 void SetWindowOwner(QWidget* window, QWidget* owner);
-// Sends what the program has asked of the display so far (X11 only). The toolkit sends its
-// requests when its event loop waits; a window drawn in answer to an exposure while an
-// operation holds the window thread would otherwise reach the screen only at the next pump,
-// seconds later on a slow disk.
-void FlushDisplay();
 // Whether an EWMH window manager runs on the display (it places, sizes and maximizes the
 // windows; without one the program must do it itself).
 bool WindowManagerRuns();

@@ -12,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-#include "kit/desktop_hints.h"
-
 namespace vexa::kit {
 
 namespace {
@@ -79,9 +77,6 @@ class PaintPump : public QObject {
   void pump() {
     ++depth_;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // The toolkit sends its requests to the display before it hands on the window-system
-    // events of a round; what an exposure repainted in that round would wait for the next.
-    FlushDisplay();
     --depth_;
   }
 
