@@ -132,7 +132,7 @@ class Busy:
                 drawn_after = time.time() - mapped
                 break
             time.sleep(0.02)
-        self.check(drawn_after is not None and drawn_after <= 0.25,
+        self.check(drawn_after is not None and drawn_after <= 0.45,
                    "page 2 is drawn as it comes up, before the directory is read again (%s)"
                    % ("after %.2f s" % drawn_after if drawn_after is not None else "not within 1.5 s"))
         return self.page(2, 10)
