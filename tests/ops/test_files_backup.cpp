@@ -783,33 +783,17 @@ std::pair<int, int> CountWithNtfsinfo(const ntfsimg::Image& img) {
   return {folders, files};
 }
 
-class NtfsPair : public ::testing::Test {
+// An older NTFS image and today's made from it by a recipe of changes, built once for a
+// suite's cases (`Self` gives each suite images of its own).
+template <class Self>
+class NtfsImagePair : public ::testing::Test {
  protected:
-  static constexpr int kRewrittenSize = 9000;
-  static constexpr int kNewSize = 4444;
-  static constexpr int kBigSize = 200000;
-  static void SetUpTestSuite() {
-    older_ = new ntfsimg::Image(ntfsimg::make("files-older", 20,
-                                              "D\t/docs\t946683000\n"
-                                              "F\t/docs/keep.txt\t3000\t946683000\n"
-                                              "F\t/docs/grow.txt\t2000\t946683000\n"
-                                              "F\t/docs/gone.txt\t1500\t946683000\n"
-                                              "F\t/docs/A rather long name.txt\t700\t946683000\n"
-                                              "F\t/read.txt\t100\t946683000\n"
-                                              "F\t/posix only.txt\t100\t946683000\t-\n"
-                                              "F\t/big.bin\t200000\t946683000\n"));
+  // "<name>-older" from `older`, then "<name>-today" from it by `changes`.
+  static void build(const std::string& name, const std::string& older, const std::string& changes) {
+    older_ = new ntfsimg::Image(ntfsimg::make(name + "-older", 20, older));
     today_ = new ntfsimg::Image();
     if (!older_->ok()) return;
-    // A file rewritten larger, one removed and one added in its place, the access times of
-    // another and of the file named in the POSIX space alone changed, a large one rewritten
-    // with the same size.
-    *today_ = ntfsimg::changedCopy(*older_, "files-today",
-                                   "W\t/docs/grow.txt\t" + std::to_string(kRewrittenSize) + "\t978307200\n"
-                                   "R\t/docs/gone.txt\n"
-                                   "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
-                                   "A\t/read.txt\t978307200\n"
-                                   "A\t/posix only.txt\t978307200\n"
-                                   "W\t/big.bin\t" + std::to_string(kBigSize) + "\t978307200\n");
+    *today_ = ntfsimg::changedCopy(*older_, name + "-today", changes);
   }
   static void TearDownTestSuite() {
     ntfsimg::remove(*older_);
@@ -821,11 +805,36 @@ class NtfsPair : public ::testing::Test {
     ASSERT_TRUE(older_->ok()) << older_->error;
     ASSERT_TRUE(today_->ok()) << today_->error;
   }
-  static ntfsimg::Image* older_;
-  static ntfsimg::Image* today_;
+  static inline ntfsimg::Image* older_ = nullptr;
+  static inline ntfsimg::Image* today_ = nullptr;
 };
-ntfsimg::Image* NtfsPair::older_ = nullptr;
-ntfsimg::Image* NtfsPair::today_ = nullptr;
+
+class NtfsPair : public NtfsImagePair<NtfsPair> {
+ protected:
+  static constexpr int kRewrittenSize = 9000;
+  static constexpr int kNewSize = 4444;
+  static constexpr int kBigSize = 200000;
+  static void SetUpTestSuite() {
+    // A file rewritten larger, one removed and one added in its place, the access times of
+    // another and of the file named in the POSIX space alone changed, a large one rewritten
+    // with the same size.
+    build("files",
+          "D\t/docs\t946683000\n"
+          "F\t/docs/keep.txt\t3000\t946683000\n"
+          "F\t/docs/grow.txt\t2000\t946683000\n"
+          "F\t/docs/gone.txt\t1500\t946683000\n"
+          "F\t/docs/A rather long name.txt\t700\t946683000\n"
+          "F\t/read.txt\t100\t946683000\n"
+          "F\t/posix only.txt\t100\t946683000\t-\n"
+          "F\t/big.bin\t200000\t946683000\n",
+          "W\t/docs/grow.txt\t" + std::to_string(kRewrittenSize) + "\t978307200\n"
+          "R\t/docs/gone.txt\n"
+          "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
+          "A\t/read.txt\t978307200\n"
+          "A\t/posix only.txt\t978307200\n"
+          "W\t/big.bin\t" + std::to_string(kBigSize) + "\t978307200\n");
+  }
+};
 
 TEST_F(NtfsPair, TheDiskAtRestHasNoChanges) {
   for (const ntfsimg::Image* img : {older_, today_}) {
@@ -916,43 +925,26 @@ bool RecordInUse(const std::string& part, int64_t record) {
 // The older image and today's made from it, where today's new file lies in a record the older
 // MFT never used (its place holds no file record there), and two files of a folder that
 // nothing else changes were deleted; both list bad clusters.
-class NtfsNewAndGone : public ::testing::Test {
+class NtfsNewAndGone : public NtfsImagePair<NtfsNewAndGone> {
  protected:
   static constexpr int kNewSize = 4444;
   static void SetUpTestSuite() {
-    older_ = new ntfsimg::Image(ntfsimg::make("files-gone-older", 20,
-                                              "D\t/docs\t946683000\n"
-                                              "F\t/docs/keep.txt\t3000\t946683000\n"
-                                              "D\t/old\t946683000\n"
-                                              "F\t/old/gone.txt\t2500\t946683000\n"
-                                              "F\t/old/gone too.txt\t1200\t946683000\n"
-                                              "F\t/old/stays.txt\t700\t946683000\n"
-                                              "F\t/read.txt\t100\t946683000\n"
-                                              "B\t4000\t3\n"
-                                              "B\t4009\t10\n"));
-    today_ = new ntfsimg::Image();
-    if (!older_->ok()) return;
     // The new file first: the record of the deleted one is still in use when it is made.
-    *today_ = ntfsimg::changedCopy(*older_, "files-gone-today",
-                                   "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
-                                   "R\t/old/gone.txt\n"
-                                   "R\t/old/gone too.txt\n");
+    build("files-gone",
+          "D\t/docs\t946683000\n"
+          "F\t/docs/keep.txt\t3000\t946683000\n"
+          "D\t/old\t946683000\n"
+          "F\t/old/gone.txt\t2500\t946683000\n"
+          "F\t/old/gone too.txt\t1200\t946683000\n"
+          "F\t/old/stays.txt\t700\t946683000\n"
+          "F\t/read.txt\t100\t946683000\n"
+          "B\t4000\t3\n"
+          "B\t4009\t10\n",
+          "F\t/docs/new.txt\t" + std::to_string(kNewSize) + "\t978307200\n"
+          "R\t/old/gone.txt\n"
+          "R\t/old/gone too.txt\n");
   }
-  static void TearDownTestSuite() {
-    ntfsimg::remove(*older_);
-    ntfsimg::remove(*today_);
-    delete older_;
-    delete today_;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(older_->ok()) << older_->error;
-    ASSERT_TRUE(today_->ok()) << today_->error;
-  }
-  static ntfsimg::Image* older_;
-  static ntfsimg::Image* today_;
 };
-ntfsimg::Image* NtfsNewAndGone::older_ = nullptr;
-ntfsimg::Image* NtfsNewAndGone::today_ = nullptr;
 
 TEST_F(NtfsNewAndGone, TheNewRecordAndTheDeletionAreCounted) {
   // What The Sleuth Kit reads of the two images: the new file's record is past the older MFT,
