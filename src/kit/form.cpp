@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QThread>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -190,32 +189,6 @@ void Form::awaitFrame() {
   }
 }
 
-void Form::keepMaximizedPlace() {
-  // Restored from the taskbar while an operation holds the window thread, the window
-  // manager can put a maximized window's frame back at the window's normal place, partly off
-  // the screen: once the restore has settled, the frame goes back to the work area's corner.
-  // Meanwhile an un-maximizing that the program did not ask for is undone.
-  restoringMaximized_ = true;
-  QPointer<Form> self(this);
-  for (int ms : {150, 500, 1000, 1500})
-    QTimer::singleShot(ms, this, [self, ms] {
-      if (!self || !self->windowHandle()) return;
-      if (ms == 1500) {
-        self->restoringMaximized_ = false;
-        return;
-      }
-      if (self->state_ != WindowState::Maximized) return;
-      if (!(self->windowState() & Qt::WindowMaximized)) {
-        self->setWindowState(self->windowState() | Qt::WindowMaximized);
-        return;
-      }
-      QScreen* sc = self->screen();
-      if (!sc) return;
-      const QPoint corner = sc->availableGeometry().topLeft();
-      if (self->windowHandle()->framePosition() != corner) self->windowHandle()->setFramePosition(corner);
-    });
-}
-
 void Form::layoutClient() {
   const int ox = ownLeft(), oy = ownTop();
   const int w = std::max(0, width() - 2 * ox);
@@ -259,7 +232,6 @@ void Form::applyFlags() {
 
 void Form::setWindowStateV(WindowState s) {
   state_ = s;
-  restoringMaximized_ = false;  // what the program asks for stands
   switch (s) {
     case WindowState::Normal:
       setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
@@ -502,22 +474,7 @@ void Form::changeEvent(QEvent* e) {
     state_ = WindowState::Minimized;
   } else if (s & Qt::WindowMaximized) {
     state_ = WindowState::Maximized;
-    if (before == WindowState::Minimized) keepMaximizedPlace();
-  } else if (isVisible() && restoringMaximized_) {
-    // Within the settling time of a restore made during an operation (see keepMaximizedPlace).
-    state_ = WindowState::Maximized;
-    setWindowState((s & ~Qt::WindowMinimized) | Qt::WindowMaximized);
   } else if (isVisible()) {
-    // Restored while an operation held the window thread, a maximized window can come back
-    // un-maximized at its maximized size, partly off the screen: it comes back as it was.
-    const bool wasMaximized = before == WindowState::Maximized ||
-                              (before == WindowState::Minimized && restoreTo_ == WindowState::Maximized);
-    if (wasMaximized && InsidePaintPump()) {
-      state_ = WindowState::Maximized;
-      setWindowState((s & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-      keepMaximizedPlace();
-      return;
-    }
     state_ = WindowState::Normal;
   }
 }

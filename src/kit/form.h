@@ -135,7 +135,6 @@ class Form : public QWidget {
   void setBounds(int left, int top, int width, int height, bool design);
   void applyGeometry();
   void awaitFrame();
-  void keepMaximizedPlace();
   void layoutClient();
   int frameWidth() const;
   // The menu bar's height when it is forWidth pixels wide (0 without menus).
@@ -165,7 +164,6 @@ class Form : public QWidget {
   bool closingByUnload_ = false;
   WindowState state_ = WindowState::Normal;
   WindowState restoreTo_ = WindowState::Normal;  // the state before the window was minimized
-  bool restoringMaximized_ = false;
   QEventLoop* modalLoop_ = nullptr;
   QPointer<QWidget> modalOwner_;  // the window a modal showing belongs to
   // Set when the form draws its own frame and caption (no window manager title for it): the
