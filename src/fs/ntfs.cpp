@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "disk/sector_io.h"
@@ -236,6 +237,10 @@ void ParseIndexAllocationRuns(Program& p, Side side, const NtfsVolume& v, int32_
   nt::DecodeAttributeRuns(
       rec, allocation, v.clusterSectors32(), n.PendingRecords,
       [&](const SectorRun& r) { runs.push_back(r); }, lists);
+  // The attribute's own size bounds what its runs read; its first piece carries it.
+  const uint64_t bytes = nt::FirstPieceAllocatedBytes(rec, nt::kAttrIndexAllocation);
+  int64_t& allocated = n.IndexAllocatedSectors[size_t(idx(side))];
+  allocated = std::max(allocated, int64_t(std::min<uint64_t>(bytes / 512, INT64_MAX / 2)));
 }
 
 void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
@@ -249,13 +254,22 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   disk::SizeBuffer(buf, size_t(B) * 512);
   int32_t& fill = n.IndexFill[size_t(idx(side))];
   fill = 0;
-  // No index needs more sectors than the partition holds, nor more than lie on the device
-  // behind the partition's start, whatever a damaged boot sector or run list claims.
+  // An index is read within its own allocated size, and never past the partition's sectors
+  // nor past those on the device behind the partition's start, whatever a damaged boot sector
+  // or run list claims.
   const double base = double(partitionStart);
   const double onDevice = std::max(disk::DeviceSectors(p, side) - base, 0.0);
   int64_t budget = partitionSectors ? int64_t(std::min<uint64_t>(partitionSectors, INT64_MAX))
                                     : int64_t(INT32_MAX);
-  budget = std::min<int64_t>(budget, int64_t(onDevice));
+  budget = std::min<int64_t>({budget, int64_t(onDevice), n.IndexAllocatedSectors[size_t(idx(side))]});
+  // Each buffer is parsed once, known by the sector it starts at: a run list that names the
+  // same clusters twice names buffers parsed already.
+  std::unordered_set<int64_t> parsed;
+  int64_t bufferStart = 0;
+  auto parse = [&] {
+    if (parsed.insert(bufferStart).second) ParseIndexBuffer(p, side, fill);
+    fill = 0;
+  };
   // Reads the next `count` sectors of run r into the buffer at `fill`; false ends the walk: a
   // run that lies before the partition or passes the device's end is damage, and the rest of
   // its list is no better.
@@ -268,34 +282,30 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   };
   for (size_t i = 0; i < runs.size() && budget > 0;) {
     SectorRun& r = runs[i];
-    // Each buffer starts from zeros: a failed read must not leave the previous buffer's
-    // entries in place to be taken a second time.
-    if (fill == 0) std::fill(buf.begin(), buf.end(), uint8_t(0));
     if (r.Sectors <= 0) {  // nothing to read; a negative length is damage
       ++i;
-      if (i == runs.size() && fill > 0) ParseIndexBuffer(p, side, fill);
       continue;
     }
-    if (int64_t(fill) + r.Sectors == B) {
-      if (!read(r, int32_t(r.Sectors))) return;
-      fill = B;
-      ParseIndexBuffer(p, side, B);
-      fill = 0;
+    r.Sectors = std::min(r.Sectors, budget);
+    if (fill == 0) {
+      // Each buffer starts from zeros: a failed read must not leave the previous buffer's
+      // entries in place to be taken a second time.
+      std::fill(buf.begin(), buf.end(), uint8_t(0));
+      bufferStart = r.FirstSector;
+    }
+    const int32_t take = int32_t(std::min<int64_t>(r.Sectors, B - fill));
+    if (!read(r, take)) return;
+    fill += take;
+    if (take == r.Sectors) {
       ++i;
-    } else if (int64_t(fill) + r.Sectors > B) {
-      const int32_t take = B - fill;
-      if (!read(r, take)) return;
+    } else {  // the run goes on into the next buffer
       r.Sectors -= take;
       r.FirstSector += take;
-      ParseIndexBuffer(p, side, B);
-      fill = 0;
-    } else {
-      if (!read(r, int32_t(r.Sectors))) return;
-      fill += int32_t(r.Sectors);
-      ++i;
-      if (i == runs.size()) ParseIndexBuffer(p, side, fill);
     }
+    if (fill == B) parse();
   }
+  // A buffer that the runs, or the allocated size, end within is parsed as far as it goes.
+  if (fill > 0) parse();
 }
 
 void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
@@ -315,6 +325,7 @@ void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRe
   }
   n.PendingRecords.clear();
   n.IndexRuns[size_t(idx(side))].clear();
+  n.IndexAllocatedSectors[size_t(idx(side))] = 0;
   nt::ListReader allocationLists = SideListReader(p, side, v);
   ParseIndexAllocationRuns(p, side, v, folderRecord, &allocationLists);
   FollowPendingRecords(p, side, v, [&] {

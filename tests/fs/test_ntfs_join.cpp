@@ -134,9 +134,28 @@ TEST(NtfsJoin, NamesGoToThePairOfTheirRecordWhereverTheyStand) {
       {"records the same in their low 32 bits are not joined",
        {{{40 + high, "high long.txt", kWin32}, {40, "LOW.TXT", kBoth}}},
        {{"LOW.TXT", "", 1, 40}, {"high long.txt", "high long.txt", 5, 40}}},
-      {"of two long names before the twin, the later one",
+      {"of two long names before the twin, the Win32 one; the POSIX one stands alone",
        {{{40, "first long.txt", kPosix}, {40, "second long.txt", kWin32}, {40, "SECOND~1.TXT", kDos}}},
-       {{"SECOND~1.TXT", "second long.txt", 5, 40}}},
+       {{"SECOND~1.TXT", "second long.txt", 5, 40}, {"first long.txt", "first long.txt", 5, 40}}},
+      // Hard links: the further names of a record are pairs of their own, wherever they sort.
+      {"a link that sorts after the DOS name keeps its own pair",
+       {{{40, "file number.txt", kWin32}, {40, "FILENU~1.TXT", kDos}, {40, "zz hard link.txt", kPosix}}},
+       {{"FILENU~1.TXT", "file number.txt", 5, 40}, {"zz hard link.txt", "zz hard link.txt", 5, 40}}},
+      {"the DOS name first, a link, then the Win32 name",
+       {{{40, "AAAAAA~1.TXT", kDos}, {40, "bb link", kPosix}, {40, "zz win32 name.txt", kWin32}}},
+       {{"AAAAAA~1.TXT", "zz win32 name.txt", 5, 40}, {"bb link", "bb link", 5, 40}}},
+      {"a link before the Win32 name and its twin, in another buffer",
+       {{{40, "aa link", kPosix}}, {{40, "file.txt", kWin32}, {40, "FILE~1.TXT", kDos}}},
+       {{"FILE~1.TXT", "file.txt", 5, 40}, {"aa link", "aa link", 5, 40}}},
+      {"two names of one record without a DOS name: two pairs",
+       {{{50, "one name", kPosix}, {50, "other name", kPosix}}},
+       {{"one name", "one name", 5, 50}, {"other name", "other name", 5, 50}}},
+      {"a second Win32 name of the record stands alone",
+       {{{40, "first.txt", kWin32}, {40, "FIRST~1.TXT", kDos}, {40, "second.txt", kWin32}}},
+       {{"FIRST~1.TXT", "first.txt", 5, 40}, {"second.txt", "second.txt", 5, 40}}},
+      {"a Win32-and-DOS name beside a link",
+       {{{41, "link to readme", kPosix}, {41, "readme.txt", kBoth}}},
+       {{"README.TXT", "", 1, 41}, {"link to readme", "link to readme", 5, 41}}},
   };
   for (const Case& c : cases) {
     Program p;
@@ -201,7 +220,8 @@ TEST(NtfsJoin, ManyNamesLongNamesAndFarReferencesStayBounded) {
   far[0] = {{top, "far long.txt", kWin32}, {top, "FARLON~1.TXT", kDos}, {0x7FFFFFFF, "beyond", kPosix}};
   const Case cases[] = {
       {"a hundred POSIX names of one record: a pair each", hundredPosix, 100},
-      {"a hundred long names and one DOS name: one pair", hundredAndTwin, 1},
+      {"a hundred long names and one DOS name: a pair each, one of them the DOS name's",
+       hundredAndTwin, 100},
       {"names of 255 units", longest, 2},
       {"references beyond any MFT", far, 2},
   };
@@ -213,13 +233,14 @@ TEST(NtfsJoin, ManyNamesLongNamesAndFarReferencesStayBounded) {
   }
   Program p;
   ReadSide(p, Side::System, hundredAndTwin);
-  EXPECT_EQ(p.fs.dir.Pairs[0].SystemLongName, "long name 199");
+  EXPECT_EQ(p.fs.dir.Pairs[0].Name, "LONGNA~1");
+  EXPECT_EQ(p.fs.dir.Pairs[0].SystemLongName, "long name 100");
   ReadSide(p, Side::System, longest);
   const std::vector<PairView> want = {{"YYYYYY~1", std::string(255, 'y'), 5, 73},
                                       {std::string(255, 'x'), std::string(255, 'x'), 5, 72}};
-  const std::vector<PairView> got = SystemPairs(p);
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(std::vector<PairView>(got.begin() + 1, got.end()), want);
+  std::vector<PairView> got = SystemPairs(p);
+  std::erase_if(got, [](const PairView& v) { return v.start == 71; });  // the side before
+  EXPECT_EQ(got, want);
   Program q;
   ReadSide(q, Side::System, far);
   EXPECT_EQ(SystemPairs(q), (std::vector<PairView>{{"FARLON~1.TXT", "far long.txt", 5, -1},
