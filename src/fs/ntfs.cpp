@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include "disk/sector_io.h"
@@ -38,6 +38,32 @@ void SizeForRecord(Program& p, Side side, const NtfsVolume& v) {
 void ReadRecordAt(Program& p, Side side, const NtfsVolume& v, double sector) {
   SizeForRecord(p, side, v);
   disk::ReadPartitionSectors(p, side, v.Start, sector, v.recordSectors32());
+}
+
+// The runs less every sector an earlier run named, in list order; runs of no sectors (or of
+// fewer: damage) name none. A run is cut into the pieces that lie between what was named.
+std::vector<SectorRun> FirstNamings(const std::vector<SectorRun>& runs) {
+  std::map<int64_t, int64_t> named;  // the stretches named so far: first sector -> end, apart
+  std::vector<SectorRun> out;
+  out.reserve(runs.size());
+  for (const SectorRun& r : runs) {
+    if (r.Sectors <= 0) continue;
+    const int64_t end = r.FirstSector + r.Sectors;  // both far inside 64 bits
+    int64_t at = r.FirstSector, from = r.FirstSector, to = end;
+    // The stretches that overlap the run or touch it go into one with it.
+    auto it = named.upper_bound(r.FirstSector);
+    if (it != named.begin() && std::prev(it)->second >= r.FirstSector) --it;
+    while (it != named.end() && it->first <= end) {
+      if (it->first > at) out.push_back(SectorRun{at, it->first - at});
+      at = std::max(at, it->second);
+      from = std::min(from, it->first);
+      to = std::max(to, it->second);
+      it = named.erase(it);
+    }
+    if (at < end) out.push_back(SectorRun{at, end - at});
+    named.emplace(from, to);
+  }
+  return out;
 }
 
 // The MFT map of one side, without its bitmap runs.
@@ -262,12 +288,10 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   int64_t budget = partitionSectors ? int64_t(std::min<uint64_t>(partitionSectors, INT64_MAX))
                                     : int64_t(INT32_MAX);
   budget = std::min<int64_t>({budget, int64_t(onDevice), n.IndexAllocatedSectors[size_t(idx(side))]});
-  // Each buffer is parsed once, known by the sector it starts at: a run list that names the
-  // same clusters twice names buffers parsed already.
-  std::unordered_set<int64_t> parsed;
-  int64_t bufferStart = 0;
+  // Each buffer is read and parsed once: what a run list names a second time is left out.
+  runs = FirstNamings(runs);
   auto parse = [&] {
-    if (parsed.insert(bufferStart).second) ParseIndexBuffer(p, side, fill);
+    ParseIndexBuffer(p, side, fill);
     fill = 0;
   };
   // Reads the next `count` sectors of run r into the buffer at `fill`; false ends the walk: a
@@ -282,17 +306,10 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   };
   for (size_t i = 0; i < runs.size() && budget > 0;) {
     SectorRun& r = runs[i];
-    if (r.Sectors <= 0) {  // nothing to read; a negative length is damage
-      ++i;
-      continue;
-    }
     r.Sectors = std::min(r.Sectors, budget);
-    if (fill == 0) {
-      // Each buffer starts from zeros: a failed read must not leave the previous buffer's
-      // entries in place to be taken a second time.
-      std::fill(buf.begin(), buf.end(), uint8_t(0));
-      bufferStart = r.FirstSector;
-    }
+    // Each buffer starts from zeros: a failed read must not leave the previous buffer's
+    // entries in place to be taken a second time.
+    if (fill == 0) std::fill(buf.begin(), buf.end(), uint8_t(0));
     const int32_t take = int32_t(std::min<int64_t>(r.Sectors, B - fill));
     if (!read(r, take)) return;
     fill += take;

@@ -191,16 +191,13 @@ void HandleLongName(Program& p, Side side, uint64_t record, std::string name, bo
   DirModel& d = p.fs.dir;
   NtfsState& n = p.fs.ntfs;
   NtfsState::RecordJoin& j = JoinOf(n, record);
-  if (win32 && !j.pairHasTwin && j.pair >= 0 && j.pair < int32_t(d.Pairs.size())) {
-    j.pairHasTwin = true;
-    EntryPair& pr = d.Pairs[size_t(j.pair)];
-    if (side == Side::System) {
-      pr.SystemLongName = std::move(name);
-      pr.PairFlags |= kPairSystemLong;
-    } else {
-      pr.BackupLongName = std::move(name);
-      pr.PairFlags |= kPairBackupLong;
-    }
+  const uint8_t longFlag = side == Side::System ? kPairSystemLong : kPairBackupLong;
+  // The pair of the record's short-name entry takes it unless it has this side's long name.
+  EntryPair* dosPair = nullptr;
+  if (win32 && j.pair >= 0 && j.pair < int32_t(d.Pairs.size())) dosPair = &d.Pairs[size_t(j.pair)];
+  if (dosPair && !(dosPair->PairFlags & longFlag)) {
+    (side == Side::System ? dosPair->SystemLongName : dosPair->BackupLongName) = std::move(name);
+    dosPair->PairFlags |= longFlag;
     return;
   }
   NtfsState::ParkedLongName parked;
@@ -211,7 +208,7 @@ void HandleLongName(Program& p, Side side, uint64_t record, std::string name, bo
   parked.size = f.size;
   if (win32 && j.parkedTwin < 0) j.parkedTwin = int32_t(n.ParkedLongNames.size());
   n.ParkedLongNames.push_back(std::move(parked));
-  d.PendingLongName = side == Side::System ? kPairSystemLong : kPairBackupLong;
+  d.PendingLongName = longFlag;
 }
 
 // A new pair on the system side, or on the backup side the first system pair of the name
@@ -260,10 +257,7 @@ void HandleShortName(Program& p, Side side, uint64_t record, std::string name,
     j.parkedTwin = -1;
   }
   const int32_t pairIndex = PairFor(p, side, std::move(name), std::move(longName), hasLong);
-  if (j.pair < 0) {  // the first stays
-    j.pair = pairIndex;
-    j.pairHasTwin = hasLong;
-  }
+  if (j.pair < 0) j.pair = pairIndex;  // the first stays
   d.PendingLongName = 0;
   FillEntry(p, f);
 }

@@ -257,9 +257,8 @@ struct NtfsState {
   static constexpr uint64_t kNoRecord = ~uint64_t(0);
   struct RecordJoin {
     uint64_t record = kNoRecord;
-    int32_t pair = -1;          // the pair of its first short-name entry
-    bool pairHasTwin = false;   // that pair has its Win32 name
-    int32_t parkedTwin = -1;    // its first Win32 name parked and not yet taken, or -1
+    int32_t pair = -1;        // the pair of its first short-name entry
+    int32_t parkedTwin = -1;  // its first Win32 name parked and not yet taken, or -1
   };
   std::vector<RecordJoin> JoinByRecord;
   size_t JoinByRecordUsed = 0;

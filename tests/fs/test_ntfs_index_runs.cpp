@@ -1,7 +1,7 @@
 // A folder whose index allocation's run list is damaged (make-ntfs-fixtures.sh, by
 // patch-index-runs.py): its last run made 2^31 - 1 clusters long, or its runs named twice.
-// The folder lists what ntfsls and fls list of the undamaged volume, and the reads of its
-// index stay within its allocated size.
+// The folder lists what ntfsls and fls list of the undamaged volume, and its index buffers are
+// read once each, within the allocated size.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,12 +72,12 @@ TEST(NtfsIndexRuns, ADamagedRunListListsTheFolderOnceAndReadsWithinItsSize) {
       ntfstools::ExpectFolderAsTheToolsList(p, undamaged, path, record);
       if (folder[0] != 'H') continue;
       hostile = record;
-      // The index buffers are read in reads of one buffer: on each side, no more of them than
-      // the allocated size holds.
+      // The index buffers are read in reads of one buffer: on each side each buffer once, no
+      // more than the undamaged allocation holds, whatever the runs claim.
       int64_t bufferBytes = 0;
       for (const auto& [at, bytes] : log.places)
         if (bytes == 4096) bufferBytes += int64_t(bytes);
-      EXPECT_EQ(bufferBytes, 2 * c.allocatedBytes);
+      EXPECT_EQ(bufferBytes, 2 * allocated);
     }
   }
   // The tools read the volume whose runs are named twice as the undamaged one.

@@ -630,6 +630,12 @@ TEST(NtfsIndexBuffers, AssemblyFromRuns) {
        40,
        {2000, 2008},
        2},
+      {"a run that overlaps an earlier one adds what lies past it",
+       {{2000, 16}, {2008, 16}},
+       32,
+       {2000, 2008, 2016},
+       3},
+      {"a buffer named again after others", {{2000, 8}, {3000, 8}, {2000, 8}}, 24, {2000, 3000}, 2},
       {"no allocated size: nothing is read", {{2000, 16}}, 0, {2000, 2008}, 0},
   };
   for (const Case& c : cases) {
