@@ -142,6 +142,7 @@ inline size_t ExpectFolderAsTheToolsList(const Program& p, const std::string& pa
     const EntryPair& pr = d.Pairs[size_t(i)];
     EXPECT_EQ(pr.PairFlags & 0x13, 3) << pr.Name;  // on both sides, alike
     const int32_t start = d.Entries[size_t(pr.SystemEntry)].Start;
+    if (start < 16) continue;  // metadata the root's index root may hold
     system.push_back({pr.Name, pr.SystemLongName.str(), pr.PairFlags & 5, start});
     backup.push_back({pr.Name, pr.BackupLongName.str(), (pr.PairFlags & 10) >> 1,
                       d.Entries[size_t(pr.BackupEntry)].Start});

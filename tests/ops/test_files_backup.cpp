@@ -1148,6 +1148,18 @@ struct BuiltMft {
   }
 };
 
+// A files backup of `m`'s disk against an older image of it whose record `record` is `was`.
+void SearchAgainstOlder(SearchRun& run, BuiltMft& m, int32_t record, const ntfsb::Buf& was) {
+  ntfsb::Disk older = m.parts.disk;
+  older.path.clear();
+  older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * record, was);
+  m.parts.use(run.r.p);
+  run.r.p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
+      std::vector<std::string>{older.save()}));
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
+}
+
 TEST(NtfsBuilt, EveryRecordOfTheMftIsExaminedAndNoneBeyondItsBitmap) {
   // 20 records: the last bitmap byte is half used, and record 18 is in it.
   BuiltMft m(20, 512, {0, 5, 8, 9, 18});
@@ -1212,16 +1224,8 @@ TEST(NtfsBuilt, EachAttributeWithRunsIsComparedWithItsOwn) {
   EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
 
   // The older image: the same disk but for the runs of record 18.
-  ntfsb::Disk older = m.parts.disk;
-  older.path.clear();
-  older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 18,
-            FileRecord("MOVED.TXT", 2, 100, {DataRuns({{5, 9500}}, 2222)}));
   SearchRun pair;
-  m.parts.use(pair.r.p);
-  pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
-      std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
-      std::vector<std::string>{older.save()}));
-  ops::FilesBackup(pair.r.p, ops::Form::Manual);
+  SearchAgainstOlder(pair, m, 18, FileRecord("MOVED.TXT", 2, 100, {DataRuns({{5, 9500}}, 2222)}));
   ASSERT_EQ(pair.r.p.ops.files.ChangeList.size(), 1u);
   EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].Name, "MOVED.TXT");
   EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].ChangeFlags, 2);
@@ -1363,15 +1367,8 @@ TEST(NtfsBuilt, ARecordsNamesCompareAsASet) {
     SCOPED_TRACE(c.what);
     BuiltMft m(24, 512, {0, 17});
     m.parts.putRecord(17, record(c.system));
-    ntfsb::Disk older = m.parts.disk;
-    older.path.clear();
-    older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 17, record(c.backup));
     SearchRun pair;
-    m.parts.use(pair.r.p);
-    pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
-        std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
-        std::vector<std::string>{older.save()}));
-    ops::FilesBackup(pair.r.p, ops::Form::Manual);
+    SearchAgainstOlder(pair, m, 17, record(c.backup));
     EXPECT_EQ(pair.r.p.ops.files.ChangeCount, c.changes);
   }
 }
@@ -1396,16 +1393,8 @@ TEST(NtfsBuilt, LongNamesCompareAsDecodedTexts) {
     SCOPED_TRACE(c.what);
     BuiltMft m(24, 512, {0, 17});
     m.parts.putRecord(17, FileRecord("______~1.TXT", 2, 100, {Win32Name(c.systemName)}));
-    ntfsb::Disk older = m.parts.disk;
-    older.path.clear();
-    older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 17,
-              FileRecord("______~1.TXT", 2, 100, {Win32Name(c.backupName)}));
     SearchRun pair;
-    m.parts.use(pair.r.p);
-    pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
-        std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
-        std::vector<std::string>{older.save()}));
-    ops::FilesBackup(pair.r.p, ops::Form::Manual);
+    SearchAgainstOlder(pair, m, 17, FileRecord("______~1.TXT", 2, 100, {Win32Name(c.backupName)}));
     ASSERT_EQ(pair.r.p.fs.walk.NtfsEntryCount, 1);
     EXPECT_EQ(pair.r.p.ops.files.NtfsEntries[0].LongName, c.decoded);
     EXPECT_EQ(pair.r.p.ops.files.ChangeCount, c.changes);
