@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <vector>
@@ -287,7 +288,8 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   const double onDevice = std::max(disk::DeviceSectors(p, side) - base, 0.0);
   int64_t budget = partitionSectors ? int64_t(std::min<uint64_t>(partitionSectors, INT64_MAX))
                                     : int64_t(INT32_MAX);
-  budget = std::min<int64_t>({budget, int64_t(onDevice), n.IndexAllocatedSectors[size_t(idx(side))]});
+  budget = std::min<int64_t>(
+      {budget, int64_t(onDevice), n.IndexAllocatedSectors[size_t(idx(side))]});
   // Each buffer is read and parsed once: what a run list names a second time is left out.
   runs = FirstNamings(runs);
   auto parse = [&] {

@@ -40,7 +40,8 @@ inline std::ostream& operator<<(std::ostream& os, const Shown& s) {
 
 // `ntfsls -a -i -p` of a folder: the records of its entries (ordinary files and folders) with
 // the name listed for each entry.
-inline std::set<std::pair<int32_t, std::string>> Ntfsls(const std::string& part, const std::string& path) {
+inline std::set<std::pair<int32_t, std::string>> Ntfsls(const std::string& part,
+                                                        const std::string& path) {
   std::set<std::pair<int32_t, std::string>> out;
   for (const std::string& line :
        lines(run("ntfsls -a -i -p '" + path + "' '" + part + "' 2>/dev/null"))) {
@@ -119,7 +120,9 @@ inline std::set<std::pair<int32_t, std::string>> Fls(const std::string& part, in
   std::set<std::pair<int32_t, std::string>> out;
   for (const std::string& line :
        lines(run("fls -a '" + part + "' " + std::to_string(record) + " 2>/dev/null"))) {
-    if (line.size() < 4 || line.find('*') != std::string::npos || line.rfind("V/V", 0) == 0) continue;
+    // Deleted ("*") and virtual ("V/V") entries aside.
+    if (line.size() < 4 || line.find('*') != std::string::npos || line.rfind("V/V", 0) == 0)
+      continue;
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const int32_t r = std::stoi(line.substr(4));

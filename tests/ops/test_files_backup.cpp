@@ -1356,12 +1356,15 @@ TEST(NtfsBuilt, ARecordsNamesCompareAsASet) {
       {"a link more on the system side", linked, {linked[0], linked[1], linked[2]}, 1},
       {"a link fewer on the system side", {linked[0], linked[1], linked[2]}, linked, 1},
       {"a link renamed", linked, {linked[0], linked[1], name("ab link", 0), linked[3]}, 1},
-      {"a link in another folder", linked, {linked[0], linked[1], linked[2], name("zz link", 0, 31)}, 1},
+      {"a link in another folder",
+       linked, {linked[0], linked[1], linked[2], name("zz link", 0, 31)}, 1},
       {"a name twice against two names", {posix[0], posix[0]}, posix, 1},
-      {"the DOS name's flags", linked, {name("FILENU~1.TXT", 2, 5, 0x21), linked[1], linked[2], linked[3]}, 1},
+      {"the DOS name's flags",
+       linked, {name("FILENU~1.TXT", 2, 5, 0x21), linked[1], linked[2], linked[3]}, 1},
       {"without a DOS name, the flags of the name it stands under",
        posix, {posix[0], name("other name", 0, 5, 0x21)}, 1},
-      {"without a DOS name, another link's flags", posix, {name("one name", 0, 5, 0x21), posix[1]}, 0},
+      {"without a DOS name, another link's flags",
+       posix, {name("one name", 0, 5, 0x21), posix[1]}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
