@@ -79,7 +79,7 @@ constexpr size_t kIdentity = 506;  // u32, big-endian
 
 // What the FAT and NTFS boot sectors share.
 namespace boot_sector {
-constexpr size_t kClusterSectors = 13;  // u8: sectors per cluster
+constexpr size_t kClusterSectors = 13;  // u8: sectors per cluster (NTFS: see kMaxClusterBytes)
 }  // namespace boot_sector
 
 // The FAT16 boot sector (sectors per cluster: boot_sector::kClusterSectors).
@@ -117,6 +117,9 @@ constexpr size_t kSerial = 72;            // u64; the program keeps its low half
 // 2^-v bytes when negative (0xF6: 1,024 bytes; 0xF4: 4,096). Records and index buffers are
 // whole 512-byte strides of at most 64 KiB: any other size is none a volume can have.
 constexpr uint64_t kSizeLimitBytes = 64 * 1024;
+// The sectors-per-cluster byte is a count up to 0x80, and above it a negative power of two
+// (0xF4: 2^12 sectors), for clusters of up to 2 MiB; a larger cluster is none a volume has.
+constexpr uint64_t kMaxClusterBytes = 2 * 1024 * 1024;
 }  // namespace ntfs_boot
 
 }  // namespace vexa::disk

@@ -89,6 +89,13 @@ uint32_t LayoutFatCount(const Partition& e) { return e.FatCount == 0 ? 2 : e.Fat
 
 }  // namespace
 
+uint16_t NtfsClusterSectors(uint8_t clusterByte) {
+  if (clusterByte <= 0x80) return clusterByte;
+  const unsigned shift = 256u - clusterByte;
+  if (shift >= 64 || (uint64_t(1) << shift) * kSectorBytes > ntfs_boot::kMaxClusterBytes) return 0;
+  return uint16_t(1u << shift);
+}
+
 uint32_t NtfsSizeSectors(uint8_t sizeByte, uint16_t clusterSectors) {
   const int v = int8_t(sizeByte);
   uint64_t bytes = 0;
@@ -202,6 +209,7 @@ void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
     // A partition described by a 32-bit boot record entry cannot hold more than 2^32 - 1
     // sectors; a larger count in the boot sector is not this partition's, so the table's
     // stays. A GUID entry's partition can be as large as the 64-bit byte range.
+    e.ClusterSectors = NtfsClusterSectors(boot.u8(boot_sector::kClusterSectors));
     const uint64_t total = boot.u64(ntfs_boot::kTotalSectors);
     if (total <= (e.TableKind == kTableGpt ? kMaxSectors64 : kMax32)) e.SectorCount = total;
     e.ClusterCount = e.ClusterSectors ? e.SectorCount / e.ClusterSectors : 0;

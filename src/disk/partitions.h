@@ -44,6 +44,9 @@ int32_t PartitionCylinders(uint64_t sectors, uint16_t heads, uint16_t spt);
 // The boot-sector fields of a partition of entry.FsType (serial, FAT16, FAT32 or NTFS layout),
 // with StartSector from PartitionStartSector.
 void ApplyBootSector(Partition& entry, const platform::Bytes& boot);
+// Sectors of an NTFS cluster from its boot-sector byte (a count up to 0x80, a negative power of
+// two above it); 0 for a cluster above 2 MiB, which no volume has.
+uint16_t NtfsClusterSectors(uint8_t clusterByte);
 // Sectors of an NTFS file record or index buffer from its boot-sector byte (a signed count of
 // clusters, or a negative power of two in bytes); 0 for a size no volume can have (under one
 // sector, above 64 KiB, or 0), which leaves the volume's folders unreadable.

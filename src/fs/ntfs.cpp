@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -37,6 +39,32 @@ void SizeForRecord(Program& p, Side side, const NtfsVolume& v) {
 void ReadRecordAt(Program& p, Side side, const NtfsVolume& v, double sector) {
   SizeForRecord(p, side, v);
   disk::ReadPartitionSectors(p, side, v.Start, sector, v.recordSectors32());
+}
+
+// The runs less every sector an earlier run named, in list order; runs of no sectors (or of
+// fewer: damage) name none. A run is cut into the pieces that lie between what was named.
+std::vector<SectorRun> FirstNamings(const std::vector<SectorRun>& runs) {
+  std::map<int64_t, int64_t> named;  // the stretches named so far: first sector -> end, apart
+  std::vector<SectorRun> out;
+  out.reserve(runs.size());
+  for (const SectorRun& r : runs) {
+    if (r.Sectors <= 0) continue;
+    const int64_t end = r.FirstSector + r.Sectors;  // both far inside 64 bits
+    int64_t at = r.FirstSector, from = r.FirstSector, to = end;
+    // The stretches that overlap the run or touch it go into one with it.
+    auto it = named.upper_bound(r.FirstSector);
+    if (it != named.begin() && std::prev(it)->second >= r.FirstSector) --it;
+    while (it != named.end() && it->first <= end) {
+      if (it->first > at) out.push_back(SectorRun{at, it->first - at});
+      at = std::max(at, it->second);
+      from = std::min(from, it->first);
+      to = std::max(to, it->second);
+      it = named.erase(it);
+    }
+    if (at < end) out.push_back(SectorRun{at, end - at});
+    named.emplace(from, to);
+  }
+  return out;
 }
 
 // The MFT map of one side, without its bitmap runs.
@@ -236,6 +264,10 @@ void ParseIndexAllocationRuns(Program& p, Side side, const NtfsVolume& v, int32_
   nt::DecodeAttributeRuns(
       rec, allocation, v.clusterSectors32(), n.PendingRecords,
       [&](const SectorRun& r) { runs.push_back(r); }, lists);
+  // The attribute's own size bounds what its runs read; its first piece carries it.
+  const uint64_t bytes = nt::FirstPieceAllocatedBytes(rec, nt::kAttrIndexAllocation);
+  int64_t& allocated = n.IndexAllocatedSectors[size_t(idx(side))];
+  allocated = std::max(allocated, int64_t(std::min<uint64_t>(bytes / 512, INT64_MAX / 2)));
 }
 
 void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
@@ -249,13 +281,21 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   disk::SizeBuffer(buf, size_t(B) * 512);
   int32_t& fill = n.IndexFill[size_t(idx(side))];
   fill = 0;
-  // No index needs more sectors than the partition holds, nor more than lie on the device
-  // behind the partition's start, whatever a damaged boot sector or run list claims.
+  // An index is read within its own allocated size, and never past the partition's sectors
+  // nor past those on the device behind the partition's start, whatever a damaged boot sector
+  // or run list claims.
   const double base = double(partitionStart);
   const double onDevice = std::max(disk::DeviceSectors(p, side) - base, 0.0);
   int64_t budget = partitionSectors ? int64_t(std::min<uint64_t>(partitionSectors, INT64_MAX))
                                     : int64_t(INT32_MAX);
-  budget = std::min<int64_t>(budget, int64_t(onDevice));
+  budget = std::min<int64_t>(
+      {budget, int64_t(onDevice), n.IndexAllocatedSectors[size_t(idx(side))]});
+  // Each buffer is read and parsed once: what a run list names a second time is left out.
+  runs = FirstNamings(runs);
+  auto parse = [&] {
+    ParseIndexBuffer(p, side, fill);
+    fill = 0;
+  };
   // Reads the next `count` sectors of run r into the buffer at `fill`; false ends the walk: a
   // run that lies before the partition or passes the device's end is damage, and the rest of
   // its list is no better.
@@ -268,34 +308,23 @@ void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v) {
   };
   for (size_t i = 0; i < runs.size() && budget > 0;) {
     SectorRun& r = runs[i];
+    r.Sectors = std::min(r.Sectors, budget);
     // Each buffer starts from zeros: a failed read must not leave the previous buffer's
     // entries in place to be taken a second time.
     if (fill == 0) std::fill(buf.begin(), buf.end(), uint8_t(0));
-    if (r.Sectors <= 0) {  // nothing to read; a negative length is damage
+    const int32_t take = int32_t(std::min<int64_t>(r.Sectors, B - fill));
+    if (!read(r, take)) return;
+    fill += take;
+    if (take == r.Sectors) {
       ++i;
-      if (i == runs.size() && fill > 0) ParseIndexBuffer(p, side, fill);
-      continue;
-    }
-    if (int64_t(fill) + r.Sectors == B) {
-      if (!read(r, int32_t(r.Sectors))) return;
-      fill = B;
-      ParseIndexBuffer(p, side, B);
-      fill = 0;
-      ++i;
-    } else if (int64_t(fill) + r.Sectors > B) {
-      const int32_t take = B - fill;
-      if (!read(r, take)) return;
+    } else {  // the run goes on into the next buffer
       r.Sectors -= take;
       r.FirstSector += take;
-      ParseIndexBuffer(p, side, B);
-      fill = 0;
-    } else {
-      if (!read(r, int32_t(r.Sectors))) return;
-      fill += int32_t(r.Sectors);
-      ++i;
-      if (i == runs.size()) ParseIndexBuffer(p, side, fill);
     }
+    if (fill == B) parse();
   }
+  // A buffer that the runs, or the allocated size, end within is parsed as far as it goes.
+  if (fill > 0) parse();
 }
 
 void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
@@ -315,6 +344,7 @@ void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRe
   }
   n.PendingRecords.clear();
   n.IndexRuns[size_t(idx(side))].clear();
+  n.IndexAllocatedSectors[size_t(idx(side))] = 0;
   nt::ListReader allocationLists = SideListReader(p, side, v);
   ParseIndexAllocationRuns(p, side, v, folderRecord, &allocationLists);
   FollowPendingRecords(p, side, v, [&] {

@@ -72,9 +72,12 @@ ntfs::ListReader SideListReader(Program& p, Side side, const NtfsVolume& v);
 void ParseMftDataRuns(Program& p, Side side, const NtfsVolume& v,
                       ntfs::ListReader* lists = nullptr);
 void ParseMftBitmapRuns(Program& p, const NtfsVolume& v, ntfs::ListReader* lists = nullptr);
+// Adds the runs of the folder's index allocation to the side's IndexRuns, and takes the
+// allocated size its first piece gives into IndexAllocatedSectors.
 void ParseIndexAllocationRuns(Program& p, Side side, const NtfsVolume& v, int32_t folderRecord,
                               ntfs::ListReader* lists = nullptr);
-// Reads the side's index runs buffer by buffer and hands each buffer on.
+// Reads the side's index runs buffer by buffer, no more sectors than the allocation's allocated
+// size gives (IndexAllocatedSectors), and hands each buffer on, each once.
 void ReadIndexBuffers(Program& p, Side side, const NtfsVolume& v);
 
 // The folder sequence of one side: the side's buffer holds the folder's own record, read
@@ -85,8 +88,9 @@ void ReadFolderSide(Program& p, Side side, const NtfsVolume& v, int32_t folderRe
 // Index entries (ntfs_index.cpp).
 // Starts one side of one folder: forgets the long names and short entries of the last one.
 void BeginFolderSide(Program& p, Side side);
-// Ends one side of one folder: each long name whose record had no short-name entry in it
-// becomes a pair of its own (on the backup side joined to the system pair of its name).
+// Ends one side of one folder: each long name that did not join its record's short-name entry
+// (the record's Win32 name does, every further name stands alone) becomes a pair of its own
+// (on the backup side joined to the system pair of its name).
 void EndFolderSide(Program& p, Side side);
 // Decodes the index roots of the folder record in the side's buffer; may add to
 // PendingRecords from an attribute list (a non-resident one through `lists`).

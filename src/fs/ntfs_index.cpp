@@ -181,22 +181,23 @@ int32_t FindSystemPair(Program& p, const std::string& name) {
   return found;
 }
 
-// A long name goes to the pair of its record's short-name entry, whichever of the two entries
-// the index lists first; until that entry comes, it is parked with its entry's fields.
-void HandleLongName(Program& p, Side side, uint64_t record, std::string name,
+// A Win32 name is the long name its record's DOS name was made from: it goes to the pair of
+// that short-name entry, whichever of the two the index lists first. Every other long name
+// of the record (the further names of a file with several, in the POSIX name space or not)
+// is parked with its entry's fields, to become a pair of its own when the side ends, and so
+// is a Win32 name whose twin has not come yet.
+void HandleLongName(Program& p, Side side, uint64_t record, std::string name, bool win32,
                     const EntryFields& f) {
   DirModel& d = p.fs.dir;
   NtfsState& n = p.fs.ntfs;
   NtfsState::RecordJoin& j = JoinOf(n, record);
-  if (j.pair >= 0 && j.pair < int32_t(d.Pairs.size())) {
-    EntryPair& pr = d.Pairs[size_t(j.pair)];
-    if (side == Side::System) {
-      pr.SystemLongName = std::move(name);
-      pr.PairFlags |= kPairSystemLong;
-    } else {
-      pr.BackupLongName = std::move(name);
-      pr.PairFlags |= kPairBackupLong;
-    }
+  const uint8_t longFlag = side == Side::System ? kPairSystemLong : kPairBackupLong;
+  // The pair of the record's short-name entry takes it unless it has this side's long name.
+  EntryPair* dosPair = nullptr;
+  if (win32 && j.pair >= 0 && j.pair < int32_t(d.Pairs.size())) dosPair = &d.Pairs[size_t(j.pair)];
+  if (dosPair && !(dosPair->PairFlags & longFlag)) {
+    (side == Side::System ? dosPair->SystemLongName : dosPair->BackupLongName) = std::move(name);
+    dosPair->PairFlags |= longFlag;
     return;
   }
   NtfsState::ParkedLongName parked;
@@ -205,10 +206,9 @@ void HandleLongName(Program& p, Side side, uint64_t record, std::string name,
   parked.attributes = f.attributes;
   parked.modified = f.modified;
   parked.size = f.size;
-  parked.previous = j.lastParked;
-  j.lastParked = int32_t(n.ParkedLongNames.size());
+  if (win32 && j.parkedTwin < 0) j.parkedTwin = int32_t(n.ParkedLongNames.size());
   n.ParkedLongNames.push_back(std::move(parked));
-  d.PendingLongName = side == Side::System ? kPairSystemLong : kPairBackupLong;
+  d.PendingLongName = longFlag;
 }
 
 // A new pair on the system side, or on the backup side the first system pair of the name
@@ -246,16 +246,16 @@ void HandleShortName(Program& p, Side side, uint64_t record, std::string name,
   DirModel& d = p.fs.dir;
   NtfsState& n = p.fs.ntfs;
   NtfsState::RecordJoin& j = JoinOf(n, record);
-  // The record's long names parked so far go with it: the last of them is its long name.
+  // The record's Win32 name parked first, if one is, is its long name; its other parked names
+  // stay parked.
   std::string longName;
-  const bool hasLong = j.lastParked >= 0;
-  if (hasLong) longName = std::move(n.ParkedLongNames[size_t(j.lastParked)].name);
-  for (int32_t k = j.lastParked; k >= 0;) {
-    NtfsState::ParkedLongName& parked = n.ParkedLongNames[size_t(k)];
-    parked.taken = true;
-    k = parked.previous;
+  const bool hasLong = j.parkedTwin >= 0;
+  if (hasLong) {
+    NtfsState::ParkedLongName& twin = n.ParkedLongNames[size_t(j.parkedTwin)];
+    longName = std::move(twin.name);
+    twin.taken = true;
+    j.parkedTwin = -1;
   }
-  j.lastParked = -1;
   const int32_t pairIndex = PairFor(p, side, std::move(name), std::move(longName), hasLong);
   if (j.pair < 0) j.pair = pairIndex;  // the first stays
   d.PendingLongName = 0;
@@ -286,7 +286,8 @@ void WalkEntries(Program& p, Side side, Bytes b, size_t first, size_t end, bool 
       if (isShort)
         HandleShortName(p, side, RecordOf(b, e), std::move(name), fields);
       else
-        HandleLongName(p, side, RecordOf(b, e), std::move(name), fields);
+        HandleLongName(p, side, RecordOf(b, e), std::move(name),
+                       space == nt::file_name::kWin32NameSpace, fields);
     }
     e += len;
   }
@@ -328,7 +329,7 @@ void BeginFolderSide(Program& p, Side) {
 void EndFolderSide(Program& p, Side side) {
   DirModel& d = p.fs.dir;
   NtfsState& n = p.fs.ntfs;
-  // Each long name whose record had no short-name entry in the folder is a pair of its own,
+  // Each long name that did not join its record's short-name entry is a pair of its own,
   // named by it, in index order.
   for (NtfsState::ParkedLongName& parked : n.ParkedLongNames) {
     if (parked.taken) continue;

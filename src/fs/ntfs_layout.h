@@ -49,7 +49,8 @@ constexpr size_t kBaseRecord = 32;      // u64: the base record of an extension 
 constexpr uint64_t kReferenceRecordMask = 0xFFFFFFFFFFFFull;
 
 // An attribute header. The fields up to kNameOffset are common; kValueOffset belongs to a
-// resident attribute's header, kRunListOffset and kRealSize to a non-resident one's.
+// resident attribute's header, kLowestCluster, kRunListOffset and the sizes to a
+// non-resident one's.
 namespace attribute {
 constexpr size_t kType = 0;            // u32
 constexpr size_t kLength = 4;          // u32; the reader takes its low 16 bits
@@ -60,6 +61,9 @@ constexpr size_t kValueLength = 16;    // u32 (resident)
 constexpr size_t kLowestCluster = 16;  // u64 (non-resident): the piece's first cluster
 constexpr size_t kValueOffset = 20;    // u16 (resident)
 constexpr size_t kRunListOffset = 32;  // u16 (non-resident)
+// u64 (non-resident): the bytes its clusters hold, in the attribute's first piece (lowest
+// cluster 0); the later pieces of an attribute spread over several records leave it 0
+constexpr size_t kAllocatedSize = 40;
 constexpr size_t kRealSize = 48;       // u64 (non-resident): the bytes of the value in use
 constexpr size_t kNonResidentHeader = 64;  // a non-resident header's bytes, at the least
 constexpr size_t kMinBytes = 8;        // the type and the length
@@ -127,6 +131,8 @@ constexpr size_t kNameSpace = 65;   // u8
 constexpr size_t kName = 66;
 // The bit set in the DOS name space (2) and in the one shared with it (3): a short name.
 constexpr uint8_t kShortNameSpace = 2;
+// The Win32 name space alone: a long name whose DOS twin is a name of its own.
+constexpr uint8_t kWin32NameSpace = 1;
 }  // namespace file_name
 
 }  // namespace vexa::fs::ntfs

@@ -189,6 +189,17 @@ std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sect
   return out;
 }
 
+uint64_t FirstPieceAllocatedBytes(Bytes rec, uint32_t type) {
+  uint64_t bytes = 0;
+  WalkAttributes(rec, [&](const Attribute& a) {
+    if (a.type != type || rec.u8(a.offset + attribute::kNonResident) == 0) return;
+    if (a.length < attribute::kNonResidentHeader) return;
+    if (rec.u64(a.offset + attribute::kLowestCluster) != 0) return;
+    bytes = std::max(bytes, rec.u64(a.offset + attribute::kAllocatedSize));
+  });
+  return bytes;
+}
+
 void DecodeAttributeRuns(Bytes rec, const RunsSought& sought, int32_t sectorsPerCluster,
                          std::vector<int32_t>& pending,
                          const std::function<void(const SectorRun&)>& emit, ListReader* lists) {

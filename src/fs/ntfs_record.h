@@ -112,6 +112,11 @@ void DecodeRunList(platform::Bytes rec, size_t start, size_t end, int32_t sector
 // The same, collected into a list (tests, fuzz targets).
 std::vector<SectorRun> DecodeRuns(const uint8_t* data, size_t size, int32_t sectorsPerCluster);
 
+// The allocated size of the attribute of `type` whose first piece (lowest cluster 0) lies in
+// the file record `rec`: the bytes its clusters hold (the largest, should the record hold
+// several such pieces), or 0 when it holds none. The bound of a reader that walks the runs.
+uint64_t FirstPieceAllocatedBytes(platform::Bytes rec, uint32_t type);
+
 // Which attribute's runs DecodeAttributeRuns collects.
 struct RunsSought {
   uint32_t type = 0;

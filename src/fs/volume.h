@@ -37,8 +37,8 @@ struct NtfsVolume {
   // it (a cluster number from the boot sector times the cluster's sectors).
   double MftSector = 0;
 
-  // The narrow forms the record and run parsers take (a record or a cluster is at most
-  // 64 KiB: its sectors fit any width).
+  // The narrow forms the record and run parsers take (a record is at most 64 KiB and a
+  // cluster 2 MiB: their sectors fit any width).
   int32_t recordSectors32() const { return int32_t(RecordSectors); }
   int32_t clusterSectors32() const { return int32_t(ClusterSectors); }
   // Whether any of its folders can be read: a volume whose boot sector gives a record or

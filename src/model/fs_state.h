@@ -225,6 +225,8 @@ struct NtfsState {
   std::vector<SectorRun> MftBitmapRuns;
   int64_t MftBitmapSectors = 0;
   std::array<std::vector<SectorRun>, 2> IndexRuns;  // SystemIndexRuns, BackupIndexRuns
+  // The sectors each side's index allocation holds by its allocated size: what its runs read.
+  std::array<int64_t, 2> IndexAllocatedSectors{};
   // The records attribute lists named for the attribute being sought, in list order: the
   // chain reads each once, and those it has read stay listed until it ends.
   std::vector<int32_t> PendingRecords;
@@ -235,29 +237,28 @@ struct NtfsState {
   uint64_t PartitionSectors = 0;   // bounds the index runs read in one folder
 
   // A folder side's names are joined by the record they name (the index entry's 48-bit file
-  // reference), wherever its entries stand in the index: a long name goes to the pair of the
-  // record's short-name entry, and a record without one becomes a pair of its own when the
-  // side ends. Long names still waiting for their record's short-name entry, in index order,
-  // with what their entry would show:
+  // reference), wherever its entries stand in the index: the record's Win32 name goes to the
+  // pair of its short-name entry (its DOS twin), and every other long name of the record in
+  // the folder becomes a pair of its own when the side ends. The long names parked until
+  // then, in index order, with what their entry would show:
   struct ParkedLongName {
     uint64_t record = 0;
     std::string name;
     uint16_t attributes = 0;
     uint64_t modified = 0;
     uint32_t size = 0;
-    int32_t previous = -1;  // the record's long name parked before this one, or -1
-    bool taken = false;     // its record's short-name entry came after all
+    bool taken = false;  // a Win32 name whose twin came after it
   };
   std::vector<ParkedLongName> ParkedLongNames;
-  // Record to its first pair and its last parked long name, as an open-addressing table
+  // Record to its first pair and its Win32 name parked for it, as an open-addressing table
   // (a slot with record kNoRecord is free) that keeps its room from folder to folder: tens
   // of thousands of entries a folder. Slots come from all the record's bits, mixed with a
   // key drawn once, so that no choice of record numbers piles them into one run of slots.
   static constexpr uint64_t kNoRecord = ~uint64_t(0);
   struct RecordJoin {
     uint64_t record = kNoRecord;
-    int32_t pair = -1;
-    int32_t lastParked = -1;
+    int32_t pair = -1;        // the pair of its first short-name entry
+    int32_t parkedTwin = -1;  // its first Win32 name parked and not yet taken, or -1
   };
   std::vector<RecordJoin> JoinByRecord;
   size_t JoinByRecordUsed = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "disk/sector_io.h"
@@ -342,17 +343,18 @@ void ParseSystemRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
     e.MftChangedTime = t.MftChanged;
     e.AccessedTime = t.Accessed;
   }
+  // The names stay in the summary: the backup's record is compared with all of them.
   const nt::RecordName* lastLong = nullptr;
   bool hasShort = false;
-  for (nt::RecordName& n : rec.Names) {
+  for (const nt::RecordName& n : rec.Names) {
     if (n.isShort()) {
-      e.ShortName = std::move(n.Name);
+      e.ShortName = n.Name;
       e.Attributes = n.Attributes;
       e.RecordNumber = record;
       e.ParentRecord = n.ParentRecord;
       hasShort = true;
     } else {
-      e.LongName = std::move(n.Name);
+      e.LongName = n.Name;
       lastLong = &n;
     }
   }
@@ -391,8 +393,36 @@ void ParseSystemRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
   ++w.NtfsEntryCount;
 }
 
+namespace {
+
+// Whether two records carry the same names: each (name, parent) as often on one side as on
+// the other, in whatever order their attributes stand.
+bool SameNames(const std::vector<nt::RecordName>& a, const std::vector<nt::RecordName>& b) {
+  if (a.size() != b.size()) return false;
+  auto same = [](const nt::RecordName* x, const nt::RecordName* y) {
+    return x->ParentRecord == y->ParentRecord && x->Name == y->Name;
+  };
+  auto sorted = [](const std::vector<nt::RecordName>& names) {
+    std::vector<const nt::RecordName*> out;
+    out.reserve(names.size());
+    for (const nt::RecordName& n : names) out.push_back(&n);
+    std::sort(out.begin(), out.end(), [](const nt::RecordName* x, const nt::RecordName* y) {
+      return std::tie(x->ParentRecord, x->Name) < std::tie(y->ParentRecord, y->Name);
+    });
+    return out;
+  };
+  // The usual case, a record at rest: the same names in the same order.
+  bool inOrder = true;
+  for (size_t k = 0; inOrder && k < a.size(); ++k) inOrder = same(&a[k], &b[k]);
+  if (inOrder) return true;
+  const auto x = sorted(a), y = sorted(b);
+  return std::equal(x.begin(), x.end(), y.begin(), same);
+}
+
+}  // namespace
+
 void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
-                         nt::RecordSummary& rec) {
+                         const nt::RecordSummary& system, nt::RecordSummary& rec) {
   FilesBackupState& f = Files(p);
   const int32_t cur = f.CurrentNtfsEntry;
   if (cur < 0 || size_t(cur) >= f.NtfsEntries.size()) return;
@@ -423,23 +453,19 @@ void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
     }
     if (t.MftChanged != e.MftChangedTime || t.Accessed != e.AccessedTime) e.ChangeFlags |= 1;
   }
-  const nt::RecordName* lastLong = nullptr;
+  // A record's names (its hard links among them) are compared as a set: a name added, removed,
+  // renamed or moved to another folder is a change, the order of the attributes is none.
+  if (!SameNames(system.Names, rec.Names)) e.ChangeFlags |= 1;
+  // The name the entry was examined by (its short name, or the long one it stands under):
+  // its flags as the backup's same name holds them.
   for (const nt::RecordName& n : rec.Names) {
-    if (n.isShort()) {
-      if (n.Name != e.ShortName) e.ChangeFlags |= 1;
-      if (n.Name == ".") e.ShortName = "$Root";
-      if (n.Attributes != e.Attributes) e.ChangeFlags |= 1;
-      if (n.ParentRecord != e.ParentRecord) e.ChangeFlags |= 1;
-    } else {
-      if (n.Name != e.LongName) e.ChangeFlags |= 1;
-      lastLong = &n;
-    }
+    if (n.isShort() == e.NamedByLong || n.Name != e.ShortName || n.ParentRecord != e.ParentRecord)
+      continue;
+    if (n.Attributes != e.Attributes) e.ChangeFlags |= 1;
+    break;
   }
-  // The name the entry was examined by: its flags and folder as a short name's.
-  if (e.NamedByLong && lastLong) {
-    if (lastLong->Attributes != e.Attributes) e.ChangeFlags |= 1;
-    if (lastLong->ParentRecord != e.ParentRecord) e.ChangeFlags |= 1;
-  }
+  for (const nt::RecordName& n : rec.Names)
+    if (n.isShort() && n.Name == ".") e.ShortName = "$Root";
   for (const nt::RecordStream& st : rec.Streams) {
     if (!st.NonResident) continue;
     NtfsRunGroup* g = group(st.Type, st.Name);
@@ -593,7 +619,7 @@ void NtfsFilesWalk(Program& p) {
         ParseSystemRecord(p, v, r, sysRecord);
       if (f.CurrentNtfsEntry == -1) continue;
       if (ReadWalkRecord(p, Side::Backup, v, bak.sector(r)))
-        CompareBackupRecord(p, v, r, bakRecord);
+        CompareBackupRecord(p, v, r, sysRecord, bakRecord);
     }
   }
 

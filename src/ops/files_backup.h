@@ -40,11 +40,12 @@ void ReadMftBitmap(Program& p, const fs::NtfsVolume& v);
 // The backup side's MFT bitmap (from the backup side's record 0) into BackupMftBitmap.
 void ReadBackupMftBitmap(Program& p, const fs::NtfsVolume& v);
 // Over the record `record` of `v` in the system (backup) buffer, summed up into `scratch`
-// (whose room the walk keeps from record to record); they only compare and count.
+// (whose room the walk keeps from record to record); they only compare and count. The backup's
+// record is compared with `system`, the summary ParseSystemRecord made of the same record.
 void ParseSystemRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
                        fs::ntfs::RecordSummary& scratch);
 void CompareBackupRecord(Program& p, const fs::NtfsVolume& v, int32_t record,
-                         fs::ntfs::RecordSummary& scratch);
+                         const fs::ntfs::RecordSummary& system, fs::ntfs::RecordSummary& scratch);
 // Over the record `record` in the backup buffer, in use on the backup side only: a base record
 // with a DOS-space name becomes a Deleted entry.
 void NoteDeletedRecord(Program& p, const fs::NtfsVolume& v, int32_t record,

@@ -652,6 +652,44 @@ TEST(BootSector, NtfsRecordAndIndexBufferSizesAreSignedBytes) {
   }
 }
 
+// Byte 13 as mkntfs writes it for each cluster size, up to the 2 MiB clusters that Windows
+// formats, and values no volume has: the cluster count, the MFT's place and the sizes given in
+// clusters all follow.
+TEST(BootSector, NtfsClustersUpToTwoMebibytes) {
+  struct Case {
+    const char* what;
+    uint8_t byte13;
+    uint16_t clusterSectors;
+  } cases[] = {
+      {"512 bytes", 1, 1},
+      {"4 KiB", 8, 8},
+      {"64 KiB: 0x80 is a count", 0x80, 128},
+      {"128 KiB: 2^8 sectors", 0xF8, 256},
+      {"1 MiB", 0xF5, 2048},
+      {"2 MiB: 2^12 sectors", 0xF4, 4096},
+      {"4 MiB: larger than any volume has", 0xF3, 0},
+      {"2^127 sectors", 0x81, 0},
+      {"2^1 sectors", 0xFF, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto p = TablesOn(DiskWith(7, 50000, [&](std::vector<uint8_t>& s) {
+      s[13] = k.byte13;
+      Put64(s, 40, 8000000);
+      Put64(s, 48, 2);
+      Put32(s, 64, 0xF6);
+      Put32(s, 68, 1);
+    }));
+    const Partition& e = p->disk.RawPartitions[0];
+    EXPECT_EQ(e.ClusterSectors, k.clusterSectors);
+    EXPECT_EQ(e.ClusterCount, k.clusterSectors ? 8000000u / k.clusterSectors : 0u);
+    EXPECT_EQ(e.MftSector, 2.0 * k.clusterSectors);
+    EXPECT_EQ(e.RecordSectors, 2u);
+    // An index buffer of one cluster: up to 64 KiB.
+    EXPECT_EQ(e.IndexBufferSectors, k.clusterSectors <= 128 ? k.clusterSectors : 0u);
+  }
+}
+
 TEST(BootSector, NtfsCountThatDoesNotFitThirtyTwoBitsLeavesTheTablesCount) {
   auto p = TablesOn(DiskWith(7, 50000, [](std::vector<uint8_t>& s) {
     s[13] = 8;
@@ -777,7 +815,11 @@ TEST(ReadPartitionTables, GarbageBootSectorsGiveTheirArithmetic) {
     ASSERT_EQ(p->disk.PartitionCount, 1);
     const Partition& e = p->disk.RawPartitions[0];
     platform::Bytes g(garbage);
-    EXPECT_EQ(e.ClusterSectors, g.u8(13));
+    // FAT's byte 13 is a count; NTFS's is one up to 0x80, above it 2^(256 - value) sectors
+    // up to 2 MiB, and none beyond.
+    const unsigned b13 = g.u8(13);
+    const unsigned shift = 256 - b13;
+    EXPECT_EQ(e.ClusterSectors, type == 6 || b13 <= 0x80 ? b13 : shift <= 12 ? 1u << shift : 0u);
     if (type == 6) {
       const uint32_t reserved = g.u16(14) ? g.u16(14) : 1u;
       EXPECT_EQ(e.Fat1Sector, 63u + reserved);

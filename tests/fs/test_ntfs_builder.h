@@ -184,7 +184,14 @@ inline Buf indexRoot(const std::vector<Entry>& entries, bool large = false) {
   return resident(0x90, v, u16("$I30"));
 }
 
-inline Buf indexAllocation(const Buf& runs) { return nonResident(0xA0, runs, u16("$I30")); }
+// A folder's index allocation: the piece of it from cluster `lowest` on, and in the first piece
+// (lowest 0) the bytes the whole attribute's clusters hold.
+inline Buf indexAllocation(const Buf& runs, uint64_t allocatedBytes, uint64_t lowest = 0) {
+  Buf a = nonResident(0xA0, runs, u16("$I30"));
+  put64(a, 16, lowest);
+  if (lowest == 0) put64(a, 40, allocatedBytes);
+  return a;
+}
 
 // The entries of an attribute list: (type, record) pairs.
 inline Buf listEntries(const std::vector<std::pair<uint32_t, uint32_t>>& items) {

@@ -16,6 +16,7 @@
 
 #include "disk/discovery.h"
 #include "disk/partitions.h"
+#include "fs/dirmodel.h"
 #include "fs/test_ntfs_builder.h"
 #include "model/program.h"
 #include "support/fixtures.h"
@@ -187,14 +188,33 @@ inline AttributeHolders ntfsinfoHolders(const Image& img, int32_t record) {
   return out;
 }
 
-// The image's drive as start-up reads it: discovery, the partition table and the boot
-// sector, the volume list. The partition gets `flags` (2: it has a backup side).
-inline void readTables(Program& p, const Image& img, uint16_t flags = 2) {
-  ntfsb::useDrive(p, img.disk);
+// The drive `disk` as start-up reads it: discovery, the partition table and the boot sector,
+// the volume list. The first partition gets `flags` (2: it has a backup side).
+inline void readDisk(Program& p, const std::string& disk, uint16_t flags = 2) {
+  ntfsb::useDrive(p, disk);
   disk::DiscoverDrives(p);
   disk::ReadPartitionTables(p);
   disk::BuildVolumeList(p);
   if (!p.disk.VolumeList.empty()) p.disk.VolumeList[0].PartitionFlags = flags;
+}
+inline void readTables(Program& p, const Image& img, uint16_t flags = 2) {
+  readDisk(p, img.disk, flags);
+}
+
+// From the folder loaded last, the folders named by the pairs `names` opened one after the
+// other, each loaded on both sides. The record of the last one (5 for none), or -1 when a name
+// is not among the pairs or is no folder.
+inline int32_t openFolders(Program& p, const std::vector<std::string>& names) {
+  int32_t record = 5;
+  for (const std::string& name : names) {
+    int32_t at = -1;
+    for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
+      if (p.fs.dir.Pairs[size_t(i)].Name == name) at = i;
+    if (at < 0 || !fs::PushFolderLevel(p, Side::System, at, 0, 0)) return -1;
+    record = p.fs.dir.SystemFolderStart;
+    fs::LoadFolder(p);
+  }
+  return record;
 }
 
 // The volume-list record of the image's partition, as the partition tables give it.

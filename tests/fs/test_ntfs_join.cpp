@@ -16,6 +16,7 @@
 #include "disk/partitions.h"
 #include "fs/dirmodel.h"
 #include "fs/ntfs.h"
+#include "fs/ntfs_tools.h"
 #include "fs/test_ntfs_builder.h"
 #include "fs/test_ntfs_image.h"
 #include "model/program.h"
@@ -134,9 +135,28 @@ TEST(NtfsJoin, NamesGoToThePairOfTheirRecordWhereverTheyStand) {
       {"records the same in their low 32 bits are not joined",
        {{{40 + high, "high long.txt", kWin32}, {40, "LOW.TXT", kBoth}}},
        {{"LOW.TXT", "", 1, 40}, {"high long.txt", "high long.txt", 5, 40}}},
-      {"of two long names before the twin, the later one",
+      {"of two long names before the twin, the Win32 one; the POSIX one stands alone",
        {{{40, "first long.txt", kPosix}, {40, "second long.txt", kWin32}, {40, "SECOND~1.TXT", kDos}}},
-       {{"SECOND~1.TXT", "second long.txt", 5, 40}}},
+       {{"SECOND~1.TXT", "second long.txt", 5, 40}, {"first long.txt", "first long.txt", 5, 40}}},
+      // Hard links: the further names of a record are pairs of their own, wherever they sort.
+      {"a link that sorts after the DOS name keeps its own pair",
+       {{{40, "file number.txt", kWin32}, {40, "FILENU~1.TXT", kDos}, {40, "zz hard link.txt", kPosix}}},
+       {{"FILENU~1.TXT", "file number.txt", 5, 40}, {"zz hard link.txt", "zz hard link.txt", 5, 40}}},
+      {"the DOS name first, a link, then the Win32 name",
+       {{{40, "AAAAAA~1.TXT", kDos}, {40, "bb link", kPosix}, {40, "zz win32 name.txt", kWin32}}},
+       {{"AAAAAA~1.TXT", "zz win32 name.txt", 5, 40}, {"bb link", "bb link", 5, 40}}},
+      {"a link before the Win32 name and its twin, in another buffer",
+       {{{40, "aa link", kPosix}}, {{40, "file.txt", kWin32}, {40, "FILE~1.TXT", kDos}}},
+       {{"FILE~1.TXT", "file.txt", 5, 40}, {"aa link", "aa link", 5, 40}}},
+      {"two names of one record without a DOS name: two pairs",
+       {{{50, "one name", kPosix}, {50, "other name", kPosix}}},
+       {{"one name", "one name", 5, 50}, {"other name", "other name", 5, 50}}},
+      {"a second Win32 name of the record stands alone",
+       {{{40, "first.txt", kWin32}, {40, "FIRST~1.TXT", kDos}, {40, "second.txt", kWin32}}},
+       {{"FIRST~1.TXT", "first.txt", 5, 40}, {"second.txt", "second.txt", 5, 40}}},
+      {"a Win32-and-DOS name beside a link",
+       {{{41, "link to readme", kPosix}, {41, "readme.txt", kBoth}}},
+       {{"README.TXT", "", 1, 41}, {"link to readme", "link to readme", 5, 41}}},
   };
   for (const Case& c : cases) {
     Program p;
@@ -201,7 +221,8 @@ TEST(NtfsJoin, ManyNamesLongNamesAndFarReferencesStayBounded) {
   far[0] = {{top, "far long.txt", kWin32}, {top, "FARLON~1.TXT", kDos}, {0x7FFFFFFF, "beyond", kPosix}};
   const Case cases[] = {
       {"a hundred POSIX names of one record: a pair each", hundredPosix, 100},
-      {"a hundred long names and one DOS name: one pair", hundredAndTwin, 1},
+      {"a hundred long names and one DOS name: a pair each, one of them the DOS name's",
+       hundredAndTwin, 100},
       {"names of 255 units", longest, 2},
       {"references beyond any MFT", far, 2},
   };
@@ -213,13 +234,14 @@ TEST(NtfsJoin, ManyNamesLongNamesAndFarReferencesStayBounded) {
   }
   Program p;
   ReadSide(p, Side::System, hundredAndTwin);
-  EXPECT_EQ(p.fs.dir.Pairs[0].SystemLongName, "long name 199");
+  EXPECT_EQ(p.fs.dir.Pairs[0].Name, "LONGNA~1");
+  EXPECT_EQ(p.fs.dir.Pairs[0].SystemLongName, "long name 100");
   ReadSide(p, Side::System, longest);
   const std::vector<PairView> want = {{"YYYYYY~1", std::string(255, 'y'), 5, 73},
                                       {std::string(255, 'x'), std::string(255, 'x'), 5, 72}};
-  const std::vector<PairView> got = SystemPairs(p);
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(std::vector<PairView>(got.begin() + 1, got.end()), want);
+  std::vector<PairView> got = SystemPairs(p);
+  std::erase_if(got, [](const PairView& v) { return v.start == 71; });  // the side before
+  EXPECT_EQ(got, want);
   Program q;
   ReadSide(q, Side::System, far);
   EXPECT_EQ(SystemPairs(q), (std::vector<PairView>{{"FARLON~1.TXT", "far long.txt", 5, -1},
@@ -271,7 +293,6 @@ namespace img = test::ntfsimg;
 
 struct JoinVolume {
   img::Image im;
-  std::set<std::string> posixOnly;  // paths without a DOS twin
   static constexpr int kMany = 150;
 };
 
@@ -283,7 +304,6 @@ JoinVolume MakeJoinVolume() {
     m << kind << "\t" << path << "\t";
     if (kind == 'F') m << size << "\t";
     m << t << "\t-\n";
-    v.posixOnly.insert(path);
   };
   // The Win32 names sort far from their DOS twins, with other entries between.
   m << "F\t/alpha long name.txt\t5\t" << t << "\tZZLONG~1.TXT\n";
@@ -309,88 +329,6 @@ JoinVolume MakeJoinVolume() {
   }
   v.im = img::make("join", 24, m.str());
   return v;
-}
-
-// `ntfsls -a -i -F` of one folder (with -x: the DOS names where there are some): record to
-// name, folders without their '/'.
-std::map<int32_t, std::string> NtfslsNames(const std::string& part, const std::string& path,
-                                           bool dos) {
-  std::map<int32_t, std::string> out;
-  const std::string cmd = std::string("ntfsls -a -i -F ") + (dos ? "-x " : "") + "-p '" + path +
-                          "' '" + part + "' 2>/dev/null";
-  for (const std::string& line : test::lines(test::run(cmd))) {
-    std::istringstream in(line);
-    int32_t record;
-    if (!(in >> record)) continue;
-    std::string name;
-    std::getline(in, name);
-    name = name.substr(name.find_first_not_of(' '));
-    if (!name.empty() && name.back() == '/') name.pop_back();
-    if (record < 16 || name == "." || name == "..") continue;
-    out[record] = name;
-  }
-  return out;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return s;
-}
-
-// `fls -a` of the folder of `record`: the records it lists with their names, upper-cased.
-std::set<std::pair<int32_t, std::string>> FlsNames(const std::string& part, int32_t record) {
-  std::set<std::pair<int32_t, std::string>> out;
-  for (const std::string& line :
-       test::lines(test::run("fls -a '" + part + "' " + std::to_string(record) + " 2>/dev/null"))) {
-    // "r/r 66-128-2:\talpha long name.txt"; deleted ("*") and virtual ("V/V") entries aside.
-    if (line.size() < 4 || line.find('*') != std::string::npos || line.rfind("V/V", 0) == 0) continue;
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const int32_t r = std::stoi(line.substr(4));
-    const std::string name = line.substr(tab + 1);
-    if (r < 16 || name == "." || name == "..") continue;
-    out.insert({r, Upper(name)});
-  }
-  return out;
-}
-
-// The folder loaded on both sides against ntfsls and fls; returns its pairs' names by path.
-void ExpectFolderLikeTheTools(const Program& p, const JoinVolume& v, const std::string& path,
-                              int32_t folderRecord) {
-  const DirModel& d = p.fs.dir;
-  const auto dosNames = NtfslsNames(v.im.part, path, true);
-  const auto longNames = NtfslsNames(v.im.part, path, false);
-  ASSERT_FALSE(dosNames.empty()) << path;
-  std::vector<PairView> want;
-  for (const auto& [record, dosName] : dosNames) {
-    const std::string longName = longNames.count(record) ? longNames.at(record) : "";
-    const std::string full = (path == "/" ? "" : path) + "/" + longName;
-    if (v.posixOnly.count(full))
-      want.push_back({dosName, dosName, 5, record});
-    else if (dosName == longName)
-      want.push_back({Upper(dosName), "", 1, record});
-    else
-      want.push_back({dosName, longName, 5, record});
-  }
-  std::sort(want.begin(), want.end());
-  std::vector<PairView> system, backup;
-  std::set<std::pair<int32_t, std::string>> named;
-  for (int32_t i = 0; i < d.PairCount; ++i) {
-    const EntryPair& pr = d.Pairs[size_t(i)];
-    EXPECT_EQ(pr.PairFlags & 0x13, 3) << path << ": " << pr.Name;
-    const int32_t start = d.Entries[size_t(pr.SystemEntry)].Start;
-    if (start < 16) continue;  // metadata the root's index root may hold
-    system.push_back({pr.Name, pr.SystemLongName.str(), pr.PairFlags & 5, start});
-    backup.push_back({pr.Name, pr.BackupLongName.str(), (pr.PairFlags & 10) >> 1,
-                      d.Entries[size_t(pr.BackupEntry)].Start});
-    named.insert({start, Upper((pr.PairFlags & 4) ? pr.SystemLongName.str() : pr.Name)});
-  }
-  std::sort(system.begin(), system.end());
-  std::sort(backup.begin(), backup.end());
-  EXPECT_EQ(system, want) << path;
-  EXPECT_EQ(backup, want) << path;
-  EXPECT_EQ(named, FlsNames(v.im.part, folderRecord)) << path;
 }
 
 class NtfsJoinVolume : public ::testing::Test {
@@ -425,20 +363,12 @@ TEST_F(NtfsJoinVolume, EveryFolderListsWhatNtfslsAndFlsList) {
     img::readTables(p, volume_->im);
     ASSERT_EQ(p.disk.PartitionCount, 1);
     fs::LoadSelectedPartition(p);
-    int32_t record = 5;
-    for (const std::string& name : f.names) {
-      int32_t at = -1;
-      for (int32_t i = 0; i < p.fs.dir.PairCount; ++i)
-        if (p.fs.dir.Pairs[size_t(i)].Name == name) at = i;
-      ASSERT_GE(at, 0) << name;
-      record = p.fs.dir.Entries[size_t(p.fs.dir.Pairs[size_t(at)].SystemEntry)].Start;
-      ASSERT_TRUE(fs::PushFolderLevel(p, Side::System, at, 0, 0)) << name;
-      fs::LoadFolder(p);
-    }
+    const int32_t record = img::openFolders(p, f.names);
+    ASSERT_GE(record, 5);
     if (f.pairs) {
       EXPECT_EQ(p.fs.dir.PairCount, f.pairs);
     }
-    ExpectFolderLikeTheTools(p, *volume_, f.path, record);
+    test::ntfstools::ExpectFolderAsTheToolsList(p, volume_->im.part, f.path, record);
   }
 }
 

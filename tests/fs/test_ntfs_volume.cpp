@@ -137,6 +137,15 @@ Entry folder(uint32_t record, const std::string& name) {
   return e;
 }
 
+using Runs = std::vector<std::pair<int64_t, int64_t>>;  // (clusters, first cluster)
+
+// An index allocation whose clusters are `runs`, all of them in this one piece.
+Buf allocationOf(const Runs& runs) {
+  int64_t clusters = 0;
+  for (const auto& [count, first] : runs) clusters += count;
+  return indexAllocation(encodeRuns(runs), uint64_t(clusters) * Volume::kSpc * 512);
+}
+
 // A folder record: index root entries, and index buffers at the given runs (clusters).
 Buf folderRecord(const std::vector<Entry>& rootEntries,
                  const std::vector<std::pair<int64_t, int64_t>>& allocation = {},
@@ -144,7 +153,7 @@ Buf folderRecord(const std::vector<Entry>& rootEntries,
   Record r(usa);
   r.add(resident(0x10, Buf(48, 0)));
   r.add(indexRoot(rootEntries, !allocation.empty()));
-  if (!allocation.empty()) r.add(indexAllocation(encodeRuns(allocation)));
+  if (!allocation.empty()) r.add(allocationOf(allocation));
   return r.finish();
 }
 
@@ -277,7 +286,7 @@ TEST(NtfsVolume, IndexRootInAnExtensionRecordAndTheRecordReadAgain) {
   Record own;
   own.add(attributeList({{0x90, 31}, {0xA0, 30}}));
   own.add(indexRoot({file(40, "inroot.txt")}, true));
-  own.add(indexAllocation(encodeRuns({{4, 1000}})));
+  own.add(allocationOf({{4, 1000}}));
   v.putRecord(30, own.finish());
   Record ext;
   ext.add(indexRoot({file(41, "inext.txt")}));
@@ -300,8 +309,10 @@ TEST(NtfsVolume, IndexAllocationInSeveralExtensionRecordsIsReadWhole) {
   own.add(indexRoot({file(50, "inroot.txt")}, true));
   v.putRecord(30, own.finish());
   Record first, second;
-  first.add(indexAllocation(encodeRuns({{4, 1000}})));
-  second.add(indexAllocation(encodeRuns({{4, 1100}, {4, 1200}})));
+  // The first piece carries the whole attribute's allocated size, the second starts at its
+  // cluster 4.
+  first.add(indexAllocation(encodeRuns({{4, 1000}}), 12 * Volume::kSpc * 512));
+  second.add(indexAllocation(encodeRuns({{4, 1100}, {4, 1200}}), 0, 4));
   v.putRecord(40, first.finish());
   v.putRecord(41, second.finish());
   v.putAt(2000, indexBuffer({file(51, "first.txt")}));
@@ -385,20 +396,20 @@ TEST(NtfsVolume, AttributeListsInClustersAreFollowedAsThoseInTheRecord) {
       if (c.sought == kIndexAllocation)
         own.add(v.listAttribute({{0x90, 30}, {0xA0, 40}}, inClusters, 3600));
       own.add(indexRoot({file(50, "inroot.txt")}, true));
-      if (c.sought != kIndexAllocation) own.add(indexAllocation(encodeRuns({{4, 1000}})));
+      if (c.sought != kIndexAllocation) own.add(allocationOf({{4, 1000}}));
       v.putRecord(30, own.finish());
       Record r31;
       r31.add(indexRoot({file(51, "inext.txt")}));
       v.putRecord(31, r31.finish());
       Record r40;
-      r40.add(indexAllocation(encodeRuns({{4, 1000}})));
+      r40.add(allocationOf({{4, 1000}}));
       v.putRecord(40, r40.finish());
       v.putAt(2000, indexBuffer({file(52, "inbuf.txt")}));
       // Record 7, named only by the slack behind a list in clusters, holds one of everything.
       Record r7;
       r7.add(nonResident(0x80, encodeRuns({{1, 3300}})));
       r7.add(indexRoot({file(53, "slack.txt")}, true));
-      r7.add(indexAllocation(encodeRuns({{4, 1200}})));
+      r7.add(allocationOf({{4, 1200}}));
       r7.add(nonResident(0xB0, encodeRuns({{1, 3301}})));
       v.putRecord(7, r7.finish());
       v.putAt(2400, indexBuffer({file(54, "slackbuf.txt")}));
@@ -431,8 +442,8 @@ TEST(NtfsVolume, EachSideReadsItsListInClustersThroughItsOwnDrive) {
     v->putContiguousMft();
     v->putRecord(5, folderRecord({folder(30, "sub")}));
     Record r40, r41;
-    r40.add(indexAllocation(encodeRuns({{4, 1000}})));
-    r41.add(indexAllocation(encodeRuns({{4, 1100}})));
+    r40.add(allocationOf({{4, 1000}}));
+    r41.add(allocationOf({{4, 1100}}));
     v->putRecord(40, r40.finish());
     v->putRecord(41, r41.finish());
     v->putAt(2000, indexBuffer({file(52, "first.txt")}));
@@ -562,7 +573,7 @@ TEST(NtfsLongNames, JoinedToTheShortNameOfTheSameRecord) {
                    file(70, "MIXEDC~1.TXT", 2), file(72, "AAAAAA~1.TXT", 2),
                    file(72, "Zeta file.txt", 1), file(73, "A long name.txt", 1)},
                   true));
-  r.add(indexAllocation(encodeRuns({{4, 1000}, {4, 1100}})));
+  r.add(allocationOf({{4, 1000}, {4, 1100}}));
   v.putRecord(30, r.finish());
   v.putAt(2000, indexBuffer({file(74, "Buffer one long.txt", 1), file(75, "f000.txt")}));
   v.putAt(2200, indexBuffer({file(74, "BUFFER~1.TXT", 2), file(73, "ALONGN~1.TXT", 2)}));
@@ -591,21 +602,41 @@ TEST(NtfsIndexBuffers, AssemblyFromRuns) {
   struct Case {
     const char* what;
     std::vector<SectorRun> runs;  // first sector, sectors
+    int64_t allocated;            // the sectors the allocated size gives
     std::vector<int> buffersAt;  // where whole buffers of 8 sectors start (partition sectors)
     int expectedPairs;
   };
   // Each buffer written at a place holds one entry named after that place.
   const Case cases[] = {
-      {"a run of 40 gives five buffers", {{2000, 40}}, {2000, 2008, 2016, 2024, 2032}, 5},
-      {"3 + 5 make one buffer", {{2000, 3}, {3003, 5}}, {2000}, 1},
+      {"a run of 40 gives five buffers", {{2000, 40}}, 40, {2000, 2008, 2016, 2024, 2032}, 5},
+      {"3 + 5 make one buffer", {{2000, 3}, {3003, 5}}, 8, {2000}, 1},
       {"3 + 7: the second run is shortened and its rest is a last partial buffer",
        {{2000, 3}, {3003, 7}},
+       10,
        {2000, 3008},
        2},
       {"a run past the disk's end adds nothing, not the buffer before again",
        {{2000, 8}, {5000000, 8}, {5000000, 3}},
+       19,
        {2000},
        1},
+      {"a run longer than the allocated size is read as far as that size",
+       {{2000, 4000}},
+       16,
+       {2000, 2008, 2016, 2024},
+       2},
+      {"buffers a run list names twice are taken once",
+       {{2000, 16}, {2000, 16}, {2008, 8}},
+       40,
+       {2000, 2008},
+       2},
+      {"a run that overlaps an earlier one adds what lies past it",
+       {{2000, 16}, {2008, 16}},
+       32,
+       {2000, 2008, 2016},
+       3},
+      {"a buffer named again after others", {{2000, 8}, {3000, 8}, {2000, 8}}, 24, {2000, 3000}, 2},
+      {"no allocated size: nothing is read", {{2000, 16}}, 0, {2000, 2008}, 0},
   };
   for (const Case& c : cases) {
     Volume v;
@@ -627,6 +658,7 @@ TEST(NtfsIndexBuffers, AssemblyFromRuns) {
     ASSERT_NE(disk::OpenPhysicalDrive(l.p, 0), -1);
     const fs::NtfsVolume vol = fs::UseNtfsPartition(l.p, l.p.partition(0));
     l.p.fs.ntfs.IndexRuns[0] = c.runs;
+    l.p.fs.ntfs.IndexAllocatedSectors[0] = c.allocated;
     fs::BeginFolderSide(l.p, Side::System);
     fs::ReadIndexBuffers(l.p, Side::System, vol);
     disk::CloseDrive(l.p);
@@ -654,6 +686,7 @@ TEST(NtfsIndexBuffers, LastPartialBufferIsParsedWithItsOwnSectorCount) {
   const fs::NtfsVolume vol = fs::UseNtfsPartition(l.p, l.p.partition(0));
   l.p.fs.dir.PairCount = l.p.fs.dir.EntryCount = 0;
   l.p.fs.ntfs.IndexRuns[0] = {{.FirstSector = 2000, .Sectors = 3}};
+  l.p.fs.ntfs.IndexAllocatedSectors[0] = 8;
   fs::BeginFolderSide(l.p, Side::System);
   fs::ReadIndexBuffers(l.p, Side::System, vol);
   disk::CloseDrive(l.p);
@@ -780,7 +813,7 @@ TEST(NtfsVolume, AnExtensionRecordThatCannotBeReadAddsNothing) {
     Record own;
     if (!c.folderList.empty()) own.add(attributeList(c.folderList));
     own.add(indexRoot({file(40, "inroot.txt")}, true));
-    own.add(indexAllocation(encodeRuns({{4, 1000}})));
+    own.add(allocationOf({{4, 1000}}));
     v.putRecord(30, own.finish());
     v.putAt(2000, indexBuffer({file(41, "inbuf.txt")}));
     Loaded l(v, 0);

@@ -1051,6 +1051,47 @@ TEST_F(NtfsNewAndGone, EachImageAtRestHasNoChanges) {
   }
 }
 
+// Files with several names (make-ntfs-fixtures.sh): hard links in one folder and in two, with
+// and without a DOS name, a record of 100 names spread over extension records. A record is
+// compared by its set of names: at rest nothing changed, and a name added or removed changes
+// the file's record (and the folder whose times the removal touched), nothing else.
+TEST(NtfsLinkedFiles, ANameAddedOrRemovedIsTheOnlyChange) {
+  if (test::fixtureDir().empty()) GTEST_SKIP() << "VEXATOUR_FIXTURES is not set";
+  const std::string links = test::fixture("ntfs-links.img");
+  struct Case {
+    const char* what;
+    std::string system, backup;
+    std::map<std::string, uint16_t> changes;  // name -> flags
+  };
+  const Case cases[] = {
+      {"at rest", links, "", {}},
+      {"a name of the file number added in one/", test::fixture("ntfs-links-added.img"), links,
+       {{"FILENU~1.TXT", 1}}},
+      {"its link in the root removed", test::fixture("ntfs-links-removed.img"), links,
+       {{"FILENU~1.TXT", 1}, {"$Root", 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SearchRun run;
+    StartOnPair(run.r.p, c.system, c.backup);
+    ASSERT_EQ(run.r.p.partition(0).FsType, kFsNtfs);
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
+    const FilesBackupState& f = run.r.p.ops.files;
+    std::map<std::string, uint16_t> changes;
+    for (const ChangeEntry& ch : f.ChangeList) changes[ch.Name] = ch.ChangeFlags;
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(f.ChangeCount, int32_t(c.changes.size()));
+    EXPECT_EQ(f.BytesChanged, 0);
+  }
+  // Each changed volume against itself holds no change either.
+  for (const char* name : {"ntfs-links-added.img", "ntfs-links-removed.img"}) {
+    SearchRun run;
+    StartOnPair(run.r.p, test::fixture(name), "");
+    ops::FilesBackup(run.r.p, ops::Form::Manual);
+    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0) << name;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // NTFS built record by record
 
@@ -1106,6 +1147,18 @@ struct BuiltMft {
     return sector < 0 ? -1 : sector / 2;
   }
 };
+
+// A files backup of `m`'s disk against an older image of it whose record `record` is `was`.
+void SearchAgainstOlder(SearchRun& run, BuiltMft& m, int32_t record, const ntfsb::Buf& was) {
+  ntfsb::Disk older = m.parts.disk;
+  older.path.clear();
+  older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * record, was);
+  m.parts.use(run.r.p);
+  run.r.p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
+      std::vector<std::string>{older.save()}));
+  ops::FilesBackup(run.r.p, ops::Form::Manual);
+}
 
 TEST(NtfsBuilt, EveryRecordOfTheMftIsExaminedAndNoneBeyondItsBitmap) {
   // 20 records: the last bitmap byte is half used, and record 18 is in it.
@@ -1171,16 +1224,8 @@ TEST(NtfsBuilt, EachAttributeWithRunsIsComparedWithItsOwn) {
   EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
 
   // The older image: the same disk but for the runs of record 18.
-  ntfsb::Disk older = m.parts.disk;
-  older.path.clear();
-  older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 18,
-            FileRecord("MOVED.TXT", 2, 100, {DataRuns({{5, 9500}}, 2222)}));
   SearchRun pair;
-  m.parts.use(pair.r.p);
-  pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
-      std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
-      std::vector<std::string>{older.save()}));
-  ops::FilesBackup(pair.r.p, ops::Form::Manual);
+  SearchAgainstOlder(pair, m, 18, FileRecord("MOVED.TXT", 2, 100, {DataRuns({{5, 9500}}, 2222)}));
   ASSERT_EQ(pair.r.p.ops.files.ChangeList.size(), 1u);
   EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].Name, "MOVED.TXT");
   EXPECT_EQ(pair.r.p.ops.files.ChangeList[0].ChangeFlags, 2);
@@ -1273,6 +1318,64 @@ ntfsb::Buf Win32Name(const std::u16string& units, uint32_t parent = 5) {
   return ntfsb::resident(0x30, fn);
 }
 
+// A record's names compare as a set of (name, parent): the same names in another order are no
+// change; a name more or less, one renamed, one in another folder, or other flags on the name
+// the entry stands under, are one.
+TEST(NtfsBuilt, ARecordsNamesCompareAsASet) {
+  using Names = std::vector<ntfsb::Buf>;
+  auto name = [](const char* text, uint8_t space, uint32_t parent = 5, uint8_t flags = 0x20) {
+    const std::string t = text;
+    ntfsb::Buf fn(66 + 2 * t.size(), 0);
+    ntfsb::put64(fn, 0, parent);
+    fn[56] = flags;
+    fn[64] = uint8_t(t.size());
+    fn[65] = space;
+    for (size_t k = 0; k < t.size(); ++k) ntfsb::put16(fn, 66 + 2 * k, uint8_t(t[k]));
+    return ntfsb::resident(0x30, fn);
+  };
+  auto record = [](const Names& names) {
+    ntfsb::Record r;
+    ntfsb::Buf si(48, 0);
+    for (size_t at : {8, 16, 24}) ntfsb::put64(si, at, 100);
+    r.add(ntfsb::resident(0x10, si));
+    for (const ntfsb::Buf& n : names) r.add(n);
+    return r.finish();
+  };
+  const Names linked = {name("FILENU~1.TXT", 2), name("file number.txt", 1),
+                        name("aa link", 0), name("zz link", 0, 30)};
+  const Names posix = {name("one name", 0), name("other name", 0)};
+  struct Case {
+    const char* what;
+    Names system, backup;
+    int32_t changes;
+  } cases[] = {
+      {"the same names", linked, linked, 0},
+      {"the same names in another order",
+       linked, {linked[3], linked[1], linked[2], linked[0]}, 0},
+      {"without a DOS name, the same names in another order", posix, {posix[1], posix[0]}, 0},
+      {"a link more on the system side", linked, {linked[0], linked[1], linked[2]}, 1},
+      {"a link fewer on the system side", {linked[0], linked[1], linked[2]}, linked, 1},
+      {"a link renamed", linked, {linked[0], linked[1], name("ab link", 0), linked[3]}, 1},
+      {"a link in another folder",
+       linked, {linked[0], linked[1], linked[2], name("zz link", 0, 31)}, 1},
+      {"a name twice against two names", {posix[0], posix[0]}, posix, 1},
+      {"the DOS name's flags",
+       linked, {name("FILENU~1.TXT", 2, 5, 0x21), linked[1], linked[2], linked[3]}, 1},
+      {"without a DOS name, the flags of the name it stands under",
+       posix, {posix[0], name("other name", 0, 5, 0x21)}, 1},
+      {"without a DOS name, another link's flags",
+       posix, {name("one name", 0, 5, 0x21), posix[1]}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuiltMft m(24, 512, {0, 17});
+    m.parts.putRecord(17, record(c.system));
+    SearchRun pair;
+    SearchAgainstOlder(pair, m, 17, record(c.backup));
+    EXPECT_EQ(pair.r.p.ops.files.ChangeCount, c.changes);
+  }
+}
+
 // The long names of the two sides compare as the texts they decode to: names that differ
 // only above the low byte of a unit (U+043F and U+053F) differ; the same name on both sides
 // gives no change.
@@ -1293,16 +1396,8 @@ TEST(NtfsBuilt, LongNamesCompareAsDecodedTexts) {
     SCOPED_TRACE(c.what);
     BuiltMft m(24, 512, {0, 17});
     m.parts.putRecord(17, FileRecord("______~1.TXT", 2, 100, {Win32Name(c.systemName)}));
-    ntfsb::Disk older = m.parts.disk;
-    older.path.clear();
-    older.put(NtfsParts::kStart + NtfsParts::kMft + 2 * 17,
-              FileRecord("______~1.TXT", 2, 100, {Win32Name(c.backupName)}));
     SearchRun pair;
-    m.parts.use(pair.r.p);
-    pair.r.p.useOpener(std::make_unique<platform::DriveMap>(
-        std::vector<std::string>{m.parts.disk.save()}, std::map<char, std::string>{},
-        std::vector<std::string>{older.save()}));
-    ops::FilesBackup(pair.r.p, ops::Form::Manual);
+    SearchAgainstOlder(pair, m, 17, FileRecord("______~1.TXT", 2, 100, {Win32Name(c.backupName)}));
     ASSERT_EQ(pair.r.p.fs.walk.NtfsEntryCount, 1);
     EXPECT_EQ(pair.r.p.ops.files.NtfsEntries[0].LongName, c.decoded);
     EXPECT_EQ(pair.r.p.ops.files.ChangeCount, c.changes);

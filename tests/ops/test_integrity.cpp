@@ -296,6 +296,28 @@ TEST_F(NtfsCheck, EveryUsedClusterIsReadAsNtfs3gCountsThem) {
   EXPECT_LT(r.p.ops.CheckReads, uint64_t(used) / 4);
 }
 
+// The volumes of make-ntfs-fixtures.sh that no damage was patched into, among them one of
+// 2 MiB clusters: each checks clean, every used cluster read once.
+TEST(NtfsFixtureCheck, EachUndamagedVolumeReadsEveryUsedCluster) {
+  if (test::fixtureDir().empty()) GTEST_SKIP() << "VEXATOUR_FIXTURES is not set";
+  for (const char* name : {"ntfs-links", "ntfs-links-added", "ntfs-links-removed", "ntfs-index",
+                           "ntfs-2m"}) {
+    SCOPED_TRACE(name);
+    const int64_t used = NtfsinfoUsedClusters(test::fixture(std::string(name) + "-part.img"));
+    ASSERT_GT(used, 0);
+    Recorded r;
+    StartOn(r.p, test::fixture(std::string(name) + ".img"));
+    ASSERT_EQ(r.p.partition(0).FsType, kFsNtfs);
+    ops::CheckBackupIntegrity(r.p);
+    EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+    EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
+    const Partition& part = r.p.partition(0);
+    const uint64_t bitmapBytes = uint64_t(r.p.disk.VolumeBitmapSectors) * 512;
+    EXPECT_EQ(r.p.ops.CheckBytes, 1024 + uint64_t(part.RecordSectors) * 512 + bitmapBytes +
+                                      uint64_t(used) * part.ClusterSectors * 512);
+  }
+}
+
 TEST_F(NtfsCheck, APartitionCutShortFailsInBoundedTime) {
   Program probe;
   StartOn(probe, img_->disk);
