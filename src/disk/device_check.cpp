@@ -31,12 +31,13 @@ std::string GroupOf(const struct stat& st) {
 }
 
 // Why a path does not open, as a user wants to hear it: a block device the user may not read
-// says how to get the right.
+// says who may (root, and the device's group where its mode lets that group read).
 std::string OpenProblem(const std::string& path, const std::string& why, int error) {
   struct stat st {};
-  if ((error == EACCES || error == EPERM) && stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
-    return why + ": run as root or as a member of the " + GroupOf(st) + " group";
-  return why;
+  if ((error != EACCES && error != EPERM) || stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+    return why;
+  if (!(st.st_mode & S_IRGRP)) return why + ": run as root";
+  return why + ": run as root or as a member of the " + GroupOf(st) + " group";
 }
 
 const char* VolumeName(uint16_t fsType) {

@@ -15,6 +15,7 @@
 #include "disk/device_check.h"
 #include "disk/discovery.h"
 #include "disk/partitions.h"
+#include "fs/dirmodel.h"
 #include "fs/system_disks.h"
 #include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
@@ -404,9 +405,13 @@ int CmdFilesBackup(Program& p, const Invocation& inv, std::ostream& out, std::os
   };
   if (inv.json) {
     Json doc = counts.json(Json{{"Report", Utf8(f.Report)}, {"FolderCount", p.fs.walk.FolderCount}});
+    // A FAT entry's short name without the blanks that pad it to 12 characters.
+    const bool padded = IsReadFat(p.partition(0).FsType);
     Json changes = Json::array();
-    for (const ChangeEntry& c : f.ChangeList)
-      changes.push_back(changeFields(c).json(Json{{"Name", Utf8(c.Name)}, {"Kind", KindText(c.Kind)}}));
+    for (const ChangeEntry& c : f.ChangeList) {
+      const std::string name = padded ? fs::TrimRight(c.Name) : c.Name;
+      changes.push_back(changeFields(c).json(Json{{"Name", Utf8(name)}, {"Kind", KindText(c.Kind)}}));
+    }
     doc["Changes"] = std::move(changes);
     PrintJson(out, doc);
     return kDone;
@@ -621,11 +626,15 @@ int Main(int argc, char** argv) {
   // Progress goes to standard error only where a person watches it.
   const int status =
       RunOn(*program, args, std::cout, std::cerr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
-  // Output that did not all reach its file (a full disk, a closed pipe's reader gone) is a
-  // failure, not a result.
-  errno = 0;
-  std::cout.flush();
-  const int error = errno;
+  // Output that did not all reach its file (a full disk, say) is a failure, not a result. A
+  // write that failed while the command ran left its reason in errno; else the last flush
+  // gives it.
+  int error = errno;
+  if (std::cout) {
+    errno = 0;
+    std::cout.flush();
+    error = errno;
+  }
   if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::cerr << "vexatour-inspect: cannot write the output"
               << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
