@@ -43,6 +43,23 @@ def bad(name):
     return os.path.join(BAD_INPUTS, name)
 
 
+def fat_disk(tmp, folders=(), files=()):
+    """A 40 MiB disk with one FAT16 partition at sector 63 holding these folders and files
+    (mtools, in a UTF-8 locale, so that long names in any script are written as such)."""
+    img = os.path.join(tmp, "disk.img")
+    env = dict(os.environ, LC_ALL="C.UTF-8", MTOOLS_SKIP_CHECK="1",
+               PATH=os.environ["PATH"] + ":/usr/sbin:/sbin")
+    subprocess.run(["truncate", "-s", "40M", img], check=True)
+    subprocess.run(["sfdisk", "-q", img], input=b"start=63, type=6\n", check=True, env=env)
+    subprocess.run(["mkfs.fat", "-F", "16", "--offset", "63", "-n", "DISK", img],
+                   check=True, env=env, capture_output=True)
+    for f in folders:
+        subprocess.run(["mmd", "-i", img + "@@63S", "::/" + f], check=True, env=env)
+    for f in files:
+        subprocess.run(["mcopy", "-i", img + "@@63S", f, "::/"], check=True, env=env)
+    return img
+
+
 # ---- the text output, read back -----------------------------------------------------------
 
 def unquote(body):
@@ -348,17 +365,10 @@ class Json(unittest.TestCase):
         """A long name with a letter past ASCII: in UTF-8 in the text and in the JSON
         document."""
         with tempfile.TemporaryDirectory() as tmp:
-            img = os.path.join(tmp, "disk.img")
             src = os.path.join(tmp, "caf\u00e9 cr\u00e8me.txt")
             with open(src, "w") as f:
                 f.write("x" * 100)
-            env = dict(os.environ, LC_ALL="C.UTF-8", MTOOLS_SKIP_CHECK="1",
-                       PATH=os.environ["PATH"] + ":/usr/sbin:/sbin")
-            subprocess.run(["truncate", "-s", "40M", img], check=True)
-            subprocess.run(["sfdisk", "-q", img], input=b"start=63, type=6\n", check=True, env=env)
-            subprocess.run(["mkfs.fat", "-F", "16", "--offset", "63", "-n", "UTF", img],
-                           check=True, env=env, capture_output=True)
-            subprocess.run(["mcopy", "-i", img + "@@63S", src, "::/"], check=True, env=env)
+            img = fat_disk(tmp, files=[src])
             lines, doc = self.both({"VEXATOUR_DRIVES": img}, ["dir", "C:\\"])
             names = [p["SystemLongName"].rstrip() for p in doc["Pairs"]]
             self.assertIn("caf\u00e9 cr\u00e8me.txt", names)
@@ -460,6 +470,41 @@ class Options(unittest.TestCase):
         self.assertNotIn("setting.img", err)
 
 
+    def test_the_tour_says_what_it_cannot_read(self):
+        """At start-up, each path of the map that cannot be read, on standard error; as an
+        unprivileged user, the machine's own disks."""
+        if not ARGS.tour:
+            self.skipTest("no tour program")
+        missing = "/nonexistent/vexa/b.img"
+
+        def tour(tmp, args, as_user=False):
+            # A home and a runtime folder of the user's own.
+            home = os.path.join(tmp, "nobody" if as_user else "self")
+            os.mkdir(home, 0o700)
+            if as_user:
+                os.chown(home, 65534, 65534)
+            env = {"QT_QPA_PLATFORM": "offscreen", "VEXATOUR_SCREENSHOT": os.path.join(home, "shot.png"),
+                   "XDG_RUNTIME_DIR": home, "HOME": home, "XDG_CONFIG_HOME": home}
+            cmd = [ARGS.tour] + args
+            return run(as_nobody(cmd) if as_user else cmd, env)
+
+        with tempfile.TemporaryDirectory() as tmp:
+            os.chmod(tmp, 0o755)
+            r = tour(tmp, ["-d", fix("demo.img"), "-b", missing, "--volume", "C=" + bad("text.txt")])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stderr.decode().splitlines(),
+                             ["vexatour: %s (backup of drive 0): No such file or directory" % missing,
+                              "vexatour: %s (volume C:): holds no FAT16, FAT32 or NTFS volume" % bad("text.txt")])
+            if not as_nobody(["true"]):
+                self.skipTest("not root: no other user to run as")
+            r = tour(tmp, [], as_user=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            lines = [l for l in r.stderr.decode().splitlines() if l.startswith("vexatour: ")]
+            self.assertTrue(lines, r.stderr)
+            for line in lines:
+                self.assertRegex(line, r"^vexatour: (/dev/\S+ \(drive \d+\): Permission denied: "
+                                       r"run as root( or as a member of the \S+ group)?|no drive to read: .*)$")
+
     def test_the_tour_takes_its_version_from_the_option(self):
         # The layout follows the version: the window at tour page 1, offscreen, is the same
         # with --nt-major 5 as with VEXATOUR_NT_MAJOR=5, and --nt-major 4 wins over the latter.
@@ -493,21 +538,6 @@ class Options(unittest.TestCase):
 
 
 # ---- paths -----------------------------------------------------------------------------------
-
-def fat_disk(tmp, folders):
-    """A 40 MiB disk with one FAT16 partition at sector 63 holding these folders (mtools, in a
-    UTF-8 locale, so that long names in any script are written as such)."""
-    img = os.path.join(tmp, "folders.img")
-    env = dict(os.environ, LC_ALL="C.UTF-8", MTOOLS_SKIP_CHECK="1",
-               PATH=os.environ["PATH"] + ":/usr/sbin:/sbin")
-    subprocess.run(["truncate", "-s", "40M", img], check=True)
-    subprocess.run(["sfdisk", "-q", img], input=b"start=63, type=6\n", check=True, env=env)
-    subprocess.run(["mkfs.fat", "-F", "16", "--offset", "63", "-n", "PATHS", img],
-                   check=True, env=env, capture_output=True)
-    for f in folders:
-        subprocess.run(["mmd", "-i", img + "@@63S", "::/" + f], check=True, env=env)
-    return img
-
 
 class Paths(unittest.TestCase):
     """A path's steps name folders as a user types them: by the short (8.3) or the long name,
