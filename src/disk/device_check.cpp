@@ -166,8 +166,9 @@ DeviceCheck CheckDevice(const std::string& path, DeviceRole role) {
 }
 
 bool MapCheck::anyProblem() const {
-  return !noDrive.empty() ||
-         std::any_of(paths.begin(), paths.end(), [](const DeviceCheck& c) { return !c.problem.empty(); });
+  return !noDrive.empty() || std::any_of(paths.begin(), paths.end(), [](const DeviceCheck& c) {
+           return !c.problem.empty();
+         });
 }
 
 bool MapCheck::noDriveReadable() const {

@@ -98,8 +98,7 @@ class Line {
     return *this;
   }
   const std::string& str() const { return s_; }
-  // The fields after `head`'s: {"head": value, fields...}.
-  const Json& json() const { return j_; }
+  // The fields after those of `head`: {head's fields..., fields...}.
   Json json(const Json& head) const {
     Json out = head;
     for (const auto& [k, v] : j_.items()) out[k] = v;
@@ -206,24 +205,26 @@ void PrintUsage(std::ostream& err) {
       << "   (reads MBR and GPT disks; FAT16, FAT32 and NTFS volumes; --help for more)\n";
 }
 
-// `text` in lines of at most 80 characters, each after `indent` blanks.
-std::string Wrapped(const std::string& text, size_t indent) {
-  std::string out, line;
+// `text` in lines of at most 80 characters behind a margin of `indent` characters: `head` in
+// the first line's, blanks in the others'.
+std::string Wrapped(const std::string& head, const std::string& text, size_t indent) {
+  std::string out, margin = head + std::string(indent - head.size(), ' '), line;
   std::istringstream words(text);
   std::string w;
   while (words >> w) {
     if (!line.empty() && indent + line.size() + 1 + w.size() > 80) {
-      out += std::string(indent, ' ') + line + "\n";
+      out += margin + line + "\n";
+      margin.assign(indent, ' ');
       line.clear();
     }
     line += (line.empty() ? "" : " ") + w;
   }
-  return out + std::string(indent, ' ') + line + "\n";
+  return out + margin + line + "\n";
 }
 
 void PrintHelp(std::ostream& out) {
   out << "usage: vexatour-inspect [options] <command> [argument]\n"
-         "       vexatour-inspect --help | --version\n\n"
+         "       vexatour-inspect -h | --help | -V | --version\n\n"
          "Reads the disks the tour reads, read only, and prints what it finds as plain text,\n"
          "one line per record, or as one JSON document with --json. Disks: MBR (cylinder or\n"
          "1 MiB aligned) and GPT; volumes: FAT16, FAT32 and NTFS.\n\ncommands:\n";
@@ -250,10 +251,8 @@ void PrintHelp(std::ostream& out) {
          "  TZ                      the time zone of NTFS file times\n\n"
          "On a terminal, backup, integrity and files-backup show their progress on standard\n"
          "error.\n\nexit status:\n";
-  for (const StatusText& s : kStatuses) {
-    const std::string text = Wrapped(s.what, 5);
-    out << "  " << int(s.status) << text.substr(3);
-  }
+  for (const StatusText& s : kStatuses)
+    out << Wrapped("  " + std::to_string(int(s.status)), s.what, 5);
 }
 
 // The volume-list index of a drive letter argument ("D:", "d" or "D"), or -1.
@@ -404,13 +403,15 @@ int CmdFilesBackup(Program& p, const Invocation& inv, std::ostream& out, std::os
     return fields;
   };
   if (inv.json) {
-    Json doc = counts.json(Json{{"Report", Utf8(f.Report)}, {"FolderCount", p.fs.walk.FolderCount}});
+    Json doc =
+        counts.json(Json{{"Report", Utf8(f.Report)}, {"FolderCount", p.fs.walk.FolderCount}});
     // A FAT entry's short name without the blanks that pad it to 12 characters.
     const bool padded = IsReadFat(p.partition(0).FsType);
     Json changes = Json::array();
     for (const ChangeEntry& c : f.ChangeList) {
       const std::string name = padded ? fs::TrimRight(c.Name) : c.Name;
-      changes.push_back(changeFields(c).json(Json{{"Name", Utf8(name)}, {"Kind", KindText(c.Kind)}}));
+      changes.push_back(
+          changeFields(c).json(Json{{"Name", Utf8(name)}, {"Kind", KindText(c.Kind)}}));
     }
     doc["Changes"] = std::move(changes);
     PrintJson(out, doc);
@@ -521,7 +522,8 @@ int CmdTables(Program& p, const Invocation& inv, const disk::MapCheck& inputs, s
 // Says what is wrong with each file or device the drive map names, before anything is read
 // from them; false when something is.
 bool InputsReadable(const disk::MapCheck& inputs, std::ostream& err) {
-  if (!inputs.noDrive.empty()) err << "vexatour-inspect: no drive to read: " << inputs.noDrive << "\n";
+  if (!inputs.noDrive.empty())
+    err << "vexatour-inspect: no drive to read: " << inputs.noDrive << "\n";
   for (const disk::DeviceCheck& c : inputs.paths)
     if (!c.problem.empty()) err << "vexatour-inspect: " << disk::ProblemLine(c) << "\n";
   return !inputs.anyProblem();
@@ -535,7 +537,8 @@ bool HoldsWhatTheCommandReads(Program& p, const std::string& cmd, const disk::Ma
   if (cmd == "drives") return true;
   const auto drives = inputs.paths.begin();
   const auto drivesEnd = drives + std::ptrdiff_t(inputs.drives);
-  const bool anyTable = std::any_of(drives, drivesEnd, [](const disk::DeviceCheck& c) { return c.table; });
+  const bool anyTable =
+      std::any_of(drives, drivesEnd, [](const disk::DeviceCheck& c) { return c.table; });
   if (anyTable && cmd == "partitions") return true;
   if (anyTable) {
     fs::LoadSystemDisks(p);

@@ -20,7 +20,8 @@ QString NoDriveMessage(const disk::MapCheck& check) {
 }
 
 void SayUnreadableDrives(Windows& w, const disk::MapCheck& check) {
-  if (!check.noDrive.empty()) std::fprintf(stderr, "vexatour: no drive to read: %s\n", check.noDrive.c_str());
+  if (!check.noDrive.empty())
+    std::fprintf(stderr, "vexatour: no drive to read: %s\n", check.noDrive.c_str());
   for (const disk::DeviceCheck& c : check.paths)
     if (!c.problem.empty()) std::fprintf(stderr, "vexatour: %s\n", disk::ProblemLine(c).c_str());
   std::fflush(stderr);
