@@ -492,7 +492,9 @@ class Options(unittest.TestCase):
             os.chmod(tmp, 0o755)
             r = tour(tmp, ["-d", fix("demo.img"), "-b", missing, "--volume", "C=" + bad("text.txt")])
             self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertEqual(r.stderr.decode().splitlines(),
+            # (The program's own lines: a sanitizer build adds its summary.)
+            said = [l for l in r.stderr.decode().splitlines() if l.startswith("vexatour")]
+            self.assertEqual(said,
                              ["vexatour: %s (backup of drive 0): No such file or directory" % missing,
                               "vexatour: %s (volume C:): holds no FAT16, FAT32 or NTFS volume" % bad("text.txt")])
             if not as_nobody(["true"]):
