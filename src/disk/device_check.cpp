@@ -50,11 +50,18 @@ const char* VolumeName(uint16_t fsType) {
   return nullptr;
 }
 
+// The sectors a FAT or NTFS boot sector says its volume has.
+uint64_t VolumeSectors(const platform::Bytes& boot, uint16_t fsType) {
+  if (fsType == kFsNtfs) return boot.u64(ntfs_boot::kTotalSectors);
+  const uint16_t small = boot.u16(fat16_boot::kTotalSectors16);
+  return small != 0 ? small : boot.u32(fat16_boot::kTotalSectors32);
+}
+
 std::string Sectors(uint64_t n) { return std::to_string(n) + (n == 1 ? " sector" : " sectors"); }
 
 // `end`: the sector after the last one the structure says there is.
-std::string ShorterThan(const char* what, uint64_t end, uint64_t held) {
-  return std::string("is shorter than its ") + what + " says: sector " + std::to_string(end - 1) +
+std::string ShorterThan(const std::string& what, uint64_t end, uint64_t held) {
+  return "is shorter than " + what + " says: sector " + std::to_string(end - 1) +
          " lies past its end (it holds " + Sectors(held) + ")";
 }
 
@@ -105,13 +112,24 @@ void CheckDisk(platform::Device& dev, const platform::Bytes& mbr, DeviceRole rol
     if (type == 0 || count == 0) continue;
     if (type == mbr_entry::kTypeGptProtective && count == kWholeRest) continue;
     if (first + count > held) {
-      c.problem = ShorterThan("partition table", first + count, held);
+      c.problem = ShorterThan("its partition table", first + count, held);
+      return;
+    }
+    // The volume in the partition may say it is longer than its entry.
+    std::vector<uint8_t> sector(kSectorBytes);
+    if (IsExtendedType(type) || !dev.readAt(first * kSectorBytes, sector.data(), sector.size()))
+      continue;
+    const platform::Bytes boot(sector);
+    const uint16_t fsType = FsTypeOfBootSector(boot);
+    if (VolumeName(fsType) && first + VolumeSectors(boot, fsType) > held) {
+      c.problem = ShorterThan("the boot sector of its partition " + std::to_string(k + 1),
+                              first + VolumeSectors(boot, fsType), held);
       return;
     }
   }
   if (IsProtectiveMbr(mbr)) {
     const uint64_t claimed = GptDiskSectors(dev);
-    if (claimed > held) c.problem = ShorterThan("GUID partition table", claimed, held);
+    if (claimed > held) c.problem = ShorterThan("its GUID partition table", claimed, held);
   }
 }
 
@@ -122,15 +140,9 @@ void CheckVolume(platform::Device& dev, const platform::Bytes& boot, DeviceCheck
     c.problem = "holds no FAT16, FAT32 or NTFS volume";
     return;
   }
-  uint64_t claimed = 0;
-  if (type == kFsNtfs) {
-    claimed = boot.u64(ntfs_boot::kTotalSectors);
-  } else {
-    claimed = boot.u16(fat16_boot::kTotalSectors16);
-    if (claimed == 0) claimed = boot.u32(fat16_boot::kTotalSectors32);
-  }
+  const uint64_t claimed = VolumeSectors(boot, type);
   const uint64_t held = dev.size() / kSectorBytes;
-  if (claimed > held) c.problem = ShorterThan("boot sector", claimed, held);
+  if (claimed > held) c.problem = ShorterThan("its boot sector", claimed, held);
 }
 
 }  // namespace

@@ -623,6 +623,9 @@ class BadInputs(unittest.TestCase):
             (["-d", bad("mbr-cut.img")], bad("mbr-cut.img"),
              "(drive 0): is shorter than its partition table says: sector 16383 lies past its end "
              "(it holds 8192 sectors)"),
+            (["-d", bad("mbr-boot-cut.img")], bad("mbr-boot-cut.img"),
+             "(drive 0): is shorter than the boot sector of its partition 1 says: sector 16383 lies "
+             "past its end (it holds 6144 sectors)"),
             (["-d", bad("gpt-cut.img")], bad("gpt-cut.img"),
              "(drive 0): is shorter than its partition table says"),
             (["-d", bad("gpt-rest-cut.img")], bad("gpt-rest-cut.img"),
