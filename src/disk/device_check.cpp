@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "disk/gpt.h"
@@ -22,6 +22,7 @@ namespace {
 // of a disk too large to count".
 constexpr uint32_t kWholeRest = 0xFFFFFFFFu;
 
+// The name of the group that owns a device ("disk" where the system has no name for it).
 std::string GroupOf(const struct stat& st) {
   std::vector<char> buf(4096);
   group g{};
@@ -40,6 +41,7 @@ std::string OpenProblem(const std::string& path, const std::string& why, int err
   return why + ": run as root or as a member of the " + GroupOf(st) + " group";
 }
 
+// A volume of a boot sector's type, as a message names it; null for none the program reads.
 const char* VolumeName(uint16_t fsType) {
   switch (fsType) {
     case kFsNtfs: return "an NTFS";

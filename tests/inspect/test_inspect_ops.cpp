@@ -309,11 +309,19 @@ TEST_F(DemoDisk, TheMapFollowsTheSystemVersion) {
 TEST_F(DemoDisk, AFailedCheckStillExitsZero) {
   const std::string cut = test::outputDir() + "/demo-cut-" + std::to_string(getpid()) + ".img";
   // The backup is an image of a smaller disk, which ends inside the first files' clusters of
-  // today's C: (its own table says so: an image shorter than its table is no backup at all).
-  const uint64_t end = partitions[0].start + 600;
+  // today's C:. Its own table and boot sector say so (an image shorter than they say is no
+  // backup at all): its C: has the sectors up to there.
+  const uint64_t end = partitions[0].start + 600, sectors = end - partitions[0].start;
   test::run("head -c " + std::to_string(end * 512) + " " + Q(test::fixture("demo.img")) + " > " +
             Q(cut) + " && echo 'start=" + std::to_string(partitions[0].start) + ", size=" +
-            std::to_string(end - partitions[0].start) + ", type=6' | sfdisk -q " + Q(cut));
+            std::to_string(sectors) + ", type=6' | sfdisk -q " + Q(cut) + " >/dev/null");
+  {
+    // The FAT boot sector's 32-bit count of sectors (its 16-bit one is 0 on this volume).
+    std::fstream f(cut, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(partitions[0].start * 512 + 32));
+    for (int i = 0; i < 4; ++i) f.put(char(sectors >> (8 * i)));
+    ASSERT_TRUE(f.good());
+  }
   int status = -1;
   const std::string line = test::run("VEXATOUR_DRIVES=" + Q(test::fixture("demo.img")) +
                                          " VEXATOUR_BACKUP_DRIVES=" + Q(cut) + " " + Q(inspect) +
