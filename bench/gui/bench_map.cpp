@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
               *std::min_element(copy.begin(), copy.end()));
   std::printf("whole backup (verify, copy, integrity check): median %.1f ms, best %.1f ms\n",
               Median(backup), *std::min_element(backup.begin(), backup.end()));
-  std::system(("rm -rf " + disk.substr(0, disk.rfind('/'))).c_str());
+  std::filesystem::remove_all(disk.substr(0, disk.rfind('/')));
   w.End();
   return 0;
 }

@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "app/wiring.h"
+#include "disk/device_check.h"
 #include "forms/frmTour.h"
 #include "kit/kit.h"
 #include "platform/command_line.h"
+#include "platform/device.h"
 #include "platform/qt/system.h"
 #include "model/program.h"
+#include "shell/drive_report.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
 
@@ -56,7 +59,7 @@ void pressNext(Windows& w, int remaining, const QString& file) {
 
 void printUsage(FILE* to) {
   std::fputs("usage: vexatour [-d PATH]... [-b PATH]... [--volume L=PATH]... [--nt-major N]\n"
-             "       vexatour --help | --version\n", to);
+             "       vexatour -h | --help | -V | --version\n", to);
 }
 
 void printHelp() {
@@ -64,7 +67,10 @@ void printHelp() {
   std::printf("\nThe guided tour, on the disks of the drive map (read only).\n\n"
               "options (each wins over its setting):\n%s"
               "  -h, --help               this text\n"
-              "      --version            the version\n\n"
+              "  -V, --version            the version\n\n"
+              "Each drive, backup image or volume of the map that cannot be read is said on\n"
+              "standard error at start-up; when no drive can be read, a message says why\n"
+              "before the tour starts.\n\n"
               "settings (environment): VEXATOUR_DRIVES, VEXATOUR_BACKUP_DRIVES, VEXATOUR_VOLUMES,\n"
               "VEXATOUR_NT_MAJOR, VEXATOUR_PLATFORM_ID; QT_SCALE_FACTOR=2 draws every window\n"
               "twice the size.\n",
@@ -75,12 +81,11 @@ void printHelp() {
 // exit status.
 int takeOptions(int argc, char** argv) {
   using namespace vexa::platform;
-  enum { kVersion = kOptionFirstOwn };
   std::vector<option> longs = CommonLongOptions();
   longs.push_back({"help", no_argument, nullptr, 'h'});
-  longs.push_back({"version", no_argument, nullptr, kVersion});
+  longs.push_back({"version", no_argument, nullptr, 'V'});
   longs.push_back({nullptr, 0, nullptr, 0});
-  const std::string shorts = std::string(":") + kCommonShortOptions + "h";
+  const std::string shorts = std::string(":") + kCommonShortOptions + "hV";
   opterr = 0;
   CommonOptions options;
   std::string why;
@@ -91,7 +96,7 @@ int takeOptions(int argc, char** argv) {
       printHelp();
       return 0;
     }
-    if (code == kVersion) {
+    if (code == 'V') {
       std::printf("vexatour %s\n", VEXATOUR_VERSION);
       return 0;
     }
@@ -138,6 +143,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&windows, presses, shot] { pressNext(windows, presses, shot); });
   }
 
+  // What cannot be read is said before the tour starts.
+  vexa::shell::SayUnreadableDrives(
+      windows, vexa::disk::CheckDriveMap(vexa::platform::DriveMap::fromEnvironment()));
   vexa::shell::RunStartup(windows);
   if (windows.ended()) return 0;
   return app.exec();

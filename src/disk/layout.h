@@ -44,6 +44,7 @@ constexpr size_t kSignature = 0;  // 8 bytes "EFI PART"
 constexpr size_t kHeaderBytes = 12;    // u32: the bytes the header's CRC covers
 constexpr size_t kHeaderCrc = 16;      // u32: CRC-32 of the header, this field taken as 0
 constexpr size_t kMyLba = 24;          // u64: the sector of this header
+constexpr size_t kAlternateLba = 32;   // u64: the other header's (the primary's: the last sector)
 constexpr size_t kEntriesLba = 72;     // u64: the first sector of the entry array
 constexpr size_t kEntryCount = 80;     // u32
 constexpr size_t kEntryBytes = 84;     // u32: 128 times a power of two
@@ -88,7 +89,10 @@ constexpr size_t kFsName = 54;           // 8 bytes: "FAT16   " or "FAT12   ", b
 constexpr size_t kReservedSectors = 14;  // u16: the boot sector and those behind it
 constexpr size_t kFatCount = 16;         // u8
 constexpr size_t kRootEntries = 17;      // u16: slots of kRootSlotBytes in the root directory
+constexpr size_t kTotalSectors16 = 19;   // u16 (FAT32's too): the volume's sectors, or 0 when
+                                         // they are counted in kTotalSectors32
 constexpr size_t kSectorsPerFat = 22;    // u16
+constexpr size_t kTotalSectors32 = 32;   // u32 (FAT32's too)
 constexpr size_t kSerial = 39;           // u32
 constexpr uint32_t kRootSlotBytes = 32;
 }  // namespace fat16_boot

@@ -83,6 +83,7 @@ DirEntry& TakeEntry(DirModel& d, int32_t i) {
   e.Size = 0;
   e.ParentPair = 0;
   e.AccessDate = 0;
+  e.ModifiedStamp = 0;
   return e;
 }
 
@@ -487,8 +488,10 @@ void AddFatEntry(Program& p, Side side, int32_t slot, int32_t pairIndex, const B
       ++p.fs.walk.FileCount;
     }
   }
-  e.DateText = FatDateText(dir.u16(off + fat_slot::kDate));
-  e.TimeText = FatTimeText(dir.u16(off + fat_slot::kTime));
+  const uint16_t date = dir.u16(off + fat_slot::kDate), time = dir.u16(off + fat_slot::kTime);
+  e.DateText = FatDateText(date);
+  e.TimeText = FatTimeText(time);
+  e.ModifiedStamp = (uint64_t(date) << 16) | time;
   e.Start = SlotStartCluster(dir, off, p.fs.fat.Wide);
   e.Size = double(dir.u32(off + fat_slot::kSize));
   e.ParentStart = d.CurrentParent;

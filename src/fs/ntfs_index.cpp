@@ -67,6 +67,7 @@ void FillEntry(Program& p, const EntryFields& f) {
   FileTimeTexts(f.modified, &date, &time);
   entry.DateText = date;
   entry.TimeText = time;
+  entry.ModifiedStamp = f.modified;
   entry.Start = f.start;
   entry.ParentStart = d.CurrentParent;
   entry.Size = double(f.size);

@@ -1,5 +1,8 @@
 #include "inspect/inspect_dir.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -7,12 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
 #include "fs/dirmodel.h"
-#include "fs/system_disks.h"
 #include "inspect/inspect.h"
+#include "inspect/iso_time.h"
 #include "inspect/json_out.h"
 #include "model/program.h"
 
@@ -127,39 +131,26 @@ void WriteEntryFields(Listing& l, const DirEntry& e) {
   l.whole(e.AccessDate);
 }
 
-// The same fields as WriteEntryFields, as a JSON object.
-Json EntryJson(const DirEntry& e) {
+// The same fields as WriteEntryFields, as a JSON object for programs: the modification and
+// access times also as ISO 8601, the size in bytes, and Start and ParentStart named for what
+// they are on the volume (a FAT cluster, an NTFS record).
+Json EntryJson(const DirEntry& e, bool ntfs) {
+  auto orNull = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
   Json j = Json::object();
   j["Attributes"] = e.Attributes;
+  j["Modified"] = orNull(ModifiedIso(e.ModifiedStamp, ntfs));
   j["DateText"] = Utf8(e.DateText);
   j["TimeText"] = Utf8(e.TimeText);
-  j["Size"] = JsonNumber(e.Size);
-  j["Start"] = static_cast<long long>(e.Start);
-  j["ParentStart"] = static_cast<long long>(e.ParentStart);
-  j["AccessDate"] = static_cast<long long>(e.AccessDate);
+  j["SizeBytes"] = JsonNumber(e.Size);
+  j[ntfs ? "Record" : "FirstCluster"] = static_cast<long long>(e.Start);
+  j[ntfs ? "ParentRecord" : "ParentCluster"] = static_cast<long long>(e.ParentStart);
+  j["Accessed"] = ntfs ? Json(nullptr) : orNull(FatDateIso(uint16_t(e.AccessDate)));
   return j;
 }
 
 const DirEntry* EntryAt(const DirModel& d, int32_t i) {
   if (i < 0 || i >= d.EntryCount || size_t(i) >= d.Entries.size()) return nullptr;
   return &d.Entries[size_t(i)];
-}
-
-// "C:\A\B" or "C:/A/B" into the letter and the folder names; false when it names no drive.
-bool SplitPath(const std::string& path, char& letter, std::vector<std::string>& parts) {
-  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
-    return false;
-  letter = char(std::toupper(static_cast<unsigned char>(path[0])));
-  std::string cur;
-  for (size_t i = 2; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += path[i];
-    }
-  }
-  return true;
 }
 
 // Opens the folder of pair `index` as a double-click on its row in the system pane: the pane
@@ -172,35 +163,109 @@ void DescendSystemFolder(Program& p, int32_t index) {
   fs::LoadFolder(p);
 }
 
+// The characters of a name, each in upper case as a path's steps are compared (for every
+// script the C library's UTF-8 locale knows; ASCII alone where it has none).
+std::u32string Folded(std::string_view utf8) {
+  static const locale_t upper = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    char32_t c = n == 1 ? b : char32_t(b & (0x7F >> n));
+    for (size_t k = 1; k < n && i + k < utf8.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += n;
+    if (upper)
+      c = char32_t(towupper_l(wint_t(c), upper));
+    else if (c >= 'a' && c <= 'z')
+      c -= 'a' - 'A';
+    out += c;
+  }
+  return out;
+}
+
+// A pair as a message names it: its short name, and its long name behind it.
+std::string Shown(const DirModel& d, const EntryPair& pr) {
+  std::string s = Quote(d.LongNamesPadded ? fs::TrimRight(pr.Name) : pr.Name);
+  const std::string_view longName =
+      (pr.PairFlags & kPairSystemLong)   ? std::string_view(pr.SystemLongName)
+      : (pr.PairFlags & kPairBackupLong) ? std::string_view(pr.BackupLongName)
+                                         : std::string_view();
+  if (!longName.empty()) s += " (" + Quote(std::string(longName)) + ")";
+  return s;
+}
+
+// The pair a step of a path names in the folder loaded: the one whose short name or either
+// side's long name is the step, as typed, else in any case (as Windows resolves a path).
+// Returns -1 and says why when none is, or more than one.
+int32_t FindStep(const DirModel& d, const std::string& step, std::ostream& err) {
+  const std::u32string folded = Folded(step);
+  std::vector<int32_t> exact, anyCase;
+  for (int32_t i = 0; i < d.PairCount && size_t(i) < d.Pairs.size(); ++i) {
+    const EntryPair& pr = d.Pairs[size_t(i)];
+    // A FAT short name is kept blank-padded to 12 characters.
+    const std::string shortName = d.LongNamesPadded ? fs::TrimRight(pr.Name) : pr.Name;
+    std::vector<std::string_view> names{shortName};
+    if (pr.PairFlags & kPairSystemLong) names.push_back(pr.SystemLongName);
+    if (pr.PairFlags & kPairBackupLong) names.push_back(pr.BackupLongName);
+    if (std::find(names.begin(), names.end(), std::string_view(step)) != names.end())
+      exact.push_back(i);
+    else if (std::any_of(names.begin(), names.end(),
+                         [&](std::string_view n) { return Folded(n) == folded; }))
+      anyCase.push_back(i);
+  }
+  const std::vector<int32_t>& found = exact.empty() ? anyCase : exact;
+  if (found.size() == 1) return found[0];
+  if (found.empty())
+    err << "vexatour-inspect: no folder " << Quote(step) << " in " << d.PathText << "\n";
+  else
+    err << "vexatour-inspect: " << Quote(step) << " in " << d.PathText << " names both "
+        << Shown(d, d.Pairs[size_t(found[0])]) << " and " << Shown(d, d.Pairs[size_t(found[1])])
+        << "\n";
+  return -1;
+}
+
 }  // namespace
 
-int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err, bool json) {
-  if (args.size() != 2) {
-    err << "usage: vexatour-inspect dir <path>   (for example dir 'C:\\WINNT\\SYSTEM32')\n";
-    return 2;
+bool SplitPath(const std::string& path, char& letter, std::vector<std::string>& steps) {
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
+    return false;
+  letter = char(std::toupper(static_cast<unsigned char>(path[0])));
+  std::string cur;
+  for (size_t i = 2; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (!cur.empty()) steps.push_back(cur);
+      cur.clear();
+    } else {
+      cur += path[i];
+    }
   }
-  char letter = 0;
-  std::vector<std::string> parts;
-  if (!SplitPath(args[1], letter, parts)) {
-    err << "vexatour-inspect: " << Quote(args[1]) << " does not start with a drive letter and a colon\n";
-    return 2;
-  }
+  return true;
+}
 
-  // The volume list as start-up builds it, unless the caller has built it already.
-  if (p.disk.PartitionCount == 0) fs::LoadSystemDisks(p);
-  int index = letter - DriveLetter(0);
+int CmdDir(Program& p, const std::string& path, std::ostream& out, std::ostream& err, bool json) {
+  char letter = 0;
+  std::vector<std::string> steps;
+  SplitPath(path, letter, steps);
+  const int index = letter - DriveLetter(0);
   if (index < 0 || index >= p.disk.PartitionCount || size_t(index) >= p.disk.VolumeList.size()) {
     err << "vexatour-inspect: no drive " << letter << ": (" << p.disk.PartitionCount
         << " partition" << (p.disk.PartitionCount == 1 ? "" : "s") << " found)\n";
-    return 1;
+    return kInputError;
   }
   // Only the first partition has a backup, as at start-up.
   p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
   p.State.SelectedPartition = int16_t(index);
-  if (p.partition(index).FsType == kFsFat12) {
+  const uint16_t fsType = p.partition(index).FsType;
+  if (fsType == kFsFat12) {
     err << "vexatour-inspect: " << letter << ": is FAT12, which is not read\n";
-    return 1;
+    return kInputError;
+  }
+  if (!IsReadFat(fsType) && fsType != kFsNtfs) {
+    // The windows show such a partition's panes empty; a listing of nothing would look read.
+    err << "vexatour-inspect: " << letter << ": is a partition of type " << fsType
+        << ", whose folders this program does not read\n";
+    return kInputError;
   }
   // Room for a large folder on both sides up front: growing the tables step by step moved
   // every entry at each step, and reserved room costs nothing until a load fills it.
@@ -209,20 +274,15 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
   fs::LoadSelectedPartition(p);
 
   DirModel& d = p.fs.dir;
-  for (const std::string& name : parts) {
-    int32_t found = -1;
-    for (int32_t i = 0; i < d.PairCount && found < 0; ++i)
-      if (fs::TrimRight(d.Pairs[size_t(i)].Name) == name) found = i;
-    if (found < 0) {
-      err << "vexatour-inspect: no folder " << Quote(name) << " in " << d.PathText << "\n";
-      return 1;
-    }
+  for (const std::string& step : steps) {
+    const int32_t found = FindStep(d, step, err);
+    if (found < 0) return kInputError;
     const EntryPair& pr = d.Pairs[size_t(found)];
     const DirEntry* sys = (pr.PairFlags & kPairSystem) ? EntryAt(d, pr.SystemEntry) : nullptr;
     if (!sys || !(sys->Attributes & kAttrFolder)) {
-      err << "vexatour-inspect: " << Quote(name) << " in " << d.PathText
+      err << "vexatour-inspect: " << Shown(d, pr) << " in " << d.PathText
           << (sys ? " is not a folder\n" : " is not on the system side\n");
-      return 1;
+      return kInputError;
     }
     DescendSystemFolder(p, found);
   }
@@ -236,19 +296,20 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
       const DirEntry* bak = (pr.PairFlags & kPairBackup) ? EntryAt(d, pr.BackupEntry) : nullptr;
       Json j = Json::object();
       j["PairFlags"] = pr.PairFlags;
-      j["Name"] = Utf8(pr.Name);
-      // Padded as the text output prints them.
-      j["SystemLongName"] = Utf8(fs::ShownLongName(d, pr.SystemLongName));
-      j["BackupLongName"] = Utf8(fs::ShownLongName(d, pr.BackupLongName));
-      if (sys) j["System"] = EntryJson(*sys);
-      if (bak) j["Backup"] = EntryJson(*bak);
+      // The names as kept, without the blanks the text pads them with.
+      j["Name"] = Utf8(d.LongNamesPadded ? fs::TrimRight(pr.Name) : pr.Name);
+      j["SystemLongName"] = Utf8(pr.SystemLongName);
+      j["BackupLongName"] = Utf8(pr.BackupLongName);
+      if (sys) j["System"] = EntryJson(*sys, fsType == kFsNtfs);
+      if (bak) j["Backup"] = EntryJson(*bak, fsType == kFsNtfs);
       list.push_back(std::move(j));
     }
     Json doc = Json::object();
     doc["PathText"] = Utf8(d.PathText);
+    doc["FsType"] = fsType;
     doc["Pairs"] = std::move(list);
     out << Dump(doc) << "\n";
-    return 0;
+    return kDone;
   }
   Listing l(out);
   l.room(16 + QuotedRoom(d.PathText));
@@ -287,7 +348,7 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
     }
     l.endLine();
   }
-  return 0;
+  return kDone;
 }
 
 }  // namespace vexa::inspect

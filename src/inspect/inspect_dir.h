@@ -11,10 +11,16 @@ struct Program;
 
 namespace vexa::inspect {
 
-// args[0] is "dir", args[1] the path ("C:\FOLDER\SUB"). Returns the exit status. With `json`
-// the listing is one JSON document: {"PathText", "Pairs": [{the pair's fields, "System" and
-// "Backup" with their entry's fields}]}.
-int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+// "C:\A\B" or "C:/A/B" into the upper-case letter and the steps below the root; false when it
+// does not start with a drive letter and a colon.
+bool SplitPath(const std::string& path, char& letter, std::vector<std::string>& steps);
+
+// The pairs of the folder at `path` (SplitPath's form: the command line has checked it), on
+// the volume list the caller loaded. Each step names a folder by its short name or either
+// side's long name, as typed or in any case. Returns the exit status (Status). With `json`
+// the listing is one JSON document: {"PathText", "FsType", "Pairs": [{the pair's fields,
+// "System" and "Backup" with their entry's fields}]}.
+int CmdDir(Program& p, const std::string& path, std::ostream& out, std::ostream& err,
            bool json = false);
 
 }  // namespace vexa::inspect

@@ -1,21 +1,21 @@
+#include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <type_traits>
 
 #include <unistd.h>
 
+#include "disk/device_check.h"
 #include "disk/discovery.h"
 #include "disk/partitions.h"
+#include "fs/dirmodel.h"
 #include "fs/system_disks.h"
 #include "inspect/inspect.h"
 #include "inspect/inspect_dir.h"
@@ -35,30 +35,20 @@ namespace vexa::inspect {
 
 namespace {
 
-// Wraps the drive map and remembers the opens that failed on a mapped path, so that the user
-// learns which file could not be read and why. What it opens is read with read-ahead.
-class RecordingOpener : public platform::DeviceOpener {
+// The drive map, each device it opens read with read-ahead. (What cannot be opened has been
+// said before the command runs: disk::CheckDriveMap.)
+class ReadAheadOpener : public platform::DeviceOpener {
  public:
-  explicit RecordingOpener(platform::DriveMap map) : map_(std::move(map)) {}
+  explicit ReadAheadOpener(platform::DriveMap map) : map_(std::move(map)) {}
   std::unique_ptr<platform::Device> open(const std::string& name, std::string* why) override {
-    std::string reason;
-    auto dev = map_.open(name, &reason);
-    if (!dev && !map_.pathFor(name).empty() && seen_.insert(name).second)
-      failures_.push_back({name, reason});
-    if (!dev && why) *why = reason;
+    auto dev = map_.open(name, why);
     if (!dev) return dev;
     return std::make_unique<ReadAheadDevice>(std::move(dev));
   }
   bool mapped(const std::string& name) const override { return map_.mapped(name); }
-  struct Failure {
-    std::string name, why;
-  };
-  const std::vector<Failure>& failures() const { return failures_; }
 
  private:
   platform::DriveMap map_;
-  std::set<std::string> seen_;
-  std::vector<Failure> failures_;
 };
 
 std::string Num(double v) {
@@ -88,13 +78,14 @@ Json JsonOf(T v) {
 class Line {
  public:
   explicit Line(std::string head) : s_(std::move(head)) {}
+  // `key`: the JSON document's name for the field where the text's leaves out its unit.
   template <class T>
-  Line& f(const char* name, T v) {
+  Line& f(const char* name, T v, const char* key = nullptr) {
     s_ += ' ';
     s_ += name;
     s_ += '=';
     s_ += Num(v);
-    j_[name] = JsonOf(v);
+    j_[key ? key : name] = JsonOf(v);
     return *this;
   }
   // A field whose value is a word.
@@ -107,14 +98,15 @@ class Line {
     return *this;
   }
   const std::string& str() const { return s_; }
-  // The fields after `head`'s: {"head": value, fields...}.
-  const Json& json() const { return j_; }
-  template <class T>
-  Json json(const char* head, T value) const {
-    Json out = Json::object();
-    out[head] = value;
+  // The fields after those of `head`: {head's fields..., fields...}.
+  Json json(const Json& head) const {
+    Json out = head;
     for (const auto& [k, v] : j_.items()) out[k] = v;
     return out;
+  }
+  template <class T>
+  Json json(const char* head, T value) const {
+    return json(Json{{head, value}});
   }
 
  private:
@@ -152,7 +144,7 @@ Line PartitionFields(std::string head, const Partition& e) {
       .f("ClusterSectors", e.ClusterSectors)
       .f("BadClusters", e.BadClusters)
       .f("UsedClusters", e.UsedClusters)
-      .f("UsedAtLastBackup", e.UsedAtLastBackup)
+      .f("UsedAtLastBackup", e.UsedAtLastBackup, "UsedClustersAtLastBackup")
       .f("FatCount", e.FatCount)
       .f("SectorsPerFat", e.SectorsPerFat)
       .f("TableSector", e.TableSector)
@@ -166,17 +158,6 @@ Line PartitionFields(std::string head, const Partition& e) {
       .f("MftSector", e.MftSector)
       .f("MftMirrorSector", e.MftMirrorSector);
   return l;
-}
-
-void ReportFailures(const RecordingOpener& rec, std::ostream& err) {
-  for (const auto& f : rec.failures()) {
-    // The device layer has already said why drive 0, or a backup image, cannot be read.
-    if (platform::physicalDriveNumber(f.name) == 0) continue;
-    if (platform::backupDriveNumber(f.name) >= 0) continue;
-    err << "vexatour-inspect: cannot open " << f.name << " (" << f.why << ")";
-    if (platform::physicalDriveNumber(f.name) > 0) err << "; later drives are not looked for";
-    err << "\n";
-  }
 }
 
 // Every command, once: the usage, the help and the check of a command's name come from here,
@@ -224,9 +205,26 @@ void PrintUsage(std::ostream& err) {
       << "   (reads MBR and GPT disks; FAT16, FAT32 and NTFS volumes; --help for more)\n";
 }
 
+// `text` in lines of at most 80 characters behind a margin of `indent` characters: `head` in
+// the first line's, blanks in the others'.
+std::string Wrapped(const std::string& head, const std::string& text, size_t indent) {
+  std::string out, margin = head + std::string(indent - head.size(), ' '), line;
+  std::istringstream words(text);
+  std::string w;
+  while (words >> w) {
+    if (!line.empty() && indent + line.size() + 1 + w.size() > 80) {
+      out += margin + line + "\n";
+      margin.assign(indent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + w;
+  }
+  return out + margin + line + "\n";
+}
+
 void PrintHelp(std::ostream& out) {
   out << "usage: vexatour-inspect [options] <command> [argument]\n"
-         "       vexatour-inspect --help | --version\n\n"
+         "       vexatour-inspect -h | --help | -V | --version\n\n"
          "Reads the disks the tour reads, read only, and prints what it finds as plain text,\n"
          "one line per record, or as one JSON document with --json. Disks: MBR (cylinder or\n"
          "1 MiB aligned) and GPT; volumes: FAT16, FAT32 and NTFS.\n\ncommands:\n";
@@ -235,11 +233,12 @@ void PrintHelp(std::ostream& out) {
     out << "  " << head << std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') << c.what
         << "\n";
   }
+  out << "\nA path's folders are named by their short (8.3) or long names, in any case.\n";
   out << "\noptions (each wins over its setting):\n"
       << platform::CommonOptionsHelp()
       << "      --json               one JSON document on standard output instead of the text\n"
          "  -h, --help               this text\n"
-         "      --version            the version\n";
+         "  -V, --version            the version\n";
   out << "\nsettings (environment):\n"
          "  VEXATOUR_DRIVES         colon-separated files or block devices for drives 0, 1, ...\n"
          "                          (without it: the machine's whole-disk block devices)\n"
@@ -251,30 +250,49 @@ void PrintHelp(std::ostream& out) {
          "                          the tour refuses it)\n"
          "  TZ                      the time zone of NTFS file times\n\n"
          "On a terminal, backup, integrity and files-backup show their progress on standard\n"
-         "error.\n\n"
-         "Exit status: 0 done, 1 a folder or drive that cannot be read or a refused platform,\n"
-         "2 a wrong command line or no such drive.\n";
+         "error.\n\nexit status:\n";
+  for (const StatusText& s : kStatuses)
+    out << Wrapped("  " + std::to_string(int(s.status)), s.what, 5);
+}
+
+// The volume-list index of a drive letter argument ("D:", "d" or "D"), or -1.
+int LetterIndex(const std::string& a) {
+  char c = a.empty() ? 0 : a[0];
+  if (c >= 'a' && c <= 'z') c = char(c - 32);
+  if (c < 'C' || c > 'Z' || (a.size() != 1 && (a.size() != 2 || a[1] != ':'))) return -1;
+  return c - char(DriveLetter(0));
+}
+
+// What is wrong with a command's arguments, as the line to print; empty when nothing is. Said
+// before any disk is read.
+std::string ArgumentProblem(const std::vector<std::string>& words) {
+  const std::string& cmd = words[0];
+  if (cmd == "dir") {
+    if (words.size() != 2)
+      return "usage: vexatour-inspect dir <path>   (for example dir 'C:\\WINNT\\SYSTEM32')";
+    char letter = 0;
+    std::vector<std::string> steps;
+    if (!SplitPath(words[1], letter, steps))
+      return "vexatour-inspect: " + Quote(words[1]) +
+             " does not start with a drive letter and a colon";
+    return "";
+  }
+  if (cmd == "backup" || cmd == "integrity") {
+    if (words.size() > 2) return "usage: vexatour-inspect " + cmd + " [X:]";
+    if (words.size() == 2 && LetterIndex(words[1]) < 0)
+      return "vexatour-inspect: " + Quote(words[1]) + " is not a drive letter (C: to Z:)";
+    return "";
+  }
+  if (words.size() > 1)
+    return "vexatour-inspect: " + cmd + " takes no arguments" +
+           (cmd == "files-backup" ? " (it works on C:)" : "");
+  return "";
 }
 
 // The partition the operations' commands work on: C: unless the argument names another.
-// Prints why and returns -1 when there is none.
+// Says why and returns -1 when there is none.
 int OperationPartition(Program& p, const std::vector<std::string>& args, std::ostream& err) {
-  if (args.size() > 2) {
-    err << "usage: vexatour-inspect " << args[0] << " [X:]\n";
-    return -1;
-  }
-  int index = 0;
-  if (args.size() == 2) {
-    const std::string& a = args[1];
-    char c = a.empty() ? 0 : a[0];
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-    if (c < 'C' || c > 'Z' || (a.size() != 1 && (a.size() != 2 || a[1] != ':'))) {
-      err << "vexatour-inspect: " << Quote(a) << " is not a drive letter (C: to Z:)\n";
-      return -1;
-    }
-    index = c - char(DriveLetter(0));
-  }
-  fs::LoadSystemDisks(p);
+  const int index = args.size() == 2 ? LetterIndex(args[1]) : 0;
   if (index >= p.disk.PartitionCount || size_t(index) >= p.disk.VolumeList.size()) {
     err << "vexatour-inspect: no drive " << char(DriveLetter(index)) << ": ("
         << p.disk.PartitionCount << " partition" << (p.disk.PartitionCount == 1 ? "" : "s")
@@ -303,9 +321,8 @@ void PrintJson(std::ostream& out, const Json& doc) {
 }
 
 int CmdBackup(Program& p, const Invocation& inv, std::ostream& out, std::ostream& err) {
-  const std::vector<std::string>& args = inv.words;
-  const int index = OperationPartition(p, args, err);
-  if (index < 0) return 2;
+  const int index = OperationPartition(p, inv.words, err);
+  if (index < 0) return kInputError;
   ops::BackupCounts c;
   {
     std::optional<TerminalProgress> progress;
@@ -329,13 +346,12 @@ int CmdBackup(Program& p, const Invocation& inv, std::ostream& out, std::ostream
   } else {
     out << l.str() << "\n";
   }
-  return 0;
+  return kDone;
 }
 
 int CmdIntegrity(Program& p, const Invocation& inv, std::ostream& out, std::ostream& err) {
-  const std::vector<std::string>& args = inv.words;
-  const int index = OperationPartition(p, args, err);
-  if (index < 0) return 2;
+  const int index = OperationPartition(p, inv.words, err);
+  if (index < 0) return kInputError;
   {
     std::optional<TerminalProgress> progress;
     if (inv.progressFd >= 0)
@@ -351,7 +367,7 @@ int CmdIntegrity(Program& p, const Invocation& inv, std::ostream& out, std::ostr
   } else {
     out << "Result=" << Quote(p.ops.IntegrityResult) << l.str() << "\n";
   }
-  return 0;
+  return kDone;
 }
 
 const char* KindText(ChangeKind k) {
@@ -366,13 +382,7 @@ const char* KindText(ChangeKind k) {
 
 // The files backup of C:, as the tour's Files Backup button runs it, without windows.
 int CmdFilesBackup(Program& p, const Invocation& inv, std::ostream& out, std::ostream& err) {
-  const std::vector<std::string>& args = inv.words;
-  if (args.size() > 1) {
-    err << "vexatour-inspect: files-backup takes no arguments (it works on C:)\n";
-    return 2;
-  }
-  const std::vector<std::string> onC{args[0]};
-  if (OperationPartition(p, onC, err) < 0) return 2;
+  if (OperationPartition(p, {inv.words[0]}, err) < 0) return kInputError;
   p.Backups.resize(p.disk.VolumeList.size());
   {
     std::optional<TerminalProgress> progress;
@@ -385,117 +395,41 @@ int CmdFilesBackup(Program& p, const Invocation& inv, std::ostream& out, std::os
                           .f("FileCount", p.fs.walk.FileCount)
                           .f("ChangeCount", f.ChangeCount)
                           .f("BytesChanged", f.BytesChanged);
+  // A change's fields after its name and kind.
+  auto changeFields = [](const ChangeEntry& c) {
+    Line fields("");
+    fields.f("Size", c.Size, "SizeBytes");
+    if (c.Kind == ChangeKind::Record) fields.f("Record", c.Start).f("Flags", c.ChangeFlags);
+    return fields;
+  };
   if (inv.json) {
-    Json doc = Json::object();
-    doc["Report"] = Utf8(f.Report);
-    doc["FolderCount"] = p.fs.walk.FolderCount;
-    const Json countFields = counts.json();
-    for (const auto& [k, v] : countFields.items()) doc[k] = v;
+    Json doc =
+        counts.json(Json{{"Report", Utf8(f.Report)}, {"FolderCount", p.fs.walk.FolderCount}});
+    // A FAT entry's short name without the blanks that pad it to 12 characters.
+    const bool padded = IsReadFat(p.partition(0).FsType);
     Json changes = Json::array();
     for (const ChangeEntry& c : f.ChangeList) {
-      Line fields("");
-      fields.f("Size", c.Size);
-      if (c.Kind == ChangeKind::Record) fields.f("Record", c.Start).f("Flags", c.ChangeFlags);
-      Json change = Json::object();
-      change["Name"] = Utf8(c.Name);
-      change["Kind"] = KindText(c.Kind);
-      const Json sizeFields = fields.json();
-      for (const auto& [k, v] : sizeFields.items()) change[k] = v;
-      changes.push_back(std::move(change));
+      const std::string name = padded ? fs::TrimRight(c.Name) : c.Name;
+      changes.push_back(
+          changeFields(c).json(Json{{"Name", Utf8(name)}, {"Kind", KindText(c.Kind)}}));
     }
     doc["Changes"] = std::move(changes);
     PrintJson(out, doc);
-    return 0;
+    return kDone;
   }
   out << "Report=" << Quote(f.Report) << "\n";
   out << counts.str() << "\n";
-  for (const ChangeEntry& c : f.ChangeList) {
-    out << "Change Name=" << Quote(c.Name) << " Kind=" << KindText(c.Kind)
-        << Line("").f("Size", c.Size).str();
-    if (c.Kind == ChangeKind::Record)
-      out << Line("").f("Record", c.Start).f("Flags", c.ChangeFlags).str();
-    out << "\n";
-  }
-  return 0;
+  for (const ChangeEntry& c : f.ChangeList)
+    out << "Change Name=" << Quote(c.Name) << " Kind=" << KindText(c.Kind) << changeFields(c).str()
+        << "\n";
+  return kDone;
 }
 
 }  // namespace
-
-namespace {
-
-// The start of the first group of bytes from `c` that holds a byte to escape (below 32, '"'
-// or '\\'), or of the last bytes that make no whole group: sixteen bytes at a time where
-// the processor has SSE2, else eight.
-const char* plainRunEnd(const char* c, const char* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-  const __m128i below = _mm_set1_epi8(31);
-  while (end - c >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-    // min(v, 31) == v just where v is at most 31 (unsigned).
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v),
-                                      _mm_or_si128(_mm_cmpeq_epi8(v, quote),
-                                                   _mm_cmpeq_epi8(v, backslash)));
-    if (_mm_movemask_epi8(hits)) break;
-    c += 16;
-  }
-#endif
-  // A byte below 32 has none of its top three bits; x ^ b has a zero byte where x holds b.
-  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-  auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
-  while (end - c >= 8) {
-    uint64_t w;
-    std::memcpy(&w, c, 8);
-    if (hasZero(w & 0xE0E0E0E0E0E0E0E0u) | hasZero(w ^ (ones * '"')) |
-        hasZero(w ^ (ones * '\\')))
-      break;
-    c += 8;
-  }
-  return c;
-}
-
-}  // namespace
-
-char* QuoteInto(char* at, std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  *at++ = '"';
-  // Texts are mostly plain (long names carry their padding of blanks): each run of bytes that
-  // needs no escape is found a group of bytes at a time and copied at once.
-  const char* from = text.data();
-  const char* const end = from + text.size();
-  for (const char* c = from; c < end; ++c) {
-    c = plainRunEnd(c, end);
-    if (c == end) break;
-    const unsigned char b = static_cast<unsigned char>(*c);
-    if (b >= 32 && b != '"' && b != '\\') continue;
-    std::memcpy(at, from, size_t(c - from));
-    at += c - from;
-    *at++ = '\\';
-    if (b < 32) {
-      *at++ = 'x';
-      *at++ = hex[b >> 4];
-      *at++ = hex[b & 15];
-    } else {
-      *at++ = char(b);
-    }
-    from = c + 1;
-  }
-  std::memcpy(at, from, size_t(end - from));
-  at += end - from;
-  *at++ = '"';
-  return at;
-}
-
-std::string Quote(const std::string& text) {
-  std::string q(2 + 4 * text.size(), '\0');
-  q.resize(size_t(QuoteInto(q.data(), text) - q.data()));
-  return q;
-}
 
 namespace {
 
 constexpr int kOptionJson = platform::kOptionFirstOwn;
-constexpr int kOptionVersion = platform::kOptionFirstOwn + 1;
 
 // The options out of `args` (anywhere among the words, as getopt_long permutes them); false
 // with the line that says what is wrong.
@@ -508,9 +442,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Invocation& inv, std
   std::vector<option> longs = platform::CommonLongOptions();
   longs.push_back({"json", no_argument, nullptr, kOptionJson});
   longs.push_back({"help", no_argument, nullptr, 'h'});
-  longs.push_back({"version", no_argument, nullptr, kOptionVersion});
+  longs.push_back({"version", no_argument, nullptr, 'V'});
   longs.push_back({nullptr, 0, nullptr, 0});
-  const std::string shorts = std::string(":") + platform::kCommonShortOptions + "h";
+  const std::string shorts = std::string(":") + platform::kCommonShortOptions + "hV";
   // A fresh scan each time: the inspector may run more than once in a process.
   optind = 0;
   opterr = 0;
@@ -521,7 +455,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Invocation& inv, std
     switch (code) {
       case kOptionJson: inv.json = true; continue;
       case 'h': inv.help = true; continue;
-      case kOptionVersion: inv.version = true; continue;
+      case 'V': inv.version = true; continue;
       case '?':
       case ':':
         *why = platform::OptionError(code, optopt, argv[size_t(optind - 1)]);
@@ -536,7 +470,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Invocation& inv, std
 }
 
 // The drives, partitions and volumes: their lines, or one JSON document of them.
-int CmdTables(Program& p, const Invocation& inv, std::ostream& out) {
+int CmdTables(Program& p, const Invocation& inv, const disk::MapCheck& inputs, std::ostream& out) {
   const std::string& cmd = inv.words[0];
   Json list = Json::array();
   if (cmd == "drives") {
@@ -544,12 +478,12 @@ int CmdTables(Program& p, const Invocation& inv, std::ostream& out) {
     for (int n = 0; n < p.disk.DriveCount; ++n) {
       const Line l = DriveLine(n, p.disk.PhysicalDrives[size_t(n)]);
       if (inv.json)
-        list.push_back(l.json("PhysicalDrive", n));
+        list.push_back(l.json(Json{{"PhysicalDrive", n}, {"Path", inputs.paths[size_t(n)].path}}));
       else
         out << l.str() << "\n";
     }
     if (inv.json) PrintJson(out, Json{{"Drives", std::move(list)}});
-    return 0;
+    return kDone;
   }
   if (cmd == "partitions") {
     // The tables alone, as read before any volume is matched to them.
@@ -562,18 +496,16 @@ int CmdTables(Program& p, const Invocation& inv, std::ostream& out) {
       Line l = PartitionFields("raw " + std::to_string(n), e);
       l.f("LetterTaken", e.LetterTaken)
           .w("Table", e.TableKind == kTableGpt ? "GPT" : "MBR")
-          .f("TableStart", e.TableStart);
+          .f("TableStart", e.TableStart, "TableStartSector");
       if (inv.json)
         list.push_back(l.json("raw", n));
       else
         out << l.str() << "\n";
     }
     if (inv.json) PrintJson(out, Json{{"Partitions", std::move(list)}});
-    return 0;
+    return kDone;
   }
-  fs::LoadSystemDisks(p);
-  int shown = p.disk.PartitionCount > 0 ? p.disk.PartitionCount : 1;
-  for (int i = 0; i < shown && size_t(i) < p.disk.VolumeList.size(); ++i) {
+  for (int i = 0; i < p.disk.PartitionCount && size_t(i) < p.disk.VolumeList.size(); ++i) {
     // Past Z there is no letter to show: the index stands in for it.
     std::string letter =
         i < kLetteredVolumes ? std::string(1, char(DriveLetter(i))) : "#" + std::to_string(i);
@@ -584,7 +516,40 @@ int CmdTables(Program& p, const Invocation& inv, std::ostream& out) {
       out << l.str() << "\n";
   }
   if (inv.json) PrintJson(out, Json{{"Volumes", std::move(list)}});
-  return 0;
+  return kDone;
+}
+
+// Says what is wrong with each file or device the drive map names, before anything is read
+// from them; false when something is.
+bool InputsReadable(const disk::MapCheck& inputs, std::ostream& err) {
+  if (!inputs.noDrive.empty())
+    err << "vexatour-inspect: no drive to read: " << inputs.noDrive << "\n";
+  for (const disk::DeviceCheck& c : inputs.paths)
+    if (!c.problem.empty()) err << "vexatour-inspect: " << disk::ProblemLine(c) << "\n";
+  return !inputs.anyProblem();
+}
+
+// Every command but drives reads partition tables, and every one but partitions the lettered
+// partitions: a map whose drives hold none is said, drive by drive, rather than printed as an
+// empty disk. (The volumes are read for these only.)
+bool HoldsWhatTheCommandReads(Program& p, const std::string& cmd, const disk::MapCheck& inputs,
+                              std::ostream& err) {
+  if (cmd == "drives") return true;
+  const auto drives = inputs.paths.begin();
+  const auto drivesEnd = drives + std::ptrdiff_t(inputs.drives);
+  const bool anyTable =
+      std::any_of(drives, drivesEnd, [](const disk::DeviceCheck& c) { return c.table; });
+  if (anyTable && cmd == "partitions") return true;
+  if (anyTable) {
+    fs::LoadSystemDisks(p);
+    if (p.disk.PartitionCount > 0) return true;
+  }
+  for (auto c = drives; c != drivesEnd; ++c)
+    err << "vexatour-inspect: " << c->path << " (" << c->role << "): "
+        << (c->table ? "its partition table holds no partition this program letters"
+                     : "holds no partition table")
+        << "\n";
+  return false;
 }
 
 int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
@@ -595,25 +560,29 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
   if (!ParseCommandLine(args, inv, &why)) {
     err << "vexatour-inspect: " << why << "\n";
     PrintUsage(err);
-    return 2;
+    return kUsage;
   }
   if (inv.help) {
     PrintHelp(out);
-    return 0;
+    return kDone;
   }
   if (inv.version) {
     out << "vexatour-inspect " << VEXATOUR_VERSION << "\n";
-    return 0;
+    return kDone;
   }
   if (inv.words.empty()) {
     PrintUsage(err);
-    return 2;
+    return kUsage;
   }
   const std::vector<std::string>& words = inv.words;
   const std::string& cmd = words[0];
   if (!KnownCommand(cmd)) {
     err << "vexatour-inspect: unknown command " << Quote(cmd) << " (" << CommandList() << ")\n";
-    return 2;
+    return kUsage;
+  }
+  if (const std::string problem = ArgumentProblem(words); !problem.empty()) {
+    err << problem << "\n";
+    return kUsage;
   }
 
   // The system the windows would believe they run on: the map's rows follow its major
@@ -623,7 +592,7 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
   p.PlatformId = platform::IntSetting("VEXATOUR_PLATFORM_ID", 2);
   if (p.PlatformId != 2) {
     err << "vexatour-inspect: This program Is designed specifically for Windows NT.\n";
-    return 1;
+    return kInputError;
   }
   const VersionRows rows = RowsForVersion(p.MajorVersion);
   p.view.PaneRows = rows.paneRows;
@@ -631,25 +600,17 @@ int RunOn(Program& p, const std::vector<std::string>& args, std::ostream& out,
   p.view.MapCapacity = int32_t(rows.mapRows) * ops::kMapColumns;
 
   platform::SetDriveOverrides(inv.common.drives);
-  auto recorder = std::make_unique<RecordingOpener>(platform::DriveMap::fromEnvironment());
-  RecordingOpener* rec = recorder.get();
-  p.useOpener(std::move(recorder));
+  platform::DriveMap map = platform::DriveMap::fromEnvironment();
+  const disk::MapCheck inputs = disk::CheckDriveMap(map);
+  if (!InputsReadable(inputs, err)) return kInputError;
+  p.useOpener(std::make_unique<ReadAheadOpener>(std::move(map)));
+  if (!HoldsWhatTheCommandReads(p, cmd, inputs, err)) return kInputError;
 
-  if (cmd == "dir" || cmd == "backup" || cmd == "integrity" || cmd == "files-backup") {
-    int rc = cmd == "dir"               ? CmdDir(p, words, out, err, inv.json)
-             : cmd == "backup"          ? CmdBackup(p, inv, out, err)
-             : cmd == "files-backup"    ? CmdFilesBackup(p, inv, out, err)
-                                        : CmdIntegrity(p, inv, out, err);
-    ReportFailures(*rec, err);
-    return rc;
-  }
-  if (words.size() > 1) {
-    err << "vexatour-inspect: " << cmd << " takes no arguments\n";
-    return 2;
-  }
-  const int rc = CmdTables(p, inv, out);
-  ReportFailures(*rec, err);
-  return rc;
+  if (cmd == "dir") return CmdDir(p, words[1], out, err, inv.json);
+  if (cmd == "backup") return CmdBackup(p, inv, out, err);
+  if (cmd == "integrity") return CmdIntegrity(p, inv, out, err);
+  if (cmd == "files-backup") return CmdFilesBackup(p, inv, out, err);
+  return CmdTables(p, inv, inputs, out);
 }
 
 }  // namespace
@@ -660,14 +621,29 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 }
 
 int Main(int argc, char** argv) {
-  platform::SetProgramName("vexatour-inspect");
   std::vector<std::string> args(argv + 1, argv + argc);
   // The process ends with the command: its model of a large folder (tens of thousands of
   // strings and map nodes) is left to the system to take back, which is quicker than taking
   // it apart. Held by a static, it still counts as reachable.
   static Program* const program = new Program;
   // Progress goes to standard error only where a person watches it.
-  return RunOn(*program, args, std::cout, std::cerr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+  const int status =
+      RunOn(*program, args, std::cout, std::cerr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+  // Output that did not all reach its file (a full disk, say) is a failure, not a result. A
+  // write that failed while the command ran left its reason in errno; else the last flush
+  // gives it.
+  int error = errno;
+  if (std::cout) {
+    errno = 0;
+    std::cout.flush();
+    error = errno;
+  }
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::cerr << "vexatour-inspect: cannot write the output"
+              << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+    return kInputError;
+  }
+  return status;
 }
 
 }  // namespace vexa::inspect

@@ -51,6 +51,10 @@ struct DirEntry {
   double Size = 0;
   int32_t ParentPair = 0;
   int32_t AccessDate = 0;
+  // The modification time the texts were made from, as the volume keeps it, whole (the texts
+  // drop the century and the seconds): an NTFS file time (100 ns units since 1601, UTC), or
+  // a FAT slot's date word in bits 16 to 31 and its time word in bits 0 to 15 (local time).
+  uint64_t ModifiedStamp = 0;
 };
 
 // The characters of a FAT long name as shown and compared.

@@ -216,7 +216,7 @@ std::string FormatDate(double value, const std::string& pattern, const DateNames
   return out;
 }
 
-bool FileTimeToLocalSystemTime(uint64_t fileTime, SystemTime* out) {
+bool FileTimeToLocalSystemTime(uint64_t fileTime, SystemTime* out, int32_t* utcOffsetSeconds) {
   // A file time is signed on the system the values come from: the upper half is no time.
   if (!out || fileTime > uint64_t(INT64_MAX)) return false;
   constexpr int64_t kTicksPerSecond = 10000000;
@@ -240,6 +240,7 @@ bool FileTimeToLocalSystemTime(uint64_t fileTime, SystemTime* out) {
   out->wMinute = uint16_t(lt.tm_min);
   out->wSecond = uint16_t(lt.tm_sec);
   out->wMilliseconds = uint16_t(ms);
+  if (utcOffsetSeconds) *utcOffsetSeconds = int32_t(lt.tm_gmtoff);
   return true;
 }
 

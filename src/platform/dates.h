@@ -60,7 +60,9 @@ struct SystemTime {
   uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
 };
 // Converts with the system's time zone (TZ). Fails (returns false, *out untouched) for a time
-// the system cannot convert (beyond the range of the C library's calendar).
-bool FileTimeToLocalSystemTime(uint64_t fileTime, SystemTime* out);
+// the system cannot convert (beyond the range of the C library's calendar). With
+// utcOffsetSeconds, it also gives how far the local time is ahead of UTC at that moment.
+bool FileTimeToLocalSystemTime(uint64_t fileTime, SystemTime* out,
+                               int32_t* utcOffsetSeconds = nullptr);
 
 }  // namespace vexa::platform

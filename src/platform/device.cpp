@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -18,14 +17,6 @@
 #include <sstream>
 
 namespace vexa::platform {
-
-namespace {
-const char* programName = "vexatour";
-}
-
-const char* ProgramName() { return programName; }
-void SetProgramName(const char* name) { programName = name; }
-
 
 namespace {
 
@@ -70,15 +61,21 @@ bool isRemovable(const std::string& devName) {
 
 }  // namespace
 
-std::unique_ptr<FileDevice> FileDevice::open(const std::string& path, std::string* why) {
+std::unique_ptr<FileDevice> FileDevice::open(const std::string& path, std::string* why,
+                                             int* error) {
+  if (error) *error = 0;
+  auto failed = [&](int e) {
+    if (why) *why = std::strerror(e);
+    if (error) *error = e;
+  };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (why) *why = std::strerror(errno);
+    failed(errno);
     return nullptr;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    if (why) *why = std::strerror(errno);
+    failed(errno);
     ::close(fd);
     return nullptr;
   }
@@ -241,6 +238,12 @@ std::string DriveMap::pathFor(const std::string& name) const {
   return {};
 }
 
+std::string DriveMap::noDriveReason() const {
+  return fromOption_    ? "--drive names no file for drive 0"
+         : fromSetting_ ? "VEXATOUR_DRIVES names no file for drive 0"
+                        : "no whole-disk block device found (set VEXATOUR_DRIVES)";
+}
+
 std::unique_ptr<Device> DriveMap::open(const std::string& name, std::string* why) {
   std::string path = pathFor(name);
   std::string reason;
@@ -252,23 +255,6 @@ std::unique_ptr<Device> DriveMap::open(const std::string& name, std::string* why
   } else {
     dev = FileDevice::open(path, &reason);
   }
-  if (!dev && physicalDriveNumber(name) == 0 && !reported_) {
-    reported_ = true;
-    if (path.empty())
-      std::fprintf(stderr, "%s: no drive to read: %s\n", ProgramName(),
-                   fromOption_    ? "--drive names no file for drive 0"
-                   : fromSetting_ ? "VEXATOUR_DRIVES names no file for drive 0"
-                                : "no whole-disk block device found (set VEXATOUR_DRIVES)");
-    else
-      std::fprintf(stderr, "%s: cannot open %s for reading: %s\n", ProgramName(), path.c_str(),
-                   reason.c_str());
-  }
-  // A backup image that was named but cannot be read is said once: its side then reads
-  // nothing, and the panes show every entry as the system side's alone.
-  if (!dev && !path.empty() && backupDriveNumber(name) >= 0 && reportedBackups_.insert(name).second)
-    std::fprintf(stderr, "%s: cannot open backup image %s for reading: %s\n", ProgramName(),
-                 path.c_str(),
-                 reason.c_str());
   if (!dev && why) *why = path.empty() ? reason : path + ": " + reason;
   return dev;
 }

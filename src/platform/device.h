@@ -12,17 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace vexa::platform {
-
-// The name the device layer's messages begin with: the program that prints them ("vexatour"
-// unless the program says otherwise, as the inspector does).
-const char* ProgramName();
-void SetProgramName(const char* name);
-
 
 // The drive-geometry query's 24 bytes, decoded.
 struct Geometry {
@@ -50,8 +43,10 @@ class Device {
 // A file or block device opened O_RDONLY | O_CLOEXEC.
 class FileDevice : public Device {
  public:
-  // Returns null and sets *why (errno text) when the path cannot be opened.
-  static std::unique_ptr<FileDevice> open(const std::string& path, std::string* why);
+  // Returns null and sets *why (errno text) when the path cannot be opened, and *error to
+  // the open's errno (0 for a path that opened but is neither a file nor a block device).
+  static std::unique_ptr<FileDevice> open(const std::string& path, std::string* why,
+                                          int* error = nullptr);
   ~FileDevice() override;
   uint64_t size() const override { return size_; }
   bool readAt(uint64_t pos, uint8_t* buf, size_t n) override;
@@ -113,22 +108,21 @@ class DriveMap : public DeviceOpener {
   const std::vector<std::string>& backups() const { return backups_; }
   const std::map<char, std::string>& volumes() const { return volumes_; }
 
-  // Opens drives and volumes read only. When drive 0 cannot be opened, one line naming the
-  // device and the reason goes to standard error (once per map), so that a user learns why
-  // the panes are empty; nothing is shown on screen.
+  // Opens drives and volumes read only; says nothing (the programs look at every path of the
+  // map before they read, and say what is wrong with each: disk/device_check.h).
   std::unique_ptr<Device> open(const std::string& name, std::string* why) override;
   bool mapped(const std::string& name) const override { return !pathFor(name).empty(); }
 
   // Where a Win32 name leads: the path mapped for it, or empty. A backup name leads only where
   // the backup setting has a member for its drive.
   std::string pathFor(const std::string& name) const;
+  // Why there is no drive 0 when the map has no path for it: where the list came from.
+  std::string noDriveReason() const;
 
  private:
   std::vector<std::string> drives_;
   std::map<char, std::string> volumes_;
   std::vector<std::string> backups_;  // drive n's backup side; empty: the drive itself
-  bool reported_ = false;
-  std::set<std::string> reportedBackups_;
   bool fromSetting_ = false;  // the drives came from VEXATOUR_DRIVES or --drive
   bool fromOption_ = false;   // from --drive
 };

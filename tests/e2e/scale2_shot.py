@@ -38,8 +38,13 @@ def main():
     ppm = os.path.join(args.out, "scale2-welcome.ppm")
     if os.path.exists(ppm):
         os.remove(ppm)
+    # A disk never partitioned: the welcome page comes first, with no message about the disk
+    # (the screenshot is taken before it would be read).
+    blank = os.path.join(args.out, "scale2-blank.img")
+    with open(blank, "wb") as f:
+        f.truncate(1 << 20)
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="2", VEXATOUR_SCREENSHOT=ppm,
-               VEXATOUR_DRIVES="/nonexistent", XDG_CONFIG_HOME=os.path.join(args.out, "config"))
+               VEXATOUR_DRIVES=blank, XDG_CONFIG_HOME=os.path.join(args.out, "config"))
     subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 2048x1536x24", args.program], env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     if not os.path.exists(ppm):

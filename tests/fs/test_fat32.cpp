@@ -14,6 +14,8 @@
 #include "fs/fat.h"
 #include "fs/system_disks.h"
 #include "model/program.h"
+#include "ops/backup.h"
+#include "ops/integrity.h"
 #include "platform/device.h"
 #include "support/fixtures.h"
 
@@ -148,13 +150,26 @@ TEST_F(Fat32Damage, AHugeFatOnASmallImageIsBoundedByTheDevice) {
   EXPECT_LE(p->fs.fat.Fat[1].Entries, (deviceSectors - c.Fat1Sector) * 128);
   // Of it only the blocks the root's chain passed are held.
   EXPECT_LE(p->fs.fat.Fat[0].Blocks.size(), FatCopy::kFatCacheBlocks);
+  // The operations' reads stay within the device too, and hold no more of the FAT.
+  p->disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
+  ops::CountBackup(*p, 0);
+  ops::CheckBackupIntegrity(*p, 0);
+  EXPECT_FALSE(p->ops.IntegrityResult.empty());
+  for (const FatCopy& copy : p->fs.fat.Fat)
+    EXPECT_LE(copy.Blocks.size(), FatCopy::kFatCacheBlocks);
+  // The inspector says what is wrong with such an image rather than reading it: its table
+  // claims more sectors than the file holds.
   const char* inspect = std::getenv("VEXATOUR_INSPECT");
   ASSERT_NE(inspect, nullptr);
   for (const char* cmd : {"volumes", "backup C:", "integrity C:"}) {
     int status = 0;
     const std::string out =
         test::run("VEXATOUR_DRIVES='" + image + "' '" + inspect + "' " + cmd + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << cmd << "\n" << out;
+    EXPECT_EQ(status, 1) << cmd << "\n" << out;
+    EXPECT_EQ(out, "vexatour-inspect: " + image +
+                       " (drive 0): is shorter than its partition table says: sector 4294969327 "
+                       "lies past its end (it holds 16384 sectors)\n")
+        << cmd;
   }
 }
 

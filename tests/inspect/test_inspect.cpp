@@ -97,7 +97,11 @@ TEST(Quote, EscapesQuotesBackslashesAndControlBytes) {
       {"C:\\DIR", "\"C:\\\\DIR\""},
       {std::string("x\ny\x01", 4), "\"x\\x0Ay\\x01\""},
       {std::string("\0", 1), "\"\\x00\""},
-      {"\x1F ~\x7F\xE9", "\"\\x1F ~\x7F\xE9\""},  // 32 and up are kept as they are
+      // DEL and the C1 codes (U+0080 to U+009F, 0xC2 and the code in UTF-8) by their codes;
+      // every other character from 32 up as it is (a lone byte that is no UTF-8 too).
+      {"\x1F ~\x7F\xE9", "\"\\x1F ~\\x7F\xE9\""},
+      {"A\xC2\x85" "B\xC2\x9B" "C\xC2\x80", "\"A\\x85B\\x9BC\\x80\""},
+      {"\xC2\xA0\xC3\xA9\xE2\x82\xAC\xC2", "\"\xC2\xA0\xC3\xA9\xE2\x82\xAC\xC2\""},
   };
   for (const auto& k : cases) EXPECT_EQ(inspect::Quote(k.in), k.out);
 }
@@ -108,7 +112,8 @@ TEST(Quote, FindsEveryByteToEscapeInLongTexts) {
   const struct {
     char byte;
     std::string escaped;
-  } escapes[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\x1F', "\\x1F"}, {'\0', "\\x00"}, {'\n', "\\x0A"}};
+  } escapes[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\x1F', "\\x1F"}, {'\0', "\\x00"}, {'\n', "\\x0A"},
+                 {'\x7F', "\\x7F"}};
   for (size_t length : {9u, 16u, 17u, 256u}) {
     const std::string plain = std::string("Letter to Bank.txt") + std::string(length, ' ');
     const std::string text = plain.substr(0, length);
@@ -122,12 +127,20 @@ TEST(Quote, FindsEveryByteToEscapeInLongTexts) {
         EXPECT_EQ(inspect::Quote(in), out) << "length " << length << ", at " << at;
       }
     }
+    // A C1 code is two bytes, which may straddle two groups.
+    for (size_t at : {size_t(0), size_t(7), size_t(15), length - 2}) {
+      if (at + 2 > length) continue;
+      std::string in = text;
+      in.replace(at, 2, "\xC2\x9B");
+      EXPECT_EQ(inspect::Quote(in), "\"" + text.substr(0, at) + "\\x9B" + text.substr(at + 2) + "\"")
+          << "length " << length << ", at " << at;
+    }
   }
-  // Bytes from 32 up, the high ones too, are kept as they are; neighbouring escapes each get
-  // their own.
+  // Bytes from 32 up but DEL, the high ones too, are kept as they are (0xC2 is followed by
+  // 0xC3 here, which makes no C1 code); neighbouring escapes each get their own.
   std::string kept;
   for (int b = 32; b < 256; ++b)
-    if (b != '"' && b != '\\') kept += char(b);
+    if (b != '"' && b != '\\' && b != 0x7F) kept += char(b);
   EXPECT_EQ(inspect::Quote(kept), "\"" + kept + "\"");
   EXPECT_EQ(inspect::Quote(kept + "\"\\\x01" + kept), "\"" + kept + "\\\"\\\\\\x01" + kept + "\"");
 }
@@ -198,14 +211,17 @@ TEST(Inspect, VolumesAreLetteredAndShowUsedClusters) {
   }
 }
 
-TEST(Inspect, VolumesWithoutPartitionsShowTheOneEmptyEntry) {
+// A disk without a partition table is listed as a drive (a backup disk), but it has no
+// volumes to list: that is said, rather than one empty entry printed as if read.
+TEST(Inspect, ADiskWithoutATableHasNoVolumesToList) {
   REQUIRE_IMAGES();
-  Result r = RunIn({"volumes"}, Get().blank);
-  ASSERT_EQ(r.status, 0);
-  auto out = test::lines(r.out);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].rfind("C: PartitionFlags=0 FsType=0 ", 0), 0u) << out[0];
-  for (const auto& [k, v] : FieldsOf(out[0])) EXPECT_EQ(v, "0") << k;
+  Result r = RunIn({"drives"}, Get().blank);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(test::lines(r.out).size(), 1u) << r.out;
+  r = RunIn({"volumes"}, Get().blank);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "vexatour-inspect: " + Get().blank + " (drive 0): holds no partition table\n");
 }
 
 TEST(Inspect, UnknownCommandOrArgumentsExitTwoWithOneLine) {
@@ -218,18 +234,17 @@ TEST(Inspect, UnknownCommandOrArgumentsExitTwoWithOneLine) {
   }
 }
 
-TEST(Inspect, BinarySaysWhichMappedFileCannotBeOpenedOnce) {
+TEST(Inspect, BinarySaysWhichMappedFileCannotBeOpenedOnceAndReadsNothing) {
   REQUIRE_IMAGES();
   const auto& im = Get();
   std::string bin = Inspector();
   ASSERT_EQ(access(bin.c_str(), X_OK), 0) << bin;
   std::string missing = Scratch() + "/missing.img";
   struct Case {
-    std::string drives;
-    size_t drivesOut;
+    std::string drives, role;
   } cases[] = {
-      {im.chain + ":" + missing + ":" + im.primary, 1},  // drive 1: reported by the inspector
-      {missing + ":" + im.chain, 0},                     // drive 0: by the device layer only
+      {im.chain + ":" + missing + ":" + im.primary, "drive 1"},
+      {missing + ":" + im.chain, "drive 0"},
   };
   for (const auto& k : cases) {
     int status = -1;
@@ -237,37 +252,31 @@ TEST(Inspect, BinarySaysWhichMappedFileCannotBeOpenedOnce) {
                                     "' drives 2>&1 >/dev/null",
                                 &status);
     std::string out = test::run("VEXATOUR_DRIVES='" + k.drives + "' '" + bin + "' drives 2>/dev/null");
-    EXPECT_EQ(status, 0);
-    auto errLines = test::lines(err);
-    ASSERT_EQ(errLines.size(), 1u) << err;
-    EXPECT_NE(errLines[0].find(missing), std::string::npos) << err;
-    EXPECT_NE(errLines[0].find("No such file or directory"), std::string::npos) << err;
-    EXPECT_EQ(test::lines(out).size(), k.drivesOut);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "vexatour-inspect: " + missing + " (" + k.role + "): No such file or directory\n");
+    EXPECT_EQ(out, "");
   }
 }
 
-// A mapped letter whose file does not open: one line naming the letter, the file and the
-// reason; the letter then takes the table's entry, as an unmapped one would.
-TEST(Inspect, MappedVolumeThatCannotBeOpenedIsNamedWithTheReason) {
+// A mapped letter whose file does not open, or holds no volume: one line naming the file, the
+// letter and the reason, and nothing read.
+TEST(Inspect, MappedVolumeThatCannotBeReadIsNamedWithTheReason) {
   REQUIRE_IMAGES();
   const auto& im = Get();
   const std::string missing = Scratch() + "/missing-volume.img";
   struct Case {
-    std::string volumes, letter, path, why;
+    std::string volumes, line;
   } cases[] = {
-      {"C=" + missing + ",D=" + im.chainP5, "\\\\.\\C:", missing, "No such file or directory"},
-      {"C=" + im.chainP1 + ",E=" + Scratch(), "\\\\.\\E:", Scratch(),
-       "not a file or block device"},
+      {"C=" + missing + ",D=" + im.chainP5, missing + " (volume C:): No such file or directory"},
+      {"C=" + im.chainP1 + ",E=" + Scratch(), Scratch() + " (volume E:): not a file or block device"},
+      {"C=" + im.chainP1 + ",F=" + im.blank, im.blank + " (volume F:): holds no FAT16, FAT32 or NTFS volume"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.volumes);
     Result r = RunIn({"volumes"}, im.chain, k.volumes);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(test::lines(r.out).size(), 3u) << r.out;
-    auto err = test::lines(r.err);
-    ASSERT_EQ(err.size(), 1u) << r.err;
-    EXPECT_NE(err[0].find(k.letter), std::string::npos) << err[0];
-    EXPECT_NE(err[0].find(k.path + ": " + k.why), std::string::npos) << err[0];
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexatour-inspect: " + k.line + "\n");
   }
 }
 

@@ -192,7 +192,7 @@ TEST_F(DemoDisk, TheIntegrityCheckReadsEveryUsedCluster) {
 TEST_F(DemoDisk, ADriveThatIsNotThereAndTheUsage) {
   int status = 0;
   std::string out = Run("backup F:", &status);
-  EXPECT_EQ(status, 2);
+  EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("no drive F:"), std::string::npos) << out;
   out = Run("integrity 7:", &status);
   EXPECT_EQ(status, 2);
@@ -308,9 +308,20 @@ TEST_F(DemoDisk, TheMapFollowsTheSystemVersion) {
 // A check that fails still ran: exit status 0, the result line says so.
 TEST_F(DemoDisk, AFailedCheckStillExitsZero) {
   const std::string cut = test::outputDir() + "/demo-cut-" + std::to_string(getpid()) + ".img";
-  // Cut inside the first files' clusters.
-  test::run("head -c " + std::to_string((partitions[0].start + 600) * 512) + " " +
-            Q(test::fixture("demo.img")) + " > " + Q(cut));
+  // The backup is an image of a smaller disk, which ends inside the first files' clusters of
+  // today's C:. Its own table and boot sector say so (an image shorter than they say is no
+  // backup at all): its C: has the sectors up to there.
+  const uint64_t end = partitions[0].start + 600, sectors = end - partitions[0].start;
+  test::run("head -c " + std::to_string(end * 512) + " " + Q(test::fixture("demo.img")) + " > " +
+            Q(cut) + " && echo 'start=" + std::to_string(partitions[0].start) + ", size=" +
+            std::to_string(sectors) + ", type=6' | sfdisk -q " + Q(cut) + " >/dev/null");
+  {
+    // The FAT boot sector's 32-bit count of sectors (its 16-bit one is 0 on this volume).
+    std::fstream f(cut, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(partitions[0].start * 512 + 32));
+    for (int i = 0; i < 4; ++i) f.put(char(sectors >> (8 * i)));
+    ASSERT_TRUE(f.good());
+  }
   int status = -1;
   const std::string line = test::run("VEXATOUR_DRIVES=" + Q(test::fixture("demo.img")) +
                                          " VEXATOUR_BACKUP_DRIVES=" + Q(cut) + " " + Q(inspect) +

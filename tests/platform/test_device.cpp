@@ -150,19 +150,16 @@ TEST(DriveMap, GapsAndMissingFilesDoNotOpen) {
   EXPECT_EQ(map.open("\\\\.\\D:", &why), nullptr);
 }
 
-TEST(DriveMap, DriveZeroFailureIsReportedOnce) {
+// A failed open gives the path and the reason to its caller and says nothing itself: the
+// programs say it once, before they read (disk/device_check.h).
+TEST(DriveMap, AFailedOpenGivesItsReasonAndSaysNothing) {
   vp::DriveMap map({"/nonexistent/vexa/disk0.img"}, {});
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);
-  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(err, ::testing::HasSubstr("/nonexistent/vexa/disk0.img"));
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-
-  vp::DriveMap empty;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(empty.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("VEXATOUR_DRIVES"));
+  std::string why;
+  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive0", &why), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(why, "/nonexistent/vexa/disk0.img: No such file or directory");
+  EXPECT_THAT(vp::DriveMap().noDriveReason(), ::testing::HasSubstr("VEXATOUR_DRIVES"));
 }
 
 TEST(DriveMap, AnEmptyDriveSettingIsNamedAsTheReason) {
@@ -171,11 +168,8 @@ TEST(DriveMap, AnEmptyDriveSettingIsNamedAsTheReason) {
     return vp::DriveMap::fromEnvironment();
   }();
   EXPECT_TRUE(map.drives().empty());
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(map.open("\\\\.\\PhysicalDrive0", nullptr), nullptr);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(err, ::testing::HasSubstr("VEXATOUR_DRIVES names no file"));
-  EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("block device")));
+  EXPECT_THAT(map.noDriveReason(), ::testing::HasSubstr("VEXATOUR_DRIVES names no file"));
+  EXPECT_THAT(map.noDriveReason(), ::testing::Not(::testing::HasSubstr("block device")));
 }
 
 // The backup side of drive n: "\\.\BackupDrive<n>" leads where the backup setting has a
@@ -207,18 +201,15 @@ TEST(DriveMap, TheBackupSettingNamesEachDrivesBackupSide) {
   EXPECT_FALSE(unset.mapped(vp::backupDriveName(0)));
 }
 
-// A backup image that is named but cannot be opened is said once, and that side reads
-// nothing: it is never quietly replaced by the drive itself.
+// A backup image that is named but cannot be opened reads nothing: that side is never
+// quietly replaced by the drive itself.
 TEST(DriveMap, ABackupImageThatCannotBeOpened) {
   TempImage img(4096);
   ASSERT_TRUE(img.ok());
   vp::DriveMap map({img.path()}, {}, {"/nonexistent/vexa/yesterday.img"});
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(map.open(vp::backupDriveName(0), nullptr), nullptr);
-  EXPECT_EQ(map.open(vp::backupDriveName(0), nullptr), nullptr);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(err, ::testing::HasSubstr("/nonexistent/vexa/yesterday.img"));
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  std::string why;
+  EXPECT_EQ(map.open(vp::backupDriveName(0), &why), nullptr);
+  EXPECT_THAT(why, ::testing::HasSubstr("/nonexistent/vexa/yesterday.img"));
   vexa::Program p;
   p.useOpener(std::make_unique<vp::DriveMap>(map));
   ASSERT_NE(vexa::disk::OpenPhysicalDrive(p, 0), -1);

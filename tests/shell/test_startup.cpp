@@ -10,7 +10,9 @@
 #include "forms/frmMessage.h"
 #include "forms/frmStartup.h"
 #include "forms/frmTour.h"
+#include "disk/device_check.h"
 #include "shell/colours.h"
+#include "shell/drive_report.h"
 #include "shell/harness.h"
 #include "tour/tour.h"
 #include "views/status_text.h"
@@ -229,6 +231,50 @@ TEST(Startup, WithoutDrivesGoesOnWithOneEmptyEntry) {
   EXPECT_EQ(p.fs.dir.PairCount, 0);
   EXPECT_EQ(f.Legend1->caption(), "Label1");
   EXPECT_FALSE(r.w->message.loaded());
+}
+
+// Before the tour: each path of the drive map that cannot be read is said on standard error;
+// where no drive can be read at all, one message says so too, with the reasons.
+TEST(Startup, WhatCannotBeReadIsSaidBeforeTheTour) {
+  const std::string missing = "/nonexistent/vexa/drive0.img", missingBackup = "/nonexistent/vexa/b.img";
+  struct Case {
+    platform::DriveMap map;
+    std::string stderrText, message;
+  } cases[] = {
+      {platform::DriveMap({missing}, {}),
+       "vexatour: " + missing + " (drive 0): No such file or directory\n",
+       "VexaTour cannot read any disk, and its panes will stay empty. " + missing +
+           ": No such file or directory."},
+      {platform::DriveMap({}, {}),
+       "vexatour: no drive to read: no whole-disk block device found (set VEXATOUR_DRIVES)\n",
+       "VexaTour cannot read any disk, and its panes will stay empty. There is no drive to read: "
+       "no whole-disk block device found (set VEXATOUR_DRIVES)."},
+      // One drive reads: its backup image that does not is said, and the tour goes on.
+      {platform::DriveMap({test::fixture("demo.img")}, {}, {missingBackup}),
+       "vexatour: " + missingBackup + " (backup of drive 0): No such file or directory\n", ""},
+  };
+  for (Case& c : cases) {
+    if (!test::haveFixtures() && c.message.empty()) continue;
+    TourRun r(test::kNoDrives);
+    QString shown;
+    bool buttons = true;
+    QTimer::singleShot(0, &r.context, [&] {
+      forms::frmMessage* m = r.w->message.peek();
+      if (!m || !m->isModalShowing()) return;
+      shown = m->Label1->caption();
+      buttons = m->Command1->isVisible() || m->Command2->isVisible() || m->Command3->isVisible();
+      m->requestClose();
+    });
+    ::testing::internal::CaptureStderr();
+    shell::SayUnreadableDrives(*r.w, disk::CheckDriveMap(c.map));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.stderrText);
+    EXPECT_EQ(shown.toStdString(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_FALSE(buttons);
+    }
+    EXPECT_FALSE(r.w->message.loaded());
+    EXPECT_FALSE(r.w->ended());
+  }
 }
 
 TEST(Shutdown, ColoursGoBackWithOneCallLeavingTheDesktop) {
