@@ -16,11 +16,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/wiring.h"
 #include "forms/frmTour.h"
+#include "kit/display.h"
 #include "kit/kit.h"
 #include "platform/command_line.h"
 #include "platform/qt/system.h"
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
   if (const int status = takeOptions(argc, argv); status >= 0) return status;
   // The toolkit sees no arguments: they were the program's.
   int qtArgc = 1;
-  QApplication app(qtArgc, argv);
+  const std::unique_ptr<QApplication> application = vexa::kit::OpenApplication(qtArgc, argv, "vexatour");
+  QApplication& app = *application;
   vexa::kit::SetupApplication(app);
   // Only Exit Tour ends the program; the tour window is closed during demonstrations.
   app.setQuitOnLastWindowClosed(false);

@@ -90,6 +90,12 @@ void checkForm(const kit::Form& f, const FormRow& r) {
   EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint),
             r.controlBox && r.maxButton && r.border != kit::BorderStyle::FixedDialog);
   EXPECT_EQ((flags & Qt::WindowType_Mask) == Qt::Tool, !r.taskbar);
+  // A fixed border: neither the user nor the window manager makes the window larger or
+  // smaller than the size its design or its layout gives.
+  if (r.border != kit::BorderStyle::Sizable) {
+    EXPECT_EQ(f.minimumSize(), f.size());
+    EXPECT_EQ(f.maximumSize(), f.size());
+  }
   if (r.back) {
     EXPECT_EQ(f.backColor(), kit::vbColor(*r.back));
   }

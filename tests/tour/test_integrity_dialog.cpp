@@ -95,6 +95,47 @@ TEST(IntegrityDialog, FromTheMenuDailyIsSelectedAndEachOptionStoresItsFrequency)
   EXPECT_EQ(r.p->TourPage, TourPage::Summary);
 }
 
+// Check Now is the dialog's default button: Enter presses it wherever the keyboard is, the
+// date box it opens in included, and the choice made stays.
+TEST(IntegrityDialog, EnterFromAnyControlPressesCheckNow) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  const struct {
+    const char* name;
+    QWidget* (*control)(forms::frmInt&);
+  } cases[] = {
+      {"the date box", [](forms::frmInt& d) -> QWidget* { return d.Text1; }},
+      {"an option", [](forms::frmInt& d) -> QWidget* { return d.Option2; }},
+      {"Check Now", [](forms::frmInt& d) -> QWidget* { return d.Command1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TourRun r;
+    r.startToPage1();
+    r.p->TourPage = TourPage::IntegrityCheck;
+    r.w->tour->Show();
+    bool closedByEnter = false;
+    QTimer::singleShot(0, &r.context, [&] {
+      forms::frmInt* d = modalDialog(r);
+      if (!d) {
+        ADD_FAILURE() << "the dialog is not up modally";
+        return;
+      }
+      QTest::mouseClick(d->Option1, Qt::LeftButton);  // Monthly
+      QWidget* target = c.control(*d);
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Return);
+      closedByEnter = !r.w->integrity.loaded();
+      if (!closedByEnter) QTest::mouseClick(d->Command1, Qt::LeftButton);
+    });
+    r.w->main.peek()->INTEGRITY_MENU->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(r.p->State.IntegrityFrequency, ops::kCheckMonthly);
+    EXPECT_EQ(r.p->ops.CheckReads, 0u) << "Check Now starts no check";
+    EXPECT_EQ(r.p->TourPage, TourPage::Summary);
+  }
+}
+
 struct DateCase {
   const char* name;
   uint16_t frequency;
