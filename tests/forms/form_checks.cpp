@@ -111,7 +111,7 @@ void checkAllListed(const kit::Form& f, const std::vector<ControlRow>& rows) {
                          qobject_cast<kit::Button*>(w) || qobject_cast<kit::Frame*>(w) ||
                          qobject_cast<kit::OptionButton*>(w) || qobject_cast<kit::CheckBox*>(w) ||
                          qobject_cast<kit::VScrollBar*>(w) || qobject_cast<kit::Image*>(w) ||
-                         qobject_cast<kit::PictureBox*>(w);
+                         qobject_cast<kit::PictureBox*>(w) || qobject_cast<kit::ListView*>(w);
     if (!control) continue;
     EXPECT_TRUE(listed.contains(w)) << "no design row for " << w->objectName().toStdString();
   }

@@ -68,6 +68,24 @@ TEST(DialogKeys, EnterPressesTheDefaultButtonFromAnyControl) {
   EXPECT_EQ(set.count(), 0);
 }
 
+// Escape presses the cancel button from any control, as Enter presses the default one; a
+// form without one leaves Escape to its controls.
+TEST(DialogKeys, EscapePressesTheCancelButtonFromAnyControl) {
+  for (bool withCancel : {true, false}) {
+    SCOPED_TRACE(withCancel ? "with a cancel button" : "without one");
+    Dialog d;
+    d.other->setCancelButton(withCancel);
+    QSignalSpy set(d.set, &Button::Click), other(d.other, &Button::Click);
+    for (QWidget* target : {static_cast<QWidget*>(d.box), static_cast<QWidget*>(d.set)}) {
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Escape);
+    }
+    EXPECT_EQ(other.count(), withCancel ? 2 : 0);
+    EXPECT_EQ(set.count(), 0);
+    EXPECT_FALSE(d.form.unloaded()) << "a window with buttons is not closed by Escape";
+  }
+}
+
 TEST(DialogKeys, TheDefaultButtonIsDrawnInsideItsOutline) {
   Dialog d;
   const QImage def = d.set->grab().toImage();
