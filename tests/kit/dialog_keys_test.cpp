@@ -185,6 +185,23 @@ TEST(DialogKeys, ALongCaptionEndsInDotsAfterAWholeLetter) {
   }
 }
 
+// The tour's load caption, in the frame the tour window draws itself, is whole at the
+// narrowest width a page gives the window (its side layout, 4755 twips).
+TEST(DialogKeys, TheTourCaptionFitsTheNarrowestTourWindow) {
+  // The frame covers the whole window, the design's outer size.
+  QWidget window;
+  OwnFrame frame(&window, 4, 19);
+  frame.setGeometry(0, 0, px(4755), px(4635));
+  const QFontMetrics fm(arial(8.25, true));
+  const QString title = "VexaCopy Backup and Restore Strategy for Windows NT";
+  const QRect text = frame.captionTextRect();
+  EXPECT_LE(fm.horizontalAdvance(title), text.width());
+  EXPECT_EQ(CaptionText(fm, title, text.width()), title);
+  // Inside the bar, below the frame's edge.
+  EXPECT_GE(text.left(), frame.frame());
+  EXPECT_LE(text.right(), frame.width() - 1 - frame.frame());
+}
+
 }  // namespace
 
 namespace {
