@@ -36,7 +36,8 @@ std::vector<bool> optionValues(forms::frmInt& d) {
 }
 
 // Opens the dialog from the Integrity menu on page 9 and runs `look` on it while it is up
-// modally; the dialog is closed by Check Now.
+// modally; the dialog is closed by Check Now (a click on it once `look` closed it changes
+// nothing).
 void withDialogFromTheMenu(TourRun& r, const std::function<void(forms::frmInt&)>& look) {
   r.p->TourPage = TourPage::IntegrityCheck;
   r.w->tour->Show();
@@ -111,24 +112,14 @@ TEST(IntegrityDialog, EnterFromAnyControlPressesCheckNow) {
     SCOPED_TRACE(c.name);
     TourRun r;
     r.startToPage1();
-    r.p->TourPage = TourPage::IntegrityCheck;
-    r.w->tour->Show();
     bool closedByEnter = false;
-    QTimer::singleShot(0, &r.context, [&] {
-      forms::frmInt* d = modalDialog(r);
-      if (!d) {
-        ADD_FAILURE() << "the dialog is not up modally";
-        return;
-      }
-      QTest::mouseClick(d->Option1, Qt::LeftButton);  // Monthly
-      QWidget* target = c.control(*d);
+    withDialogFromTheMenu(r, [&](forms::frmInt& d) {
+      QTest::mouseClick(d.Option1, Qt::LeftButton);  // Monthly
+      QWidget* target = c.control(d);
       target->setFocus();
       QTest::keyClick(target, Qt::Key_Return);
       closedByEnter = !r.w->integrity.loaded();
-      if (!closedByEnter) QTest::mouseClick(d->Command1, Qt::LeftButton);
     });
-    r.w->main.peek()->INTEGRITY_MENU->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closedByEnter);
     EXPECT_EQ(r.p->State.IntegrityFrequency, ops::kCheckMonthly);
     EXPECT_EQ(r.p->ops.CheckReads, 0u) << "Check Now starts no check";
