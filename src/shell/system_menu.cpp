@@ -104,11 +104,10 @@ std::string FilesLogHeading(const Program& p) {
   const FilesBackupState& f = p.ops.files;
   if (f.LastRun == 0) return "No files backup has been made yet.";
   const size_t n = f.ChangeList.size();
-  return "The files backup of " + platform::FormatDate(f.LastRun, "dddd - mmmm d, yyyy", p.dateNames) +
-         " at " + platform::FormatDate(f.LastRun, "h:mm am/pm", p.dateNames) + " found " +
-         (n == 0 ? std::string("no changes.")
-                 : n == 1 ? std::string("1 file or directory changed:")
-                          : std::to_string(n) + " files and/or directories changed:");
+  return "Changes found by the files backup of " +
+         platform::FormatDate(f.LastRun, "dddd - mmmm d, yyyy", p.dateNames) + " at " +
+         platform::FormatDate(f.LastRun, "h:mm am/pm", p.dateNames) + ": " +
+         (n == 0 ? std::string("none") : std::to_string(n));
 }
 
 void ConnectFilesLog(forms::frmFilesLog& f) { ConnectClose(f, f.Command1); }

@@ -49,27 +49,27 @@ std::string field(const std::string& line, const std::string& name) {
 
 std::vector<QStringList> shownRows(const kit::ListView& list) { return list.rows(); }
 
-// The files backup of the tour's page 4 on the demo disk, whose backup side is an image of
-// none of its folders: every folder and file of C: is new to it.
-void runFilesBackup(TourRun& r) {
+// The files backup of the tour's page 4; its report.
+std::string runFilesBackup(TourRun& r) {
   r.startToPage1();
   r.p->TourPage = TourPage::FilesBackup;
   r.w->tour->Show();
   test::MessageAnswers answers(r, {"Close"});
   QTest::mouseClick(r.w->main.peek()->Command7, Qt::LeftButton);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ASSERT_TRUE(answers.allGiven());
-  ASSERT_NE(answers.texts[0].find("Select 'Files log' in the System menu"), std::string::npos);
+  EXPECT_TRUE(answers.allGiven());
+  return answers.texts.empty() ? std::string() : answers.texts[0];
 }
 
 TEST(FilesLog, AfterAFilesBackupItListsTheInspectorsChangesEachWithItsFolder) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
   const std::string demo = test::fixture("demo.img"), backup = test::fixture("backup.img");
+  // The backup side is an image of none of C:'s folders: every folder and file is new to it.
   TourRun r;
   r.p->useOpener(std::make_unique<platform::DriveMap>(std::vector<std::string>{demo},
                                                       std::map<char, std::string>{},
                                                       std::vector<std::string>{backup}));
-  runFilesBackup(r);
+  ASSERT_NE(runFilesBackup(r).find("Select 'Files log' in the System menu"), std::string::npos);
   forms::frmMain& m = *r.w->main.peek();
   m.SYSTEM_FILESLOG->trigger();
   forms::frmFilesLog* log = r.w->filesLog.peek();
@@ -89,9 +89,14 @@ TEST(FilesLog, AfterAFilesBackupItListsTheInspectorsChangesEachWithItsFolder) {
   ASSERT_GT(changes.size(), 100u);
   ASSERT_EQ(rows.size(), changes.size());
   EXPECT_EQ(log->Label1->caption().toStdString(),
-            "The files backup of " + platform::FormatDate(r.p->ops.files.LastRun, "dddd - mmmm d, yyyy") +
-                " at " + platform::FormatDate(r.p->ops.files.LastRun, "h:mm am/pm") + " found " +
-                std::to_string(changes.size()) + " files and/or directories changed:");
+            "Changes found by the files backup of " +
+                platform::FormatDate(r.p->ops.files.LastRun, "dddd - mmmm d, yyyy") + " at " +
+                platform::FormatDate(r.p->ops.files.LastRun, "h:mm am/pm") + ": " +
+                std::to_string(changes.size()));
+  // The longest heading a date can give fits the frame.
+  EXPECT_LE(log->Label1->x() + log->Label1->fontMetrics().horizontalAdvance(QString::fromStdString(
+                "Changes found by the files backup of Wednesday - September 30, 2027 at 12:59 pm: 1234567")),
+            log->Frame1->width() - 8);
 
   // Where make-fixtures.sh put each entry of C:, by its 8.3 path.
   std::set<std::string> paths{"C:\\"};
@@ -161,6 +166,21 @@ TEST(FilesLog, BeforeAnyFilesBackupItSaysThereIsNoneAndCloseClosesIt) {
     e->trigger();
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
   }
+}
+
+// A files backup of a disk at rest: the log says when it ran, and that it found nothing.
+TEST(FilesLog, AfterAFilesBackupWithoutChangesItListsNone) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  TourRun r;
+  ASSERT_NE(runFilesBackup(r).find("There were no changes since your last backup."), std::string::npos);
+  r.w->main.peek()->SYSTEM_FILESLOG->trigger();
+  forms::frmFilesLog* log = r.w->filesLog.peek();
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->Label1->caption().toStdString(),
+            "Changes found by the files backup of " +
+                platform::FormatDate(r.p->ops.files.LastRun, "dddd - mmmm d, yyyy") + " at " +
+                platform::FormatDate(r.p->ops.files.LastRun, "h:mm am/pm") + ": none");
+  EXPECT_EQ(log->List1->topLevelItemCount(), 0);
 }
 
 TEST(SystemDrives, ListsTheDrivesAndPartitionsAsTheInspectorDoes) {
