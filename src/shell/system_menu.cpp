@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "forms/frmDrives.h"
 #include "forms/frmFilesLog.h"
@@ -39,12 +42,40 @@ std::string TypeText(uint16_t fsType) {
 
 std::string DriveName(int number) { return "PhysicalDrive" + std::to_string(number); }
 
+// The change's kind as the log names it.
+const char* ChangeText(const ChangeEntry& c) {
+  switch (c.Kind) {
+    case ChangeKind::Content: return "Changed";
+    case ChangeKind::Access: return "Accessed";
+    case ChangeKind::Deletion: return "Deleted";
+    // The record's contents (its last write or its runs), or only its other details.
+    case ChangeKind::Record: return (c.ChangeFlags & 2) ? "Changed" : "Entry changed";
+  }
+  return "";
+}
+
+// The line above the list: when the last files backup ran and what it found, or that there
+// was none yet.
+std::string FilesLogHeading(const Program& p) {
+  const FilesBackupState& f = p.ops.files;
+  if (f.LastRun == 0) return "No files backup has been made yet.";
+  const size_t n = f.ChangeList.size();
+  return "Changes found by the files backup of " +
+         platform::FormatDate(f.LastRun, "dddd - mmmm d, yyyy", p.dateNames) + " at " +
+         platform::FormatDate(f.LastRun, "h:mm am/pm", p.dateNames) + ": " +
+         (n == 0 ? std::string("none") : std::to_string(n));
+}
+
 void FillFilesLog(Windows& w, forms::frmFilesLog& f) {
   f.Label1->setCaption(views::ProgramText(FilesLogHeading(w.p)));
   f.List1->clearRows();
-  for (const FilesLogRow& r : FilesLogRows(w.p.ops.files)) {
-    QStringList texts{views::DiskText(r.name)};
-    texts += Texts({r.change, r.size, r.date, r.time});
+  // In the order found: the name with its folder, the kind of change, the size (none for a
+  // folder), the date and the time.
+  for (const ChangeEntry& c : w.p.ops.files.ChangeList) {
+    const bool folder = (c.Attributes & kAttrFolder) != 0;
+    QStringList texts{views::DiskText(c.Folder + fs::TrimRight(c.Name))};
+    texts += Texts({ChangeText(c), folder ? std::string() : views::SizeText(c.Size).toStdString(),
+                    Trimmed(c.DateText), Trimmed(c.TimeText)});
     f.List1->addRow(texts);
   }
   if (f.List1->topLevelItemCount() > 0) f.List1->setCurrentItem(f.List1->topLevelItem(0));
@@ -76,39 +107,6 @@ void ConnectClose(kit::Form& f, kit::Button* close) {
 }
 
 }  // namespace
-
-const char* ChangeText(const ChangeEntry& c) {
-  switch (c.Kind) {
-    case ChangeKind::Content: return "Changed";
-    case ChangeKind::Access: return "Accessed";
-    case ChangeKind::Deletion: return "Deleted";
-    // The record's contents (its last write or its runs), or only its other details.
-    case ChangeKind::Record: return (c.ChangeFlags & 2) ? "Changed" : "Entry changed";
-  }
-  return "";
-}
-
-std::vector<FilesLogRow> FilesLogRows(const FilesBackupState& f) {
-  std::vector<FilesLogRow> rows;
-  rows.reserve(f.ChangeList.size());
-  for (const ChangeEntry& c : f.ChangeList) {
-    const bool folder = (c.Attributes & kAttrFolder) != 0;
-    rows.push_back({c.Folder + fs::TrimRight(c.Name), ChangeText(c),
-                    folder ? std::string() : views::SizeText(c.Size).toStdString(),
-                    Trimmed(c.DateText), Trimmed(c.TimeText)});
-  }
-  return rows;
-}
-
-std::string FilesLogHeading(const Program& p) {
-  const FilesBackupState& f = p.ops.files;
-  if (f.LastRun == 0) return "No files backup has been made yet.";
-  const size_t n = f.ChangeList.size();
-  return "Changes found by the files backup of " +
-         platform::FormatDate(f.LastRun, "dddd - mmmm d, yyyy", p.dateNames) + " at " +
-         platform::FormatDate(f.LastRun, "h:mm am/pm", p.dateNames) + ": " +
-         (n == 0 ? std::string("none") : std::to_string(n));
-}
 
 void ConnectFilesLog(forms::frmFilesLog& f) { ConnectClose(f, f.Command1); }
 void ConnectDrives(forms::frmDrives& f) { ConnectClose(f, f.Command1); }
