@@ -1,7 +1,7 @@
 // The tour program: the application's look, the state, the windows, then start-up. The
 // command line names the disks and the system version in place of their settings (see
 // --help); the toolkit's own settings come from its environment variables (QT_QPA_PLATFORM,
-// QT_SCALE_FACTOR, ...).
+// QT_SCALE_FACTOR, ...), and the display from the session's (kit/display.h).
 //
 // VEXATOUR_SCREENSHOT=<file.png>: about two seconds after the first window is up, the whole
 // screen is saved to that file and the program quits (for runs under a virtual display).
@@ -69,7 +69,8 @@ void printHelp() {
               "      --version            the version\n\n"
               "settings (environment): VEXATOUR_DRIVES, VEXATOUR_BACKUP_DRIVES, VEXATOUR_VOLUMES,\n"
               "VEXATOUR_NT_MAJOR, VEXATOUR_PLATFORM_ID; QT_SCALE_FACTOR=2 draws every window\n"
-              "twice the size.\n",
+              "twice the size. In a Wayland session the windows go to its X display (Xwayland)\n"
+              "unless QT_QPA_PLATFORM chooses another platform.\n",
               vexa::platform::CommonOptionsHelp());
 }
 
