@@ -1,7 +1,7 @@
 // The tour program: the application's look, the state, the windows, then start-up. The
 // command line names the disks and the system version in place of their settings (see
 // --help); the toolkit's own settings come from its environment variables (QT_QPA_PLATFORM,
-// QT_SCALE_FACTOR, ...).
+// QT_SCALE_FACTOR, ...), and the display from the session's (kit/display.h).
 //
 // VEXATOUR_SCREENSHOT=<file.png>: about two seconds after the first window is up, the whole
 // screen is saved to that file and the program quits (for runs under a virtual display).
@@ -16,12 +16,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/wiring.h"
 #include "disk/device_check.h"
 #include "forms/frmTour.h"
+#include "kit/display.h"
 #include "kit/kit.h"
 #include "platform/command_line.h"
 #include "platform/device.h"
@@ -73,7 +75,8 @@ void printHelp() {
               "before the tour starts.\n\n"
               "settings (environment): VEXATOUR_DRIVES, VEXATOUR_BACKUP_DRIVES, VEXATOUR_VOLUMES,\n"
               "VEXATOUR_NT_MAJOR, VEXATOUR_PLATFORM_ID; QT_SCALE_FACTOR=2 draws every window\n"
-              "twice the size.\n",
+              "twice the size. In a Wayland session the windows go to its X display (Xwayland)\n"
+              "unless QT_QPA_PLATFORM chooses another platform.\n",
               vexa::platform::CommonOptionsHelp());
 }
 
@@ -125,7 +128,8 @@ int main(int argc, char** argv) {
   if (const int status = takeOptions(argc, argv); status >= 0) return status;
   // The toolkit sees no arguments: they were the program's.
   int qtArgc = 1;
-  QApplication app(qtArgc, argv);
+  const std::unique_ptr<QApplication> application = vexa::kit::OpenApplication(qtArgc, argv, "vexatour");
+  QApplication& app = *application;
   vexa::kit::SetupApplication(app);
   // Only Exit Tour ends the program; the tour window is closed during demonstrations.
   app.setQuitOnLastWindowClosed(false);

@@ -2,6 +2,8 @@
 
 #include "forms/frmAuto.h"
 #include "forms/frmBoot.h"
+#include "forms/frmDrives.h"
+#include "forms/frmFilesLog.h"
 #include "forms/frmInt.h"
 #include "forms/frmMain.h"
 #include "forms/frmMessage.h"
@@ -15,6 +17,7 @@
 #include "shell/main_window.h"
 #include "shell/message.h"
 #include "shell/startup.h"
+#include "shell/system_menu.h"
 #include "shell/windows.h"
 #include "tour/boot.h"
 #include "tour/tour.h"
@@ -42,6 +45,8 @@ void Wire(shell::Windows& w) {
   w.boot.onLoad([](forms::frmBoot& f) { tour::ConnectBoot(f); });
   w.integrity.onLoad([&p](forms::frmInt& f) { views::ConnectIntegrityDialog(p, f); });
   w.startup.onLoad([&w](forms::frmStartup& f) { shell::ConnectSplash(w, f); });
+  w.filesLog.onLoad([](forms::frmFilesLog& f) { shell::ConnectFilesLog(f); });
+  w.drives.onLoad([](forms::frmDrives& f) { shell::ConnectDrives(f); });
 }
 
 }  // namespace vexa::app

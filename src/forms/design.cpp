@@ -40,6 +40,17 @@ kit::Button* button(QWidget* parent, const char* name, int left, int top, int wi
   return b;
 }
 
+kit::ListView* listView(QWidget* parent, const char* name, int left, int top, int width,
+                        int height, const QStringList& headings, const std::vector<int>& widthsTw,
+                        const QString& accessibleName) {
+  auto* l = new kit::ListView(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setColumns(headings, widthsTw);
+  l->setAccessibleName(accessibleName);
+  kit::setBoundsTw(l, left, top, width, height);
+  return l;
+}
+
 kit::Frame* frame(QWidget* parent, const char* name, int left, int top, int width, int height,
                   const QString& caption) {
   auto* f = new kit::Frame(parent);

@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 #include "kit/kit.h"
 
@@ -47,6 +49,11 @@ kit::PictureBox* pictureBox(QWidget* parent, const char* name, int left, int top
 // A hidden picture box that only holds a picture for others to paint from: borderless, the
 // picture's own size, the picture as its kept drawing.
 kit::PictureBox* pictureHolder(QWidget* parent, const char* name, const QImage& picture);
+// A report list with its headings and their widths in twips; `name` is also what assistive
+// technology reads for it.
+kit::ListView* listView(QWidget* parent, const char* name, int left, int top, int width,
+                        int height, const QStringList& headings, const std::vector<int>& widthsTw,
+                        const QString& accessibleName);
 kit::Image* image(QWidget* parent, const char* name, int left, int top, int width, int height,
                   const QImage& picture);
 

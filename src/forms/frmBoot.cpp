@@ -16,6 +16,7 @@ frmBoot::frmBoot(QWidget* parent) : kit::Form(parent) {
   setObjectName("frmBoot");
   setFont(defaultFont());
   setCaption("Restore boot disk");
+  setBorderStyle(kit::BorderStyle::FixedDialog);
   setMinButton(false);
   setMaxButton(false);
   setDesignBoundsTw(1590, 3210, 6390, 1845);

@@ -10,6 +10,7 @@ frmInt::frmInt(QWidget* parent) : kit::Form(parent) {
   setObjectName("frmInt");
   setFont(defaultFont());
   setCaption("Backup Integrity Check");
+  setBorderStyle(kit::BorderStyle::FixedDialog);
   setMinButton(false);
   setMaxButton(false);
   setDesignBoundsTw(2970, 2265, 3555, 2475);
@@ -37,6 +38,8 @@ frmInt::frmInt(QWidget* parent) : kit::Form(parent) {
 
   // Over the frame, beside the options.
   Command1 = button(c, "Command1", 2340, 840, 1030, 315, "Check Now");
+  // The dialog's one action: Enter presses it from any of its controls.
+  Command1->setDefaultButton(true);
 
   Label1->names(Text1);
   Frame1->setAccessibleName("Frequency");

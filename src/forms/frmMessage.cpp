@@ -10,6 +10,7 @@ frmMessage::frmMessage(QWidget* parent) : kit::Form(parent) {
   setObjectName("frmMessage");
   setFont(defaultFont());
   setCaption("Important message");
+  setBorderStyle(kit::BorderStyle::FixedDialog);
   setMinButton(false);
   setMaxButton(false);
   setDesignBoundsTw(1440, 3210, 6690, 1830);

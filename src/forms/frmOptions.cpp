@@ -10,6 +10,7 @@ frmOptions::frmOptions(QWidget* parent) : kit::Form(parent) {
   setObjectName("frmOptions");
   setFont(defaultFont());
   setCaption("Options");
+  setBorderStyle(kit::BorderStyle::FixedDialog);
   setMinButton(false);
   setMaxButton(false);
   setBackColor(kit::vbColor(kGrey));

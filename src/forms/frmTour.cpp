@@ -11,6 +11,8 @@ frmTour::frmTour(QWidget* parent) : kit::Form(parent) {
   setObjectName("frmTour");
   setFont(defaultFont());
   setCaption("Form1");
+  // Each page gives the window its size; the user does not change it.
+  setBorderStyle(kit::BorderStyle::FixedSingle);
   // Only Exit Tour leaves the tour.
   setControlBox(false);
   setMinButton(false);

@@ -10,6 +10,7 @@ frmTourMess::frmTourMess(QWidget* parent) : kit::Form(parent) {
   setObjectName("frmTourMess");
   setFont(defaultFont());
   setCaption("Form1");
+  setBorderStyle(kit::BorderStyle::FixedDialog);
   setMinButton(false);
   setMaxButton(false);
   setDesignBoundsTw(1395, 2550, 6615, 660);

@@ -105,6 +105,9 @@ class Button : public QPushButton {
   }
   QString caption() const { return text(); }
   void setDefaultButton(bool on) { setDefault(on); }
+  // Escape presses the form's cancel button, from any of its controls.
+  void setCancelButton(bool on) { cancel_ = on; }
+  bool isCancel() const { return cancel_; }
  signals:
   void Click();
 
@@ -113,6 +116,9 @@ class Button : public QPushButton {
   void keyPressEvent(QKeyEvent* e) override;
   // The default button is drawn inside a one-pixel dark outline, as a classic dialog's is.
   void paintEvent(QPaintEvent* e) override;
+
+ private:
+  bool cancel_ = false;
 };
 
 class Frame : public QGroupBox {

@@ -402,16 +402,16 @@ void Form::closeEvent(QCloseEvent* e) {
 
 void Form::keyPressEvent(QKeyEvent* e) {
   const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-  if (enter && !(e->modifiers() & ~Qt::KeypadModifier)) {
+  const bool escape = e->key() == Qt::Key_Escape;
+  if ((enter || escape) && !(e->modifiers() & ~Qt::KeypadModifier)) {
     for (Button* b : findChildren<Button*>())
-      if (b->isDefault() && b->isVisibleTo(this) && b->isEnabled()) {
+      if ((enter ? b->isDefault() : b->isCancel()) && b->isVisibleTo(this) && b->isEnabled()) {
         e->accept();
         b->click();
         return;
       }
   }
-  const int k = e->key();
-  if ((enter || k == Qt::Key_Escape) &&
+  if ((enter || escape) &&
       (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !hasKeyboardControl()) {
     e->accept();
     requestClose();

@@ -121,8 +121,9 @@ class Form : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
-  // Enter that no control took presses the form's default button, from any of its controls;
-  // Enter and Escape in a window without a button are its Close command.
+  // Enter that no control took presses the form's default button, and Escape its cancel
+  // button, from any of its controls; Enter and Escape in a window without a button are its
+  // Close command.
   void keyPressEvent(QKeyEvent* e) override;
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;

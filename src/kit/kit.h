@@ -7,6 +7,7 @@
 #include "kit/controls.h"
 #include "kit/form.h"
 #include "kit/geometry.h"
+#include "kit/listview.h"
 #include "kit/menu.h"
 #include "kit/picturebox.h"
 #include "kit/responsive.h"

@@ -22,15 +22,21 @@ void OwnFrame::paintEvent(QPaintEvent*) {
   qDrawWinPanel(&p, rect(), form->palette(), false);
   // The caption bar: the active caption's navy, or grey while another window is active, with
   // the title in bold white.
-  const QRect bar(frame_, frame_, width() - 2 * frame_, caption_ - 1);
+  const QRect bar = captionBar();
   const bool active = form->isActiveWindow();
   p.fillRect(bar, active ? vbColor(0x00800000) : vbColor(0x00808080));
   QFont f = arial(8.25, true);
   p.setFont(f);
   p.setPen(active ? Qt::white : vbColor(0x00C0C0C0));
-  const QRect text = bar.adjusted(4, 0, -4, 0);
+  const QRect text = captionTextRect();
   p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, CaptionText(p.fontMetrics(), form->windowTitle(), text.width()));
 }
+
+QRect OwnFrame::captionBar() const {
+  return QRect(frame_, frame_, width() - 2 * frame_, caption_ - 1);
+}
+
+QRect OwnFrame::captionTextRect() const { return captionBar().adjusted(2, 0, -2, 0); }
 
 QString CaptionText(const QFontMetrics& fm, const QString& title, int width) {
   // A caption too long for its bar ends in an ellipsis after the last whole letter that fits,

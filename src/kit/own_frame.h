@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFontMetrics>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -20,12 +21,16 @@ class OwnFrame : public QWidget {
   OwnFrame(QWidget* form, int frame, int caption);
   int frame() const { return frame_; }
   int caption() const { return caption_; }
+  // Where the caption's text goes: the bar less two pixels at either end, as a classic
+  // caption without an icon starts its text just inside the bar.
+  QRect captionTextRect() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
 
  private:
+  QRect captionBar() const;
   int frame_, caption_;
 };
 

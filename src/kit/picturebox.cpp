@@ -290,6 +290,13 @@ int PictureBox::TextWidth(const QString& text) const {
   return QFontMetrics(font_, const_cast<QImage*>(&img)).horizontalAdvance(text);
 }
 
+int PictureBox::DesignTextWidth(const QString& text) const {
+  QFont design = font_;
+  design.setHintingPreference(QFont::PreferFullHinting);
+  QImage unscaled(1, 1, QImage::Format_RGB32);
+  return QFontMetrics(design, &unscaled).horizontalAdvance(text);
+}
+
 void PictureBox::PaintPicture(const PictureBox& src, int x, int y) {
   const_cast<PictureBox&>(src).ensureSize();
   PaintImage(src.picture(), x, y);

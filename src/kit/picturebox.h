@@ -42,6 +42,10 @@ class PictureBox : public QWidget {
   void Print(int x, int y, const QString& text);
   // The width in pixels that Print gives `text`.
   int TextWidth(const QString& text) const;
+  // The text's width as the design measures it: the font's whole-pixel (fully hinted)
+  // advances of an unscaled screen. On a scaled screen the advances drawn are the outline's,
+  // a few pixels wider over a word; what fits a column at the design's size still fits it.
+  int DesignTextWidth(const QString& text) const;
   // Paints src's kept drawing with its top left at pixel (x, y).
   void PaintPicture(const PictureBox& src, int x, int y);
   void PaintImage(const QImage& img, int x, int y);

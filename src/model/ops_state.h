@@ -51,6 +51,9 @@ enum class ChangeKind : uint8_t {
 struct ChangeEntry {
   int16_t Partition = 0;
   std::string Name;
+  // The folder the subject lies in, as a path ("C:\DOCS\"); empty for the root itself, or
+  // where the walk found no way up to the root.
+  std::string Folder;
   uint16_t Attributes = 0;
   std::string DateText;
   std::string TimeText;
@@ -120,6 +123,8 @@ struct FilesBackupState {
   std::vector<uint8_t> BackupMftBitmap;  // the backup side's, where deletions show
   // The report as it was last shown (the inspector prints it; the scheduled form has none).
   std::string Report;
+  // When the last files backup, manual or scheduled, started (a date value); 0 before any.
+  double LastRun = 0;
 };
 
 struct OperationState {

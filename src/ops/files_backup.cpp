@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "disk/sector_io.h"
@@ -27,6 +30,58 @@ namespace {
 constexpr int kPartition = 0;  // the files backup works on C:
 
 FilesBackupState& Files(Program& p) { return p.ops.files; }
+
+// The paths of the folders the changes lie in ("C:\DOCS\"), each made once. A folder is
+// named by a key (a pair's index, a record number); `up` gives its name and the key of the
+// folder that holds it, or nothing where the walk does not know it. A chain that does not
+// reach the root (a lost parent, or folders that name each other) gives no path.
+class FolderPaths {
+ public:
+  struct Up {
+    int64_t parent;
+    std::string name;
+  };
+  FolderPaths(int64_t root, std::function<std::optional<Up>(int64_t)> up)
+      : root_(root), up_(std::move(up)) {}
+
+  // The folder's path with its own name, "C:\" for the root; empty when it is not known.
+  std::string of(int64_t key) {
+    std::vector<std::pair<int64_t, std::string>> chain;
+    std::string path;
+    for (;;) {
+      if (key == root_) {
+        path = LetterText(kPartition) + ":\\";
+        break;
+      }
+      if (const auto it = made_.find(key); it != made_.end()) {
+        path = it->second;
+        break;
+      }
+      std::optional<Up> step = chain.size() < kDeepest ? up_(key) : std::nullopt;
+      if (!step) {
+        for (const auto& [k, name] : chain) made_.emplace(k, std::string());
+        made_.emplace(key, std::string());
+        return {};
+      }
+      chain.emplace_back(key, fs::TrimRight(step->name));
+      key = step->parent;
+    }
+    if (path.empty()) return {};  // a folder found lost before
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      path += it->second;
+      path += '\\';
+      made_.emplace(it->first, path);
+    }
+    return path;
+  }
+
+ private:
+  // Deeper than any path a volume can hold: a chain this long goes round in a circle.
+  static constexpr size_t kDeepest = 4096;
+  int64_t root_;
+  std::function<std::optional<Up>(int64_t)> up_;
+  std::unordered_map<int64_t, std::string> made_;
+};
 
 // ---------------------------------------------------------------------------------------
 // FAT
@@ -145,7 +200,7 @@ void CompareFatChains(Program& p, int32_t pair) {
   if (differ) pr.PairFlags = kPairSystem | kPairDiffer;
 }
 
-void RecordFatChange(Program& p, int32_t pair, ChangeKind kind) {
+void RecordFatChange(Program& p, int32_t pair, ChangeKind kind, const FolderOfStart& folderOf) {
   DirModel& d = p.fs.dir;
   FilesBackupState& f = Files(p);
   const EntryPair& pr = d.Pairs[size_t(pair)];
@@ -174,6 +229,12 @@ void RecordFatChange(Program& p, int32_t pair, ChangeKind kind) {
     subjectIsFolder = (fe.Attributes & kAttrFolder) != 0;
   }
   if (subjectIsFolder && used.ParentStart == f.LastChangeParent) return;
+  // The folder that holds the subject: the used entry's, or for a folder standing for its
+  // entries, the folder that holds it.
+  if (content)
+    c.Folder = folderOf(used.ParentStart);
+  else if (used.ParentStart != 0)
+    c.Folder = folderOf(d.Entries[size_t(d.Pairs[size_t(used.ParentPair)].SystemEntry)].ParentStart);
 
   c.DateText = used.DateText;
   c.TimeText = used.TimeText;
@@ -190,6 +251,25 @@ void CompareFatTree(Program& p) {
   DirModel& d = p.fs.dir;
   Files(p).LastChangeParent = -1;
   p.fs.fat.ChainVerdict.clear();
+  // The walked folders by first cluster, as the walk read them (before the comparison
+  // changes their flags): the first pair of each start is the one the walk read.
+  std::unordered_map<int32_t, int32_t> folderAt;
+  for (int32_t i = 0; i < d.PairCount; ++i)
+    if (const int32_t start = SystemFolderOf(d, d.Pairs[size_t(i)]); start >= 2)
+      folderAt.emplace(start, i);
+  FolderPaths paths(-1, [&d, &folderAt](int64_t pair) -> std::optional<FolderPaths::Up> {
+    const EntryPair& folder = d.Pairs[size_t(pair)];
+    const int32_t parentStart = d.Entries[size_t(folder.SystemEntry)].ParentStart;
+    if (parentStart == 0) return FolderPaths::Up{-1, folder.Name};
+    const auto it = folderAt.find(parentStart);
+    if (it == folderAt.end()) return std::nullopt;
+    return FolderPaths::Up{it->second, folder.Name};
+  });
+  const FolderOfStart folderOf = [&paths, &folderAt](int32_t start) -> std::string {
+    if (start == 0) return paths.of(-1);
+    const auto it = folderAt.find(start);
+    return it == folderAt.end() ? std::string() : paths.of(it->second);
+  };
   for (int32_t i = 0; i < d.PairCount; ++i) {
     EntryPair& pr = d.Pairs[size_t(i)];
     if (pr.PairFlags & kPairSystem) CompareFatChains(p, i);
@@ -221,7 +301,7 @@ void CompareFatTree(Program& p) {
     }
     if (!changed) continue;
     if (kind == ChangeKind::Content) pr.PairFlags &= uint8_t(~(kPairSystem | kPairBackup));
-    RecordFatChange(p, i, kind);
+    RecordFatChange(p, i, kind, folderOf);
   }
 }
 
@@ -542,7 +622,8 @@ namespace {
 // A deletion's change, found in the folder `folder` (the entry of its record, or null when
 // the walk kept none): the folder is the subject, and it stands once for the deletions that
 // follow the last change found in it, as in the FAT walk.
-void RecordNtfsDeletion(Program& p, const NtfsEntry& gone, const NtfsEntry* folder) {
+void RecordNtfsDeletion(Program& p, const NtfsEntry& gone, const NtfsEntry* folder,
+                        FolderPaths& paths) {
   FilesBackupState& f = Files(p);
   ChangeEntry c;
   c.Partition = kPartition;
@@ -557,6 +638,7 @@ void RecordNtfsDeletion(Program& p, const NtfsEntry& gone, const NtfsEntry* fold
     c.Attributes = gone.Attributes;
   }
   if (subjectIsFolder && gone.ParentRecord == f.LastChangeParent) return;
+  c.Folder = paths.of(folder ? folder->ParentRecord : gone.ParentRecord);
   fs::FileTimeTexts(gone.ModifiedTime, &c.DateText, &c.TimeText);
   c.Start = gone.RecordNumber;
   f.ChangeList.push_back(std::move(c));
@@ -635,6 +717,22 @@ void NtfsFilesWalk(Program& p) {
     auto it = folderAt.find(f.NtfsEntries[size_t(k)].RecordNumber);
     if (it != folderAt.end() && it->second < 0) it->second = k;
   }
+  // The folders of the walk by record number, made when the first change needs a path.
+  std::unordered_map<int32_t, int32_t> folderEntry;
+  bool foldersListed = false;
+  FolderPaths paths(nt::record::kRoot, [&](int64_t record) -> std::optional<FolderPaths::Up> {
+    if (!foldersListed) {
+      for (int32_t k = 0; k < w.NtfsEntryCount; ++k) {
+        const NtfsEntry& e = f.NtfsEntries[size_t(k)];
+        if (!e.Deleted && (e.Attributes & kAttrFolder)) folderEntry.emplace(e.RecordNumber, k);
+      }
+      foldersListed = true;
+    }
+    const auto it = folderEntry.find(int32_t(record));
+    if (it == folderEntry.end()) return std::nullopt;
+    const NtfsEntry& folder = f.NtfsEntries[size_t(it->second)];
+    return FolderPaths::Up{folder.ParentRecord, folder.ShortName};
+  });
   f.LastChangeParent = -1;
   for (int32_t k = 0; k < w.NtfsEntryCount; ++k) {
     const NtfsEntry& e = f.NtfsEntries[size_t(k)];
@@ -643,7 +741,8 @@ void NtfsFilesWalk(Program& p) {
       const auto it = folderAt.find(e.ParentRecord);
       RecordNtfsDeletion(p, e, it != folderAt.end() && it->second >= 0
                                    ? &f.NtfsEntries[size_t(it->second)]
-                                   : nullptr);
+                                   : nullptr,
+                         paths);
       continue;
     }
     if (e.Attributes & kAttrFolder)
@@ -654,6 +753,7 @@ void NtfsFilesWalk(Program& p) {
     ChangeEntry c;
     c.Partition = kPartition;
     c.Name = e.ShortName;
+    c.Folder = paths.of(e.ParentRecord);
     c.Attributes = e.Attributes;
     fs::FileTimeTexts(e.ModifiedTime, &c.DateText, &c.TimeText);
     c.Size = e.DataChanged ? e.DataSize : 0;
@@ -779,6 +879,7 @@ void FilesBackup(Program& p, Form form) {
   disk::OpenBackupSide(p, drive);
   SearchChangedFiles(p);
   BackupStateOf(p, kPartition).LastBackup = p.ops.BackupStartTime;
+  f.LastRun = p.ops.BackupStartTime;
   disk::CloseDrive(p, Side::System);
   ReleaseFatCopies(p);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fs/ntfs_record.h"
@@ -32,7 +33,10 @@ void FatFilesWalk(Program& p);
 void CompareFatTree(Program& p);
 // Marks pair `pair` 0x11 when its system chain and the backup FAT part ways.
 void CompareFatChains(Program& p, int32_t pair);
-void RecordFatChange(Program& p, int32_t pair, ChangeKind kind);
+// The path ("C:\DOCS\") of the walked folder whose first cluster is `start` (0: the root),
+// empty when the walk has no such folder.
+using FolderOfStart = std::function<std::string(int32_t start)>;
+void RecordFatChange(Program& p, int32_t pair, ChangeKind kind, const FolderOfStart& folderOf);
 
 // The NTFS part.
 void NtfsFilesWalk(Program& p);

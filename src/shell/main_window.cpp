@@ -4,11 +4,14 @@
 
 #include "forms/frmAuto.h"
 #include "forms/frmBoot.h"
+#include "forms/frmDrives.h"
+#include "forms/frmFilesLog.h"
 #include "forms/frmInt.h"
 #include "forms/frmMain.h"
 #include "forms/frmMessage.h"
 #include "forms/frmOptions.h"
 #include "shell/colours.h"
+#include "shell/system_menu.h"
 #include "shell/windows.h"
 
 namespace vexa::shell {
@@ -25,6 +28,9 @@ void CloseDialogs(Windows& w) {
   w.message.unload();
   w.options.unload();
   w.integrity.unload();
+  // The System menu's windows belong to the main window and go with it.
+  w.filesLog.unload();
+  w.drives.unload();
 }
 
 void HelpContents(Windows& w) {
@@ -49,6 +55,8 @@ void ConnectMain(Windows& w, forms::frmMain& f) {
   // Shown without being modal; choosing it again brings the open window forward.
   QObject::connect(f.CONFIGURE_OPTIONS, &kit::MenuEntry::Click, &f, [&w] { w.options->Show(); });
   QObject::connect(f.CONFIGURE_BOOTDISK, &kit::MenuEntry::Click, &f, [&w] { w.boot->Show(); });
+  QObject::connect(f.SYSTEM_DRIVES, &kit::MenuEntry::Click, &f, [&w] { ShowSystemDrives(w); });
+  QObject::connect(f.SYSTEM_FILESLOG, &kit::MenuEntry::Click, &f, [&w] { ShowFilesLog(w); });
   QObject::connect(f.HELP_CONTENTS, &kit::MenuEntry::Click, &f, [&w] { HelpContents(w); });
   QObject::connect(&f, &kit::Form::Unloading, &f, [&w] {
     RestoreColours(w);

@@ -15,8 +15,8 @@ class Windows;
 void ConnectMain(Windows& w, forms::frmMain& f);
 // The System, Configure and Logical menus as discovery found drives and partitions.
 void ApplyMenuFlags(Windows& w, forms::frmMain& f);
-// Unloads frmAuto, frmBoot, frmMessage, frmOptions and frmInt, in this order; a window that
-// is not open is left alone.
+// Unloads frmAuto, frmBoot, frmMessage, frmOptions and frmInt, in this order, then the System
+// menu's windows; a window that is not open is left alone.
 void CloseDialogs(Windows& w);
 // Help, Contents: our help window.
 void HelpContents(Windows& w);

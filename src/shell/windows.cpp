@@ -2,6 +2,8 @@
 
 #include "forms/frmAuto.h"
 #include "forms/frmBoot.h"
+#include "forms/frmDrives.h"
+#include "forms/frmFilesLog.h"
 #include "forms/frmInt.h"
 #include "forms/frmMain.h"
 #include "forms/frmMessage.h"
@@ -62,7 +64,8 @@ Windows::~Windows() {
   // Forms still open go with the windows object (tests build one per case).
   for (kit::Form* f : std::initializer_list<kit::Form*>{
            main.peek(), tour.peek(), tourMess.peek(), automatic.peek(), integrity.peek(),
-           options.peek(), boot.peek(), message.peek(), startup.peek()})
+           options.peek(), boot.peek(), message.peek(), startup.peek(), filesLog.peek(),
+           drives.peek()})
     delete f;
 }
 

@@ -25,6 +25,8 @@ class frmOptions;
 class frmBoot;
 class frmMessage;
 class frmStartup;
+class frmFilesLog;
+class frmDrives;
 }  // namespace vexa::forms
 
 namespace vexa::shell {
@@ -77,6 +79,9 @@ class Windows {
   kit::Lazy<forms::frmBoot> boot;
   kit::Lazy<forms::frmMessage> message;
   kit::Lazy<forms::frmStartup> startup;
+  // The System menu's windows.
+  kit::Lazy<forms::frmFilesLog> filesLog;
+  kit::Lazy<forms::frmDrives> drives;
 
   // What ending the program does after every window is closed (the application quits;
   // tests record it instead of leaving the process).

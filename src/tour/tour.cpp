@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 
 #include "forms/frmAuto.h"
@@ -39,6 +40,17 @@ void placeWindow(forms::frmTour& f, const LayoutGeometry& g) {
   kit::setTopTw(f.Command1, g.nextTop);
   kit::setLeftTw(f.Command1, g.nextLeft);
   kit::setTopTw(f.Command3, g.exitTop);
+}
+
+// The top strips end above the main window's panes, where the design puts them below a classic
+// caption. A window manager whose title bar is thinner (one that is not scaled with the
+// windows on a high-resolution screen, or none at all) puts the panes higher: the strip moves
+// up by as much, as far as the screen's top, so that it covers no row of them.
+void keepStripAbovePanes(shell::Windows& w, forms::frmTour& f) {
+  forms::frmMain* m = w.main.peek();
+  if (!m || !m->isVisible() || !f.isVisible() || !m->Picture1->isVisible()) return;
+  const int over = f.frameGeometry().bottom() + 1 - m->Picture1->mapToGlobal(QPoint(0, 0)).y();
+  if (over > 0) f.setTopTw(std::max(0, f.topTw() - over * kit::kTwipsPerPixel));
 }
 
 // The markers that point at the main window's controls, and the tour window's own.
@@ -203,6 +215,7 @@ void ShowTourPage(shell::Windows& w) {
   f.Picture1->Cls();
   if (d.next != NextButton::Unchanged) f.Command1->setVisible(d.next == NextButton::Shown);
   placeWindow(f, geometryOf(d.layout, w.p.MajorVersion));
+  if (d.layout == Layout::TopWide || d.layout == Layout::TopNarrow) keepStripAbovePanes(w, f);
   if (d.caption) f.setCaption(QString::fromUtf8(d.caption));
   for (const PageLine& l : linesOf(w, page))
     f.Picture1->Print(l.x, l.y, views::ProgramText(l.text));

@@ -41,10 +41,16 @@ PathLevel& currentLevel(Program& p) { return p.fs.dir.levelAt(p.fs.dir.PathDepth
 
 // A name as far as it fits in its column of `width` pixels, with a blank's room left before
 // the next column: a long name (a record without a short one is named by it) is cut there
-// rather than drawn over the date.
+// rather than drawn over the date. A name that fits at the design's size is kept whole on a
+// scaled screen too, where it may take the blank's room but not the next column's. The blanks
+// that pad a short name draw nothing and take no room.
 QString CutToColumn(const kit::PictureBox& box, const QString& name, int width) {
   const int room = width - box.TextWidth(QStringLiteral(" "));
-  if (box.TextWidth(name) <= room) return name;
+  qsizetype inked = name.size();
+  while (inked > 0 && name[inked - 1] == QLatin1Char(' ')) --inked;
+  const QString seen = name.left(inked);
+  const int drawn = box.TextWidth(seen);
+  if (drawn <= room || (box.DesignTextWidth(seen) <= room && drawn <= width)) return name;
   // The longest start that fits: widths grow with the characters kept.
   qsizetype low = 0, high = name.size();
   while (low < high) {

@@ -23,10 +23,11 @@ import unittest
 ARGS = None
 
 
-def run(cmd, env=None, **kw):
+def run(cmd, env=None, drop=(), **kw):
+    """`cmd` with the environment less the drive settings and `drop`, plus `env`."""
     e = dict(os.environ, TZ="UTC")
     for k in ("VEXATOUR_DRIVES", "VEXATOUR_BACKUP_DRIVES", "VEXATOUR_VOLUMES", "VEXATOUR_NT_MAJOR",
-              "VEXATOUR_PLATFORM_ID"):
+              "VEXATOUR_PLATFORM_ID") + tuple(drop):
         e.pop(k, None)
     e.update(env or {})
     return subprocess.run(cmd, env=e, capture_output=True, timeout=120, **kw)
@@ -506,6 +507,28 @@ class Options(unittest.TestCase):
             for line in lines:
                 self.assertRegex(line, r"^vexatour: (/dev/\S+ \(drive \d+\): Permission denied: "
                                        r"run as root( or as a member of the \S+ group)?|no drive to read: .*)$")
+
+    def test_the_tour_without_a_display_says_so_in_one_line(self):
+        if not ARGS.tour:
+            self.skipTest("no tour program")
+        # An X display number nobody serves.
+        free = next(n for n in range(900, 1000) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+        session = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")
+        cases = [
+            ("no display at all", {}),
+            ("an X display that is not there", {"DISPLAY": ":%d" % free}),
+            ("a Wayland session whose X display is not there",
+             {"DISPLAY": ":%d" % free, "XDG_SESSION_TYPE": "wayland"}),
+            ("the X platform chosen without a display", {"QT_QPA_PLATFORM": "xcb"}),
+        ]
+        for name, env in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                r = run([ARGS.tour, "-d", fix("demo.img")], dict(env, XDG_RUNTIME_DIR=tmp),
+                        drop=session)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stderr.decode(),
+                                 "vexatour: cannot connect to a display: set DISPLAY or run under Xvfb\n")
+                self.assertEqual(r.stdout, b"")
 
     def test_the_tour_takes_its_version_from_the_option(self):
         # The layout follows the version: the window at tour page 1, offscreen, is the same

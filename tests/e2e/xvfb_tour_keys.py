@@ -4,8 +4,9 @@
 pointer clicks at all. F6 switches between the tour window and the main window, where the
 control the page asks for must have the keyboard (the X input focus is checked after every
 switch); Enter presses the focused button; Enter and Escape close the messages that have no
-button; Enter presses the scheduler's Set; on page 7 a folder of the system pane is opened by
-Down and Enter and left by Backspace (the pane's pixels are compared).
+button; Enter presses the scheduler's Set and, from the date box, the integrity dialog's Check
+Now; on page 7 a folder of the system pane is opened by Down and Enter and left by Backspace
+(the pane's pixels are compared).
 
   xvfb_tour_keys.py --program vexatour --probe layout_probe --disk demo.img --out DIR
                     [--skip set-by-enter]
@@ -167,13 +168,10 @@ class KeyWalk(Walk):
         integ = s.wait_window(INTEGRITY_CAPTION, 30)
         self.wait_focus(integ, "the integrity dialog")
         s.shot("integrity")
-        # Tab through its controls to Check Now: Enter does nothing on the date box and the
-        # options, and closes the dialog on Check Now.
-        for _ in range(8):
-            self.key("Tab", "Return")
-            if s.wait_until(lambda: integ not in s.windows_any(), 1.0):
-                break
-        s.wait_gone(integ, 20)
+        # The keyboard is in the date box; Enter there presses Check Now, the default button.
+        self.key("Return")
+        if not s.wait_until(lambda: integ not in s.windows_any(), 5):
+            raise Failure("Enter in the integrity dialog did not press its default button Check Now")
         page10 = self.page(10, 30)
         self.wait_focus(page10, "the tour window on page 10")
         self.key("Return")  # Next

@@ -87,8 +87,9 @@ def tour_exit(page):
     return inset(centre(60, top, 975, 315))
 
 
-# What each kind of window must (not) allow, from its design.
-NO_MIN_MAX = {"forbid": {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}}
+# What each kind of window must (not) allow, from its design: every window but the main one
+# has a fixed border (the main window is maximized, and the window manager fits it).
+NO_MIN_MAX = {"forbid": {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"}}
 EXPECT = {
     # No control box: only Exit Tour leaves the tour; stays on top.
     "tour": {"forbid": {"CLOSE", "MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"},

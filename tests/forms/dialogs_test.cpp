@@ -28,7 +28,7 @@ void checkAll(const kit::Form& f, const std::vector<ControlRow>& rows) {
 
 TEST(FrmTourDesign, WindowAndControls) {
   frmTour f;
-  checkForm(f, {"Form1", 150, 705, 9285, 1710, BorderStyle::Sizable, false, false, false, true,
+  checkForm(f, {"Form1", 150, 705, 9285, 1710, BorderStyle::FixedSingle, false, false, false, true,
                 kGrey});
   QWidget* c = f.client();
   checkAll(f, {
@@ -46,7 +46,7 @@ TEST(FrmTourDesign, WindowAndControls) {
 
 TEST(FrmTourMessDesign, WindowAndControls) {
   frmTourMess f;
-  checkForm(f, {"Form1", 1395, 2550, 6615, 660, BorderStyle::Sizable, true, false, false, true});
+  checkForm(f, {"Form1", 1395, 2550, 6615, 660, BorderStyle::FixedDialog, true, false, false, true});
   checkAll(f, {
       {"Picture1", f.Picture1, f.client(), 60, 60, 6495, 540, none, true, kLightYellow, kBlack,
        true},
@@ -55,7 +55,7 @@ TEST(FrmTourMessDesign, WindowAndControls) {
 
 TEST(FrmMessageDesign, WindowAndControls) {
   frmMessage f;
-  checkForm(f, {"Important message", 1440, 3210, 6690, 1830, BorderStyle::Sizable, true, false,
+  checkForm(f, {"Important message", 1440, 3210, 6690, 1830, BorderStyle::FixedDialog, true, false,
                 false, true});
   QWidget* c = f.client();
   checkAll(f, {
@@ -129,7 +129,7 @@ TEST(FrmAutoDesign, SpinControlsReachOneStepPastTheirValues) {
 
 TEST(FrmIntDesign, WindowAndControls) {
   frmInt f;
-  checkForm(f, {"Backup Integrity Check", 2970, 2265, 3555, 2475, BorderStyle::Sizable, true,
+  checkForm(f, {"Backup Integrity Check", 2970, 2265, 3555, 2475, BorderStyle::FixedDialog, true,
                 false, false, true});
   QWidget* c = f.client();
   QWidget* fr = f.Frame1;
@@ -161,7 +161,7 @@ TEST(FrmIntDesign, WindowAndControls) {
 
 TEST(FrmOptionsDesign, WindowAndControls) {
   frmOptions f;
-  checkForm(f, {"Options", 2895, 3375, 3630, 2220, BorderStyle::Sizable, true, false, false, true,
+  checkForm(f, {"Options", 2895, 3375, 3630, 2220, BorderStyle::FixedDialog, true, false, false, true,
                 kGrey});
   QWidget* c = f.client();
   QWidget* fr = f.Frame1;
@@ -187,7 +187,7 @@ TEST(FrmOptionsDesign, WindowAndControls) {
 
 TEST(FrmBootDesign, WindowAndControls) {
   frmBoot f;
-  checkForm(f, {"Restore boot disk", 1590, 3210, 6390, 1845, BorderStyle::Sizable, true, false,
+  checkForm(f, {"Restore boot disk", 1590, 3210, 6390, 1845, BorderStyle::FixedDialog, true, false,
                 false, true});
   const QString text =
       "         In the event of a catastrophic failure of your boot drive,  you will need to "

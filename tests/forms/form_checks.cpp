@@ -90,6 +90,12 @@ void checkForm(const kit::Form& f, const FormRow& r) {
   EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint),
             r.controlBox && r.maxButton && r.border != kit::BorderStyle::FixedDialog);
   EXPECT_EQ((flags & Qt::WindowType_Mask) == Qt::Tool, !r.taskbar);
+  // A fixed border: neither the user nor the window manager makes the window larger or
+  // smaller than the size its design or its layout gives.
+  if (r.border != kit::BorderStyle::Sizable) {
+    EXPECT_EQ(f.minimumSize(), f.size());
+    EXPECT_EQ(f.maximumSize(), f.size());
+  }
   if (r.back) {
     EXPECT_EQ(f.backColor(), kit::vbColor(*r.back));
   }
@@ -105,7 +111,7 @@ void checkAllListed(const kit::Form& f, const std::vector<ControlRow>& rows) {
                          qobject_cast<kit::Button*>(w) || qobject_cast<kit::Frame*>(w) ||
                          qobject_cast<kit::OptionButton*>(w) || qobject_cast<kit::CheckBox*>(w) ||
                          qobject_cast<kit::VScrollBar*>(w) || qobject_cast<kit::Image*>(w) ||
-                         qobject_cast<kit::PictureBox*>(w);
+                         qobject_cast<kit::PictureBox*>(w) || qobject_cast<kit::ListView*>(w);
     if (!control) continue;
     EXPECT_TRUE(listed.contains(w)) << "no design row for " << w->objectName().toStdString();
   }

@@ -68,6 +68,24 @@ TEST(DialogKeys, EnterPressesTheDefaultButtonFromAnyControl) {
   EXPECT_EQ(set.count(), 0);
 }
 
+// Escape presses the cancel button from any control, as Enter presses the default one; a
+// form without one leaves Escape to its controls.
+TEST(DialogKeys, EscapePressesTheCancelButtonFromAnyControl) {
+  for (bool withCancel : {true, false}) {
+    SCOPED_TRACE(withCancel ? "with a cancel button" : "without one");
+    Dialog d;
+    d.other->setCancelButton(withCancel);
+    QSignalSpy set(d.set, &Button::Click), other(d.other, &Button::Click);
+    for (QWidget* target : {static_cast<QWidget*>(d.box), static_cast<QWidget*>(d.set)}) {
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Escape);
+    }
+    EXPECT_EQ(other.count(), withCancel ? 2 : 0);
+    EXPECT_EQ(set.count(), 0);
+    EXPECT_FALSE(d.form.unloaded()) << "a window with buttons is not closed by Escape";
+  }
+}
+
 TEST(DialogKeys, TheDefaultButtonIsDrawnInsideItsOutline) {
   Dialog d;
   const QImage def = d.set->grab().toImage();
@@ -165,6 +183,23 @@ TEST(DialogKeys, ALongCaptionEndsInDotsAfterAWholeLetter) {
     // One letter more would not fit: the cut is as late as it can be.
     EXPECT_GT(fm.horizontalAdvance(title.left(kept.size() + 1) + "..."), width);
   }
+}
+
+// The tour's load caption, in the frame the tour window draws itself, is whole at the
+// narrowest width a page gives the window (its side layout, 4755 twips).
+TEST(DialogKeys, TheTourCaptionFitsTheNarrowestTourWindow) {
+  // The frame covers the whole window, the design's outer size.
+  QWidget window;
+  OwnFrame frame(&window, 4, 19);
+  frame.setGeometry(0, 0, px(4755), px(4635));
+  const QFontMetrics fm(arial(8.25, true));
+  const QString title = "VexaCopy Backup and Restore Strategy for Windows NT";
+  const QRect text = frame.captionTextRect();
+  EXPECT_LE(fm.horizontalAdvance(title), text.width());
+  EXPECT_EQ(CaptionText(fm, title, text.width()), title);
+  // Inside the bar, below the frame's edge.
+  EXPECT_GE(text.left(), frame.frame());
+  EXPECT_LE(text.right(), frame.width() - 1 - frame.frame());
 }
 
 }  // namespace

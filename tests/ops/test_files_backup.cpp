@@ -218,6 +218,15 @@ TEST_F(FatPair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
   EXPECT_EQ(f.ChangeCount, 5);
   EXPECT_EQ(f.ChangeList.size(), 5u);
   EXPECT_EQ(f.BytesChanged, bytes);
+  // Each subject with the folder that holds it, for the files log.
+  std::map<std::string, std::string> folders;
+  for (const ChangeEntry& c : f.ChangeList) folders[fs::TrimRight(c.Name)] = c.Folder;
+  EXPECT_EQ(folders, (std::map<std::string, std::string>{{"GROW.TXT", "C:\\"},
+                                                        {"NEW.TXT", "C:\\"},
+                                                        {"REPORT~1.TXT", "C:\\LETTERS\\"},
+                                                        {"DOCS", "C:\\"},
+                                                        {"OLD", "C:\\"}}));
+  EXPECT_EQ(f.LastRun, started);
   ASSERT_EQ(run.host.messages.size(), 1u);
   EXPECT_NE(run.host.messages[0].find("There were 5 files and/or directories changed since your "
                                       "last backup. Total data transfered equals 5,019 bytes. "),
@@ -883,6 +892,15 @@ TEST_F(NtfsPair, TheOlderImageShowsTheChangedRecordsAndTheirBytes) {
                                                   {"big.bin", kBigSize}}));
   EXPECT_EQ(f.ChangeCount, 6);
   EXPECT_EQ(f.BytesChanged, double(kRewrittenSize + kNewSize + kBigSize));
+  // Each with the folder that holds it, found up the records' folder references.
+  std::map<std::string, std::string> folders;
+  for (const ChangeEntry& c : f.ChangeList) folders[c.Name] = c.Folder;
+  EXPECT_EQ(folders, (std::map<std::string, std::string>{{"docs", "C:\\"},
+                                                        {"grow.txt", "C:\\docs\\"},
+                                                        {"new.txt", "C:\\docs\\"},
+                                                        {"read.txt", "C:\\"},
+                                                        {"posix only.txt", "C:\\"},
+                                                        {"big.bin", "C:\\"}}));
   ASSERT_EQ(run.host.messages.size(), 1u);
   EXPECT_NE(run.host.messages[0].find("Total data transfered equals 213,444 bytes. "),
             std::string::npos);
@@ -970,6 +988,10 @@ TEST_F(NtfsNewAndGone, TheNewRecordAndTheDeletionAreCounted) {
                          {"docs", {{ChangeKind::Record, 0}}},
                          {"new.txt", {{ChangeKind::Record, kNewSize}}},
                          {"old", {{ChangeKind::Record, 0}, {ChangeKind::Deletion, 0}}}}));
+  // Each with the folder that holds it: the deletion's subject, the folder old, lies in the
+  // root, as docs does; the new file lies in docs.
+  for (const ChangeEntry& c : f.ChangeList)
+    EXPECT_EQ(c.Folder, c.Name == "new.txt" ? "C:\\docs\\" : "C:\\") << c.Name;
   // The second deletion's record follows the first.
   ASSERT_EQ(RecordOfPath(older_->part, "/old/gone too.txt"), gone + 1);
   EXPECT_FALSE(RecordInUse(today_->part, gone + 1));

@@ -36,7 +36,8 @@ std::vector<bool> optionValues(forms::frmInt& d) {
 }
 
 // Opens the dialog from the Integrity menu on page 9 and runs `look` on it while it is up
-// modally; the dialog is closed by Check Now.
+// modally; the dialog is closed by Check Now (a click on it once `look` closed it changes
+// nothing).
 void withDialogFromTheMenu(TourRun& r, const std::function<void(forms::frmInt&)>& look) {
   r.p->TourPage = TourPage::IntegrityCheck;
   r.w->tour->Show();
@@ -93,6 +94,37 @@ TEST(IntegrityDialog, FromTheMenuDailyIsSelectedAndEachOptionStoresItsFrequency)
   EXPECT_FALSE(r.w->integrity.loaded());
   EXPECT_EQ(r.p->ops.CheckReads, 0u);
   EXPECT_EQ(r.p->TourPage, TourPage::Summary);
+}
+
+// Check Now is the dialog's default button: Enter presses it wherever the keyboard is, the
+// date box it opens in included, and the choice made stays.
+TEST(IntegrityDialog, EnterFromAnyControlPressesCheckNow) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  const struct {
+    const char* name;
+    QWidget* (*control)(forms::frmInt&);
+  } cases[] = {
+      {"the date box", [](forms::frmInt& d) -> QWidget* { return d.Text1; }},
+      {"an option", [](forms::frmInt& d) -> QWidget* { return d.Option2; }},
+      {"Check Now", [](forms::frmInt& d) -> QWidget* { return d.Command1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TourRun r;
+    r.startToPage1();
+    bool closedByEnter = false;
+    withDialogFromTheMenu(r, [&](forms::frmInt& d) {
+      QTest::mouseClick(d.Option1, Qt::LeftButton);  // Monthly
+      QWidget* target = c.control(d);
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Return);
+      closedByEnter = !r.w->integrity.loaded();
+    });
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(r.p->State.IntegrityFrequency, ops::kCheckMonthly);
+    EXPECT_EQ(r.p->ops.CheckReads, 0u) << "Check Now starts no check";
+    EXPECT_EQ(r.p->TourPage, TourPage::Summary);
+  }
 }
 
 struct DateCase {

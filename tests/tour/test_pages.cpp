@@ -334,6 +334,40 @@ TEST(TourPage, PageSevenMarksTheFirstThreeFilesOnEveryActivation) {
   EXPECT_EQ(now, fresh);
 }
 
+// The strips of pages 7 and 8 end above the first row of the panes wherever the main window
+// puts them: where a thinner title bar than the design's (an unscaled one on a scaled screen,
+// or none) lifts the panes into the strip, the strip moves up by as much.
+TEST(TourPage, TheTopStripsCoverNoRowOfThePanes) {
+  if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
+  for (int16_t page : {TourPage::DirectoryPanes, TourPage::RestoreFiles}) {
+    TourRun r;
+    r.readDisk();
+    forms::frmMain& m = r.w->main.get();
+    m.Show();
+    // Well below the strip first: the strip at its design place shows where it ends.
+    m.setTopTw(4500);
+    r.p->TourPage = page;
+    forms::frmTour& t = r.w->tour.get();
+    t.Show();
+    ASSERT_EQ(t.topTw(), 240);
+    const int bottom = t.frameGeometry().bottom() + 1;
+    const int paneBelowTop = m.Picture1->mapToGlobal(QPoint(0, 0)).y() - m.geometry().top();
+    for (int gap : {8, -10, -40}) {
+      SCOPED_TRACE("page " + std::to_string(page) + ", panes " + std::to_string(gap) +
+                   " px from the strip's end");
+      m.setTopTw((bottom + gap - paneBelowTop) * kit::kTwipsPerPixel);
+      const int paneTop = m.Picture1->mapToGlobal(QPoint(0, 0)).y();
+      ASSERT_EQ(paneTop < bottom, gap < 0) << paneTop;
+      tour::ShowTourPage(*r.w);
+      // Up by the overlap, as far as the screen's top; the size stays.
+      const int up = std::min(std::max(0, bottom - paneTop), kit::px(240));
+      EXPECT_EQ(t.topTw(), 240 - up * kit::kTwipsPerPixel);
+      EXPECT_EQ(t.frameGeometry().bottom() + 1, bottom - up);
+      EXPECT_EQ(t.heightTw(), 2115);
+    }
+  }
+}
+
 // Roots with fewer than three files: as many marks as there are files, folders never.
 TEST(TourPage, PageSevenMarksOnlyTheFilesThereAre) {
   struct Case {

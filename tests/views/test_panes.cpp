@@ -300,6 +300,30 @@ TEST_F(PanesTest, ANameWiderThanItsColumnStopsBeforeTheDate) {
   EXPECT_TRUE(lines[1].startsWith("SHORT.TXT")) << lines[1].toStdString();
 }
 
+// Every short name of the demo disk's root fits its column at the design's size, and is
+// drawn whole at any scale (the test runs again at QT_SCALE_FACTOR 1.5 and 2), without ink
+// in the date's column.
+TEST_F(PanesTest, NamesThatFitTheirColumnAreWholeAtAnyScale) {
+  if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(loadDemoRoot());
+  const DirModel& d = p.fs.dir;
+  ASSERT_GT(d.PairCount, 5);
+  QStringList shown;
+  for (kit::PictureBox* box : {f.Picture1, f.Indexbox1, f.Picture2, f.Indexbox2})
+    for (const QString& line : box->printedLines()) shown.push_back(line.section(' ', 0, 0));
+  const int rows = std::min<int>(d.PairCount, p.view.VisibleRows);
+  for (int32_t i = 0; i < rows; ++i) {
+    const QString name = QString::fromStdString(fs::TrimRight(d.Pairs[size_t(i)].Name));
+    EXPECT_EQ(shown.count(name), 2) << name.toStdString() << " is not drawn whole in both panes";
+  }
+  EXPECT_TRUE(shown.contains("COMMAND.COM"));
+  for (kit::PictureBox* pane : {f.Picture1, f.Picture2}) {
+    const QImage img = pane->picture().scaled(pane->picture().size() / pane->picture().devicePixelRatio());
+    EXPECT_EQ(inked(img, QRect(112 - 1, 14, 1, 14 * (rows - 1)), Qt::white), 0)
+        << "a name runs into the date's column";
+  }
+}
+
 TEST_F(PanesTest, BarDoubleClickTogglesTheLongNameOnlyWhenThereIsOne) {
   fill({{"PROGRA~1", 3 | 4, true, 0}, {"PLAIN.TXT", 3, false, 1}});
   p.fs.dir.Pairs[0].SystemLongName = "Program Files";
