@@ -267,7 +267,11 @@ TEST(Startup, WhatCannotBeReadIsSaidBeforeTheTour) {
     });
     ::testing::internal::CaptureStderr();
     shell::SayUnreadableDrives(*r.w, disk::CheckDriveMap(c.map));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.stderrText);
+    // The program's own lines (the offscreen platform adds notes of its own about the windows).
+    std::string said;
+    for (const std::string& line : test::lines(::testing::internal::GetCapturedStderr()))
+      if (line.rfind("vexatour", 0) == 0) said += line + "\n";
+    EXPECT_EQ(said, c.stderrText);
     EXPECT_EQ(shown.toStdString(), c.message);
     if (!c.message.empty()) {
       EXPECT_FALSE(buttons);

@@ -63,8 +63,9 @@ std::string runFilesBackup(TourRun& r) {
 
 TEST(FilesLog, AfterAFilesBackupItListsTheInspectorsChangesEachWithItsFolder) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
-  const std::string demo = test::fixture("demo.img"), backup = test::fixture("backup.img");
-  // The backup side is an image of none of C:'s folders: every folder and file is new to it.
+  const std::string demo = test::fixture("demo.img"), backup = test::fixture("aligned.img");
+  // The backup side is another disk's image, which holds none of C:'s folders where C: has
+  // them: its folders and files are new to it.
   TourRun r;
   r.p->useOpener(std::make_unique<platform::DriveMap>(std::vector<std::string>{demo},
                                                       std::map<char, std::string>{},
