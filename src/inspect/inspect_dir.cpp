@@ -198,8 +198,11 @@ int CmdDir(Program& p, const std::vector<std::string>& args, std::ostream& out,
   // Only the first partition has a backup, as at start-up.
   p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
   p.State.SelectedPartition = int16_t(index);
-  if (p.partition(index).FsType == kFsFat12) {
-    err << "vexatour-inspect: " << letter << ": is FAT12, which is not read\n";
+  const Partition& part = p.partition(index);
+  if (part.FsType == kFsFat12 || IsUnreadKind(part.Holds)) {
+    err << "vexatour-inspect: " << letter << ": is "
+        << (part.FsType == kFsFat12 ? "FAT12" : VolumeKindName(part.Holds))
+        << ", which is not read\n";
     return 1;
   }
   // Room for a large folder on both sides up front: growing the tables step by step moved

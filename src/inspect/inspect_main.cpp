@@ -133,7 +133,8 @@ Line DriveLine(int n, const PhysicalDrive& d) {
       .f("SizeMB", d.SizeMB)
       .f("BackupLink", d.BackupLink)
       .f("SystemIdentity", d.SystemIdentity)
-      .f("BackupIdentity", d.BackupIdentity);
+      .f("BackupIdentity", d.BackupIdentity)
+      .f("BytesPerSector", d.BytesPerSector);
   return l;
 }
 
@@ -164,7 +165,8 @@ Line PartitionFields(std::string head, const Partition& e) {
       .f("RecordSectors", e.RecordSectors)
       .f("IndexBufferSectors", e.IndexBufferSectors)
       .f("MftSector", e.MftSector)
-      .f("MftMirrorSector", e.MftMirrorSector);
+      .f("MftMirrorSector", e.MftMirrorSector)
+      .w("Holds", VolumeKindName(e.Holds));
   return l;
 }
 
@@ -313,6 +315,10 @@ int CmdBackup(Program& p, const Invocation& inv, std::ostream& out, std::ostream
       progress.emplace(p, inv.progressFd, ProgressKind::Backup, index);
     c = ops::CountBackup(p, index);
   }
+  const Partition& part = p.partition(index);
+  if (IsUnreadKind(part.Holds))
+    err << "vexatour-inspect: " << char(DriveLetter(index)) << ": cannot be read ("
+        << UnsupportedFormatText(part) << "): nothing was backed up\n";
   const Line l = Line("FsType=" + std::to_string(c.FsType))
                      .f("UnitCount", c.UnitCount)
                      .f("BlockSize", c.BlockSize)
@@ -556,18 +562,23 @@ int CmdTables(Program& p, const Invocation& inv, std::ostream& out) {
     disk::DiscoverDrives(p);
     disk::ReadPartitionTables(p);
     // After the fields every line has: which table gave the entry, and its start as that table
-    // gives it (from the boot record's sector, or the device sector of a GUID entry).
-    for (int n = 0; n < p.disk.PartitionCount; ++n) {
-      const Partition& e = p.disk.RawPartitions[size_t(n)];
-      Line l = PartitionFields("raw " + std::to_string(n), e);
+    // gives it (from the boot record's sector, or the device sector of a GUID entry). The
+    // partitions that get no letter follow those that do.
+    auto print = [&](const char* head, int n, const Partition& e) {
+      Line l = PartitionFields(head + (" " + std::to_string(n)), e);
       l.f("LetterTaken", e.LetterTaken)
-          .w("Table", e.TableKind == kTableGpt ? "GPT" : "MBR")
+          .w("Table", e.TableKind == kTableGpt    ? "GPT"
+                      : e.TableKind == kTableNone ? "none"
+                                                  : "MBR")
           .f("TableStart", e.TableStart);
       if (inv.json)
-        list.push_back(l.json("raw", n));
+        list.push_back(l.json(head, n));
       else
         out << l.str() << "\n";
-    }
+    };
+    for (int n = 0; n < p.disk.PartitionCount; ++n) print("raw", n, p.disk.RawPartitions[size_t(n)]);
+    for (size_t n = 0; n < p.disk.UnletteredPartitions.size(); ++n)
+      print("unlettered", int(n), p.disk.UnletteredPartitions[n]);
     if (inv.json) PrintJson(out, Json{{"Partitions", std::move(list)}});
     return 0;
   }

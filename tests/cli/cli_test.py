@@ -171,7 +171,8 @@ class Json(unittest.TestCase):
             self.assertEqual(len(lines), len(doc["Partitions"]), name)
             for line, p in zip(lines, doc["Partitions"]):
                 f = fields(line)
-                self.assertEqual(f["_head"], ["raw", str(p["raw"])])
+                head = "raw" if "raw" in p else "unlettered"
+                self.assertEqual(f["_head"], [head, str(p[head])])
                 same(self, f, p, name + " partitions")
             self.letters(env)
 
