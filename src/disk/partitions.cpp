@@ -140,7 +140,7 @@ uint32_t SerialForType(uint16_t t, const platform::Bytes& boot) {
 }
 
 uint64_t PartitionStartSector(const Partition& e) {
-  if (e.TableKind == kTableGpt) return e.TableStart;
+  if (e.TableKind != kTableMbr) return e.TableStart;
   if (e.TableStart != 0) return uint64_t(e.TableSector) + e.TableStart;
   return uint64_t(e.TableSector) + e.SectorsPerTrack;
 }

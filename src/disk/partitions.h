@@ -66,7 +66,7 @@ uint32_t Fat16ClusterCount(const Partition& entry);
 uint32_t Fat32ClusterCount(const Partition& entry);
 // The device sector of a partition's boot sector: a GUID entry's first sector; a boot record
 // entry's start field from its table's sector; for an entry without a start field, one track
-// behind its table.
+// behind its table; sector 0 for a volume without a table.
 uint64_t PartitionStartSector(const Partition& entry);
 // What a disk's sector 0 holds: a partition table, the boot sector of a volume that covers
 // the disk (a "superfloppy", a partition's own image), or neither.
