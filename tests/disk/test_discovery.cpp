@@ -14,6 +14,17 @@ namespace {
 using namespace test::images;
 using namespace test;  // the test devices
 
+// Discovery on one in-memory drive, every drive closed after it.
+std::unique_ptr<Program> DiscoveredOn(const MemDevice& dev) {
+  auto p = std::make_unique<Program>();
+  auto* t = new FactoryOpener;
+  t->drives.push_back(Mem(dev));
+  p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
+  disk::DiscoverDrives(*p);
+  EXPECT_EQ(p->io.openHandles(), 0u);
+  return p;
+}
+
 TEST(DriveSize, RoundsMegabytesOfAMillionBytes) {
   struct Case {
     int64_t c, h, s;
@@ -154,11 +165,8 @@ TEST(DiscoverDrives, KindFollowsSignatureCountAndMedia) {
     s1[507] = 0xB2;
     s1[508] = 0xC3;
     s1[509] = 0xD4;
-    auto* t = new FactoryOpener;
-    t->drives.push_back(Mem(dev));
-    Program p;
-    p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-    disk::DiscoverDrives(p);
+    auto discovered = DiscoveredOn(dev);
+    Program& p = *discovered;
     ASSERT_EQ(p.disk.DriveCount, 1);
     const auto& d = p.disk.PhysicalDrives[0];
     EXPECT_EQ(d.DriveKind, k.kind);
@@ -208,11 +216,8 @@ TEST(DiscoverDrives, SectorZeroIsATableOnlyWhereItsEntriesArePlausible) {
     MemDevice dev(2000 * 512, Geo(1, 1, 40));
     k.sector0(dev.sector(0));
     dev.sector(100) = FatBlock(512, 4, 1, 2, 512, 256, 0, 500);
-    auto* t = new FactoryOpener;
-    t->drives.push_back(Mem(dev));
-    Program p;
-    p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-    disk::DiscoverDrives(p);
+    auto discovered = DiscoveredOn(dev);
+    Program& p = *discovered;
     ASSERT_EQ(p.disk.DriveCount, 1);
     EXPECT_EQ(p.disk.PhysicalDrives[0].DriveKind, k.kind);
     EXPECT_EQ(p.disk.PhysicalDrives[0].SystemIdentity, k.systemIdentity);
@@ -258,11 +263,8 @@ TEST(DiscoverDrives, DamagedDrivesGiveZerosNotCrashes) {
     // Geometry of 0 heads and 0 sectors: the boot sector is looked for at sector 0.
     MemDevice dev(8 * 512, Geo(100, 0, 0));
     PutEntry(dev.sector(0), 0x83, 0, 0, 7);
-    auto* t = new FactoryOpener;
-    t->drives.push_back(Mem(dev));
-    Program p;
-    p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-    disk::DiscoverDrives(p);
+    auto discovered = DiscoveredOn(dev);
+    Program& p = *discovered;
     ASSERT_EQ(p.disk.DriveCount, 1);
     EXPECT_EQ(p.disk.PhysicalDrives[0].SizeMB, 0);
     EXPECT_EQ(p.disk.PhysicalDrives[0].DriveKind, 0);
@@ -271,11 +273,8 @@ TEST(DiscoverDrives, DamagedDrivesGiveZerosNotCrashes) {
   {
     // A geometry wider than the record's fields is held at their largest value.
     MemDevice dev(4 * 512, Geo(int64_t(1) << 40, 70000, 70000));
-    auto* t = new FactoryOpener;
-    t->drives.push_back(Mem(dev));
-    Program p;
-    p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-    disk::DiscoverDrives(p);
+    auto discovered = DiscoveredOn(dev);
+    Program& p = *discovered;
     ASSERT_EQ(p.disk.DriveCount, 1);
     EXPECT_EQ(p.disk.PhysicalDrives[0].Cylinders, INT32_MAX);
     EXPECT_EQ(p.disk.PhysicalDrives[0].TracksPerCylinder, INT16_MAX);
