@@ -89,10 +89,11 @@ void DiscoverDrives(Program& p) {
       if (holds == SectorZero::Volume) {
         drive.SystemIdentity = ParseBootSector(mbr).serial;
       } else {
-        // The first used entry's partition: its boot sector where the entry's start field
-        // puts it, or, for an entry without one, the first sector of the second track.
+        // The first used entry's partition (of the four): its boot sector where the entry's
+        // start field puts it, or, for an entry without one, the first sector of the second
+        // track.
         size_t k = 0;
-        while (k + 1 < 4 && mbr.u32(EntryField(k, mbr_entry::kSectorCount)) == 0) ++k;
+        while (k < 3 && mbr.u32(EntryField(k, mbr_entry::kSectorCount)) == 0) ++k;
         const uint8_t type = mbr.u8(EntryField(k, mbr_entry::kType));
         const uint32_t s = mbr.u32(EntryField(k, mbr_entry::kSectorCount));
         const uint32_t start = mbr.u32(EntryField(k, mbr_entry::kFirstSector));

@@ -439,7 +439,8 @@ void ReadPartitionTables(Program& p) {
       platform::Bytes boot = ReadOneSector(p, double(e.StartSector));
       ApplyBootSector(e, boot);
       CloseDrive(p);
-      if (IsFat16(e.FsType) && e.ClusterSectors != 0) e.ClusterCount = Fat16ClusterCount(e);
+      if (IsFat16(e.FsType) && ReadsFat(e) && e.ClusterSectors != 0)
+        e.ClusterCount = Fat16ClusterCount(e);
     }
   }
 

@@ -231,7 +231,9 @@ void PrintHelp(std::ostream& out) {
          "       vexatour-inspect --help | --version\n\n"
          "Reads the disks the tour reads, read only, and prints what it finds as plain text,\n"
          "one line per record, or as one JSON document with --json. Disks: MBR (cylinder or\n"
-         "1 MiB aligned) and GPT; volumes: FAT16, FAT32 and NTFS.\n\ncommands:\n";
+         "1 MiB aligned), GPT and none (a volume over the whole disk), of 512- or 4096-byte\n"
+         "sectors; volumes: FAT16, FAT32 and NTFS (exFAT and encrypted ones are named, not\n"
+         "read).\n\ncommands:\n";
   for (const Command& c : kCommands) {
     std::string head = std::string(c.name) + (*c.args ? std::string(" ") + c.args : "");
     out << "  " << head << std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') << c.what
