@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/discovery.h"
 #include "platform/device.h"
 #include "model/program.h"
 #include "support/devices.h"
@@ -255,6 +256,17 @@ inline std::vector<uint8_t> FatBlock(uint16_t bytes, uint8_t cluster, uint16_t r
 }  // namespace vexa::test::images
 
 namespace vexa::test::images {
+
+// Drive discovery on one in-memory drive, every drive closed after it.
+inline std::unique_ptr<Program> DiscoveredOn(const MemDevice& dev) {
+  auto p = std::make_unique<Program>();
+  auto* t = new FactoryOpener;
+  t->drives.push_back(Mem(dev));
+  p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
+  disk::DiscoverDrives(*p);
+  EXPECT_EQ(p->io.openHandles(), 0u);
+  return p;
+}
 
 // Every field of a partition record, for whole-record comparisons.
 inline auto Fields(const Partition& e) {

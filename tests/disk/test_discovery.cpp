@@ -14,17 +14,6 @@ namespace {
 using namespace test::images;
 using namespace test;  // the test devices
 
-// Discovery on one in-memory drive, every drive closed after it.
-std::unique_ptr<Program> DiscoveredOn(const MemDevice& dev) {
-  auto p = std::make_unique<Program>();
-  auto* t = new FactoryOpener;
-  t->drives.push_back(Mem(dev));
-  p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-  disk::DiscoverDrives(*p);
-  EXPECT_EQ(p->io.openHandles(), 0u);
-  return p;
-}
-
 TEST(DriveSize, RoundsMegabytesOfAMillionBytes) {
   struct Case {
     int64_t c, h, s;

@@ -30,11 +30,7 @@ std::unique_ptr<Program> Tables(std::vector<std::string> drives) {
 }
 
 std::unique_ptr<Program> TablesOn(const MemDevice& dev) {
-  auto p = std::make_unique<Program>();
-  auto* t = new FactoryOpener;
-  t->drives.push_back(Mem(dev));
-  p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-  disk::DiscoverDrives(*p);
+  auto p = DiscoveredOn(dev);
   disk::ReadPartitionTables(*p);
   EXPECT_EQ(p->io.openHandles(), 0u);
   return p;
