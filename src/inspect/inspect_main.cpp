@@ -578,7 +578,8 @@ int CmdTables(Program& p, const Invocation& inv, std::ostream& out) {
       else
         out << l.str() << "\n";
     };
-    for (int n = 0; n < p.disk.PartitionCount; ++n) print("raw", n, p.disk.RawPartitions[size_t(n)]);
+    for (int n = 0; n < p.disk.PartitionCount; ++n)
+      print("raw", n, p.disk.RawPartitions[size_t(n)]);
     for (size_t n = 0; n < p.disk.UnletteredPartitions.size(); ++n)
       print("unlettered", int(n), p.disk.UnletteredPartitions[n]);
     if (inv.json) PrintJson(out, Json{{"Partitions", std::move(list)}});
