@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "disk/boot_sector.h"
 #include "disk/gpt.h"
 #include "disk/layout.h"
 #include "disk/partitions.h"
@@ -41,42 +42,58 @@ std::string OpenProblem(const std::string& path, const std::string& why, int err
   return why + ": run as root or as a member of the " + GroupOf(st) + " group";
 }
 
-// A volume of a boot sector's type, as a message names it; null for none the program reads.
-const char* VolumeName(uint16_t fsType) {
-  switch (fsType) {
-    case kFsNtfs: return "an NTFS";
-    case kFsFat32Lba: return "a FAT32";
-    case kFsFat16: return "a FAT16";
-    case kFsFat12: return "a FAT12";
+// The bytes a volume's boot sector says the volume has; 0 for a kind that says nothing of it
+// (the encrypted volume) or none at all.
+uint64_t VolumeBytes(const BootSector& b) {
+  switch (b.kind) {
+    case VolumeKind::Ntfs: return b.ntfs.totalSectors * b.sectorBytes;
+    case VolumeKind::Exfat: return b.exfat.volumeSectors * b.sectorBytes;
+    case VolumeKind::Fat12:
+    case VolumeKind::Fat16:
+    case VolumeKind::Fat32: return b.fat.totalSectors * b.sectorBytes;
+    default: return 0;
   }
-  return nullptr;
-}
-
-// The sectors a FAT or NTFS boot sector says its volume has.
-uint64_t VolumeSectors(const platform::Bytes& boot, uint16_t fsType) {
-  if (fsType == kFsNtfs) return boot.u64(ntfs_boot::kTotalSectors);
-  const uint16_t small = boot.u16(fat16_boot::kTotalSectors16);
-  return small != 0 ? small : boot.u32(fat16_boot::kTotalSectors32);
 }
 
 std::string Sectors(uint64_t n) { return std::to_string(n) + (n == 1 ? " sector" : " sectors"); }
 
-// `end`: the sector after the last one the structure says there is.
-std::string ShorterThan(const std::string& what, uint64_t end, uint64_t held) {
+// The problem of a device `held` bytes long whose structure says it reaches `endBytes`, or
+// nothing when it reaches no further than the device. Sectors are told in 512-byte ones, as
+// every figure of the programs is.
+std::string ShorterThan(const std::string& what, uint64_t endBytes, uint64_t held) {
+  if (endBytes <= held) return {};
+  const uint64_t end = (endBytes + kSectorBytes - 1) / kSectorBytes;
   return "is shorter than " + what + " says: sector " + std::to_string(end - 1) +
-         " lies past its end (it holds " + Sectors(held) + ")";
+         " lies past its end (it holds " + Sectors(held / kSectorBytes) + ")";
 }
 
 bool AllZero(const platform::Bytes& b) {
   return std::all_of(b.data(), b.data() + b.size(), [](uint8_t v) { return v == 0; });
 }
 
-// The sectors a GUID table's header says the disk has (its backup header stands at the last
-// one), or 0 when sector 1 holds no header that passes its check.
-uint64_t GptDiskSectors(platform::Device& dev) {
-  std::vector<uint8_t> s(kSectorBytes);
-  if (!dev.readAt(kSectorBytes, s.data(), s.size())) return 0;
-  platform::Bytes h(s);
+// Sector reads of a device for the table parsers: the 512-byte sector of a number, zeros
+// where it cannot be read.
+class SectorReader {
+ public:
+  explicit SectorReader(platform::Device& dev) : dev_(dev), bytes_(kSectorBytes) {}
+  platform::Bytes at(uint64_t sector) {
+    if (sector > dev_.size() / kSectorBytes ||
+        !dev_.readAt(sector * kSectorBytes, bytes_.data(), bytes_.size()))
+      std::fill(bytes_.begin(), bytes_.end(), 0);
+    return platform::Bytes(bytes_);
+  }
+
+ private:
+  platform::Device& dev_;
+  std::vector<uint8_t> bytes_;
+};
+
+// The logical sectors a GUID table's header says the disk has (its backup header stands at
+// the last one), or 0 when logical sector 1 holds no header that passes its check.
+uint64_t GptDiskSectors(SectorReader& read, uint32_t sectorBytes) {
+  const platform::Bytes got = read.at(sectorBytes / kSectorBytes);
+  std::vector<uint8_t> s(got.data(), got.data() + got.size());
+  const platform::Bytes h(s);
   const uint32_t bytes = h.u32(gpt_header::kHeaderBytes);
   if (!h.matches(gpt_header::kSignature, "EFI PART", 8) || bytes < gpt_header::kMinHeaderBytes ||
       bytes > kSectorBytes)
@@ -88,63 +105,67 @@ uint64_t GptDiskSectors(platform::Device& dev) {
   return last < UINT64_MAX ? last + 1 : 0;
 }
 
-// A drive or a backup image: its table, held against its size.
-void CheckDisk(platform::Device& dev, const platform::Bytes& mbr, DeviceRole role,
-               DeviceCheck& c) {
-  const uint64_t held = dev.size() / kSectorBytes;
-  const bool signature = mbr.u8(mbr::kSignature) == mbr::kSignatureFirst &&
-                       mbr.u8(mbr::kSignature + 1) == mbr::kSignatureSecond;
-  if (const char* volume = VolumeName(FsTypeOfBootSector(mbr))) {
-    c.problem = std::string("holds ") + volume + " volume but no partition table";
-    return;
+// A volume covering a device (a lettered volume, or a disk without a table): its boot sector,
+// held against its size.
+std::string VolumeProblem(const BootSector& b, const std::string& what, uint64_t held) {
+  return ShorterThan(what, VolumeBytes(b), held);
+}
+
+// A drive or a backup image: its table (or the volume that covers it), held against its size.
+void CheckDisk(platform::Device& dev, DeviceRole role, DeviceCheck& c) {
+  const uint64_t held = dev.size();
+  SectorReader read(dev);
+  const uint32_t logical = dev.geometry().bytesPerSector
+                               ? dev.geometry().bytesPerSector
+                               : TableSectorBytes([&](uint64_t s) { return read.at(s); }, held);
+  const platform::Bytes got = read.at(0);
+  const std::vector<uint8_t> first(got.data(), got.data() + got.size());
+  const platform::Bytes mbr(first);
+  switch (WhatSectorZeroHolds(mbr, held / logical)) {
+    case SectorZero::Volume:
+      c.partitioned = true;
+      c.problem = VolumeProblem(ParseBootSector(mbr), "its boot sector", held);
+      return;
+    case SectorZero::Nothing:
+      // A table whose entries would do for a larger disk: the image was cut short.
+      if (WhatSectorZeroHolds(mbr, UINT64_MAX / logical) == SectorZero::Table) break;
+      // A disk never partitioned reads as zeros: the program takes it for a backup disk.
+      if (AllZero(mbr) && role == DeviceRole::Drive) return;
+      c.problem = role == DeviceRole::Drive
+                      ? "holds neither a partition table nor a volume this program reads"
+                      : "holds no partition table";
+      return;
+    case SectorZero::Table: break;
   }
-  if (!signature) {
-    // A disk never partitioned reads as zeros: the program takes it for a backup disk.
-    if (AllZero(mbr) && role == DeviceRole::Drive) return;
-    c.problem = role == DeviceRole::Drive
-                    ? "holds neither a partition table nor a volume this program reads"
-                    : "holds no partition table";
-    return;
-  }
-  c.table = true;
+  c.partitioned = true;
   for (size_t k = 0; k < 4; ++k) {
     const uint8_t type = mbr.u8(EntryField(k, mbr_entry::kType));
-    const uint64_t first = mbr.u32(EntryField(k, mbr_entry::kFirstSector));
+    const uint64_t start = mbr.u32(EntryField(k, mbr_entry::kFirstSector));
     const uint32_t count = mbr.u32(EntryField(k, mbr_entry::kSectorCount));
     if (type == 0 || count == 0) continue;
     if (type == mbr_entry::kTypeGptProtective && count == kWholeRest) continue;
-    if (first + count > held) {
-      c.problem = ShorterThan("its partition table", first + count, held);
-      return;
-    }
+    c.problem = ShorterThan("its partition table", (start + count) * logical, held);
+    if (!c.problem.empty()) return;
     // The volume in the partition may say it is longer than its entry.
-    std::vector<uint8_t> sector(kSectorBytes);
-    if (IsExtendedType(type) || !dev.readAt(first * kSectorBytes, sector.data(), sector.size()))
-      continue;
-    const platform::Bytes boot(sector);
-    const uint16_t fsType = FsTypeOfBootSector(boot);
-    if (VolumeName(fsType) && first + VolumeSectors(boot, fsType) > held) {
-      c.problem = ShorterThan("the boot sector of its partition " + std::to_string(k + 1),
-                              first + VolumeSectors(boot, fsType), held);
-      return;
-    }
+    if (IsExtendedType(type) || type == mbr_entry::kTypeGptProtective) continue;
+    const BootSector b = ParseBootSector(read.at(start * (logical / kSectorBytes)));
+    c.problem = ShorterThan("the boot sector of its partition " + std::to_string(k + 1),
+                            start * logical + VolumeBytes(b), held);
+    if (!c.problem.empty()) return;
   }
-  if (IsProtectiveMbr(mbr)) {
-    const uint64_t claimed = GptDiskSectors(dev);
-    if (claimed > held) c.problem = ShorterThan("its GUID partition table", claimed, held);
-  }
+  if (HasGptEntry(mbr))
+    c.problem = ShorterThan("its GUID partition table", GptDiskSectors(read, logical) * logical,
+                            held);
 }
 
 // A lettered volume: its boot sector, held against its size.
 void CheckVolume(platform::Device& dev, const platform::Bytes& boot, DeviceCheck& c) {
-  const uint16_t type = FsTypeOfBootSector(boot);
-  if (!VolumeName(type)) {
+  const BootSector b = ParseBootSector(boot);
+  if (b.kind == VolumeKind::Unknown) {
     c.problem = "holds no FAT16, FAT32 or NTFS volume";
     return;
   }
-  const uint64_t claimed = VolumeSectors(boot, type);
-  const uint64_t held = dev.size() / kSectorBytes;
-  if (claimed > held) c.problem = ShorterThan("its boot sector", claimed, held);
+  c.problem = VolumeProblem(b, "its boot sector", dev.size());
 }
 
 }  // namespace
@@ -175,7 +196,7 @@ DeviceCheck CheckDevice(const std::string& path, DeviceRole role) {
   if (role == DeviceRole::Volume)
     CheckVolume(*dev, sector, c);
   else
-    CheckDisk(*dev, sector, role, c);
+    CheckDisk(*dev, role, c);
   return c;
 }
 

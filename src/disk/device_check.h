@@ -21,7 +21,9 @@ struct DeviceCheck {
   std::string role;     // "drive 0", "backup of drive 0", "volume C:"
   std::string problem;  // what is wrong, in a few words ("is empty"); empty when nothing is
   int openError = 0;    // the open's errno (EACCES, ENOENT, ...); 0 when it opened
-  bool table = false;   // a drive or backup image that holds a partition table
+  // A drive or backup image that holds partitions: a partition table, or a volume that covers
+  // it (one partition).
+  bool partitioned = false;
 };
 
 // One path, opened read only and closed again.

@@ -1,10 +1,13 @@
 #include "disk/discovery.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "disk/boot_sector.h"
 #include "disk/layout.h"
+#include "disk/partitions.h"
 #include "disk/sector_io.h"
 #include "platform/bytes.h"
 #include "model/program.h"
@@ -60,6 +63,8 @@ void DiscoverDrives(Program& p) {
     drive.TracksPerCylinder = Clamp16(geo.u32(geo_at::kTracksPerCylinder));
     drive.SectorsPerTrack = Clamp16(geo.u32(geo_at::kSectorsPerTrack));
     drive.SizeMB = DriveSizeMB(drive.Cylinders, drive.TracksPerCylinder, drive.SectorsPerTrack);
+    // 0 where the device does not say (an image): its tables say then, below.
+    drive.BytesPerSector = geo.u32(geo_at::kBytesPerSector);
     drive.BackupLink = int16_t(n + 1);
     d.PhysicalDrives.push_back(drive);
     d.DriveCount++;
@@ -72,24 +77,30 @@ void DiscoverDrives(Program& p) {
   for (int n = 0; n < d.DriveCount; ++n) {
     PhysicalDrive& drive = d.PhysicalDrives[size_t(n)];
     OpenPhysicalDrive(p, n);
+    const uint64_t bytes = uint64_t(DeviceSectors(p, Side::System)) * kSectorBytes;
+    // The unit the drive's tables count in: the device's own sector, or the one its tables
+    // are found in.
+    if (drive.BytesPerSector == 0) drive.BytesPerSector = TableSectorBytes(p, bytes);
+    const uint32_t scale = std::max<uint32_t>(drive.BytesPerSector / kSectorBytes, 1);
     platform::Bytes mbr = ReadOneSector(p, 0);
-    uint8_t type = mbr.u8(EntryField(0, mbr_entry::kType));
-    uint32_t s = mbr.u32(EntryField(0, mbr_entry::kSectorCount));
-    if (mbr.u8(mbr::kSignature) == mbr::kSignatureFirst &&
-        mbr.u8(mbr::kSignature + 1) == mbr::kSignatureSecond &&
-        drive.MediaType != platform::kMediaRemovable && s != 0) {
+    const SectorZero holds = WhatSectorZeroHolds(mbr, bytes / (uint64_t(scale) * kSectorBytes));
+    if (holds != SectorZero::Nothing && drive.MediaType != platform::kMediaRemovable) {
       drive.DriveKind = 0;
-      // The first partition's boot sector: where its entry's start field puts it, or, for an
-      // entry without one, the first sector of the second track.
-      const uint32_t start = mbr.u32(EntryField(0, mbr_entry::kFirstSector));
-      platform::Bytes boot =
-          ReadOneSector(p, start != 0 ? double(start) : double(drive.SectorsPerTrack));
-      if (IsFat16(type))
-        drive.SystemIdentity = boot.u32(fat16_boot::kSerial);
-      else if (type == kFsNtfs)
-        drive.SystemIdentity = boot.u32(ntfs_boot::kSerial);
-      else
-        drive.SystemIdentity = s;
+      if (holds == SectorZero::Volume) {
+        drive.SystemIdentity = ParseBootSector(mbr).serial;
+      } else {
+        // The first used entry's partition (of the four): its boot sector where the entry's
+        // start field puts it, or, for an entry without one, the first sector of the second
+        // track.
+        size_t k = 0;
+        while (k < 3 && mbr.u32(EntryField(k, mbr_entry::kSectorCount)) == 0) ++k;
+        const uint8_t type = mbr.u8(EntryField(k, mbr_entry::kType));
+        const uint32_t s = mbr.u32(EntryField(k, mbr_entry::kSectorCount));
+        const uint32_t start = mbr.u32(EntryField(k, mbr_entry::kFirstSector));
+        platform::Bytes boot = ReadOneSector(
+            p, start != 0 ? double(uint64_t(start) * scale) : double(drive.SectorsPerTrack));
+        drive.SystemIdentity = IsFat16(type) || type == kFsNtfs ? SerialForType(type, boot) : s;
+      }
     } else {
       drive.DriveKind = drive.MediaType == platform::kMediaRemovable ? 2 : 1;
       platform::Bytes sec1 = ReadOneSector(p, 1);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
+#include "disk/boot_sector.h"
 #include "disk/gpt.h"
 #include "disk/layout.h"
 #include "disk/sector_io.h"
@@ -21,9 +23,8 @@ constexpr uint64_t kMaxSectors64 = (uint64_t(1) << 63) / kSectorBytes;
 // The reserved sectors in front of the first FAT, from the boot sector. The boot sector is
 // itself the first of them, so a count of 0 is no volume's: the one sector of the legacy
 // layout is taken instead.
-uint32_t LayoutReservedSectors(const platform::Bytes& boot) {
-  const uint16_t reserved = boot.u16(fat16_boot::kReservedSectors);
-  return reserved == 0 ? 1 : reserved;
+uint32_t LayoutReservedSectors(const FatBoot& fat) {
+  return fat.reservedSectors == 0 ? 1 : fat.reservedSectors;
 }
 
 // Whether the link entry of a table sector names an extended partition, so that another
@@ -44,13 +45,6 @@ uint32_t StartField(const platform::Bytes& table, size_t entry) {
   return table.u32(EntryField(entry, mbr_entry::kFirstSector));
 }
 
-// Whether 8 bytes at `at` of a boot sector spell `name`.
-bool NameAt(const platform::Bytes& boot, size_t at, const char* name) {
-  for (size_t i = 0; i < 8; ++i)
-    if (boot.u8(at + i) != uint8_t(name[i])) return false;
-  return true;
-}
-
 // The four entries of a master boot record.
 constexpr size_t kMbrEntries = 4;
 
@@ -58,21 +52,25 @@ uint8_t EntryType(const platform::Bytes& table, size_t entry) {
   return table.u8(EntryField(entry, mbr_entry::kType));
 }
 
+uint32_t SectorCountField(const platform::Bytes& table, size_t entry) {
+  return table.u32(EntryField(entry, mbr_entry::kSectorCount));
+}
+
 // Whether an entry of the master boot record holds a primary partition: a used entry of some
 // sectors that is no extended partition. (An entry of a type and no sectors holds nothing.)
 bool IsPrimaryEntry(const platform::Bytes& mbr, size_t entry) {
   const uint8_t type = EntryType(mbr, entry);
-  return type != 0 && !IsExtendedType(type) &&
-         mbr.u32(EntryField(entry, mbr_entry::kSectorCount)) != 0;
+  return type != 0 && !IsExtendedType(type) && SectorCountField(mbr, entry) != 0;
 }
 
 // The entry lettered first: the first primary partition in table order. A table without
 // one gives its first entry, whatever it holds, as it always has, unless that is the extended
-// partition, which is no drive (kMbrEntries: its logical drives come first).
+// partition, which is no drive, or holds no sectors (kMbrEntries: its logical drives come
+// first).
 size_t FirstPrimaryEntry(const platform::Bytes& mbr) {
   for (size_t k = 0; k < kMbrEntries; ++k)
     if (IsPrimaryEntry(mbr, k)) return k;
-  return IsExtendedType(EntryType(mbr, 0)) ? kMbrEntries : 0;
+  return IsExtendedType(EntryType(mbr, 0)) || SectorCountField(mbr, 0) == 0 ? kMbrEntries : 0;
 }
 
 // The entry of the extended partition: the first entry of an extended type (a second one
@@ -89,10 +87,10 @@ uint32_t LayoutFatCount(const Partition& e) { return e.FatCount == 0 ? 2 : e.Fat
 
 }  // namespace
 
-uint16_t NtfsClusterSectors(uint8_t clusterByte) {
+uint16_t NtfsClusterSectors(uint8_t clusterByte, uint32_t sectorBytes) {
   if (clusterByte <= 0x80) return clusterByte;
   const unsigned shift = 256u - clusterByte;
-  if (shift >= 64 || (uint64_t(1) << shift) * kSectorBytes > ntfs_boot::kMaxClusterBytes) return 0;
+  if (shift >= 32 || (uint64_t(1) << shift) * sectorBytes > ntfs_boot::kMaxClusterBytes) return 0;
   return uint16_t(1u << shift);
 }
 
@@ -126,13 +124,14 @@ Partition TableEntry(const platform::Bytes& sector, size_t entry) {
   return e;
 }
 
-bool IsFat32Boot(const platform::Bytes& boot) {
-  return boot.u16(fat16_boot::kSectorsPerFat) == 0 && boot.u32(fat32_boot::kSectorsPerFat) != 0;
-}
-
 bool HasKnownSerial(uint16_t t) { return IsFat16(t) || t == kFsNtfs || IsFat32(t); }
 
-uint32_t SerialForType(uint16_t t, const platform::Bytes& boot) {
+namespace {
+
+uint32_t SerialOf(uint16_t t, const BootSector& parsed, const platform::Bytes& boot) {
+  if (parsed.kind != VolumeKind::Unknown) return parsed.serial;
+  // A boot sector that names no file system is read where the type keeps its serial, as
+  // before the names were known.
   if (IsFat16(t)) return boot.u32(fat16_boot::kSerial);
   if (t == kFsNtfs) return boot.u32(ntfs_boot::kSerial);  // the low half of the 64-bit serial
   if (t == kFsFat32) return boot.u32(fat32_boot::kSerial);
@@ -142,17 +141,14 @@ uint32_t SerialForType(uint16_t t, const platform::Bytes& boot) {
   return 0;
 }
 
-uint16_t FsTypeOfBootSector(const platform::Bytes& boot) {
-  if (!IsTableSector(boot)) return kFsGpt;  // the boot signature is the table's
-  if (NameAt(boot, ntfs_boot::kOemName, "NTFS    ")) return kFsNtfs;
-  if (NameAt(boot, fat32_boot::kFsName, "FAT32   ") && IsFat32Boot(boot)) return kFsFat32Lba;
-  if (NameAt(boot, fat16_boot::kFsName, "FAT16   ")) return kFsFat16;
-  if (NameAt(boot, fat16_boot::kFsName, "FAT12   ")) return kFsFat12;
-  return kFsGpt;
+}  // namespace
+
+uint32_t SerialForType(uint16_t t, const platform::Bytes& boot) {
+  return SerialOf(t, ParseBootSector(boot), boot);
 }
 
 uint64_t PartitionStartSector(const Partition& e) {
-  if (e.TableKind == kTableGpt) return e.TableStart;
+  if (e.TableKind != kTableMbr) return e.TableStart;
   if (e.TableStart != 0) return uint64_t(e.TableSector) + e.TableStart;
   return uint64_t(e.TableSector) + e.SectorsPerTrack;
 }
@@ -169,37 +165,51 @@ uint32_t Fat32ClusterCount(const Partition& e) {
 }
 
 void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
+  const BootSector b = ParseBootSector(boot);
+  e.Holds = b.kind;
+  e.FsType = TypeForContents(e.TableKind, e.FsType, b.kind);
   e.StartSector = PartitionStartSector(e);
   e.Fat1Sector = uint64_t(e.StartSector) + 1;
-  e.ClusterSectors = boot.u8(boot_sector::kClusterSectors);
-  e.VolumeSerial = SerialForType(e.FsType, boot);
-  if (IsFat16(e.FsType)) {
-    e.FatCount = boot.u8(fat16_boot::kFatCount);
-    e.SectorsPerFat = boot.u16(fat16_boot::kSectorsPerFat);
+  // The boot sector counts in the volume's own sectors; the record, in 512-byte ones.
+  const uint32_t scale = b.sectorScale();
+  const uint64_t clusterSectors = uint64_t(b.clusterSectors) * scale;
+  e.ClusterSectors = clusterSectors <= 0xFFFF ? uint16_t(clusterSectors) : 0;
+  e.VolumeSerial = SerialOf(e.FsType, b, boot);
+  const FatBoot& fat = b.fat;
+  // A volume without a table is as large as its boot sector says, within the disk.
+  if (e.TableKind == kTableNone && (IsReadFat(e.FsType) || e.FsType == kFsFat12))
+    e.SectorCount = std::min<uint64_t>(e.SectorCount, fat.totalSectors * scale);
+  if (IsUnreadKind(b.kind)) {
+    // Not read, and laid out by none of the types: an exFAT volume is sized as its boot
+    // sector says, an encrypted one says nothing of its own.
+    if (b.kind == VolumeKind::Exfat) e.ClusterCount = b.exfat.clusterCount;
+  } else if (IsFat16(e.FsType)) {
+    e.FatCount = uint16_t(fat.fatCount);
+    e.SectorsPerFat = (fat.wide ? 0 : fat.sectorsPerFat) * scale;
     const uint64_t fatSectors = uint64_t(LayoutFatCount(e)) * e.SectorsPerFat;
-    e.Fat1Sector = uint64_t(e.StartSector) + LayoutReservedSectors(boot);
+    e.Fat1Sector = uint64_t(e.StartSector) + uint64_t(LayoutReservedSectors(fat)) * scale;
     // With one FAT there is no second copy: the first stands for it, so that what reads
     // "the second FAT" reads a FAT and not the root directory behind it.
     e.Fat2Sector = LayoutFatCount(e) > 1 ? uint64_t(e.Fat1Sector) + e.SectorsPerFat
                                          : e.Fat1Sector;
     e.RootDirSector = uint64_t(e.Fat1Sector) + fatSectors;
-    // Rounded up: the last sector of a root whose entry count is not a multiple of 16 still
-    // holds entries, and the data area begins behind it.
-    const uint32_t rootEntries = boot.u16(fat16_boot::kRootEntries);
-    e.RootDirSectors = uint32_t(
-        (uint64_t(rootEntries) * fat16_boot::kRootSlotBytes + kSectorBytes - 1) / kSectorBytes);
+    // Rounded up to whole sectors of the volume: the last sector of a root whose entry count
+    // is not a multiple of a sector's slots still holds entries, and the data area begins
+    // behind it.
+    const uint64_t rootBytes = uint64_t(fat.rootEntries) * fat16_boot::kRootSlotBytes;
+    e.RootDirSectors = uint32_t((rootBytes + b.sectorBytes - 1) / b.sectorBytes * scale);
     e.DataSector = uint64_t(e.RootDirSector) + e.RootDirSectors;
-  } else if (IsFat32(e.FsType) && IsFat32Boot(boot)) {
+  } else if (IsFat32(e.FsType) && fat.wide) {
     // The FATs behind the reserved sectors, the data area behind them; the root directory is
     // a chain of clusters like any folder, so it has no sectors of its own.
-    e.FatCount = boot.u8(fat16_boot::kFatCount);
-    e.SectorsPerFat = boot.u32(fat32_boot::kSectorsPerFat);
-    e.Fat1Sector = uint64_t(e.StartSector) + LayoutReservedSectors(boot);
+    e.FatCount = uint16_t(fat.fatCount);
+    e.SectorsPerFat = fat.sectorsPerFat <= kMax32 / scale ? fat.sectorsPerFat * scale : 0;
+    e.Fat1Sector = uint64_t(e.StartSector) + uint64_t(LayoutReservedSectors(fat)) * scale;
     e.Fat2Sector = LayoutFatCount(e) > 1 ? uint64_t(e.Fat1Sector) + e.SectorsPerFat
                                          : e.Fat1Sector;
     e.DataSector = uint64_t(e.Fat1Sector) + uint64_t(LayoutFatCount(e)) * e.SectorsPerFat;
     e.RootDirSectors = 0;
-    e.RootCluster = boot.u32(fat32_boot::kRootCluster) & 0x0FFFFFFFu;
+    e.RootCluster = fat.rootCluster & 0x0FFFFFFFu;
     e.ClusterCount = Fat32ClusterCount(e);
     e.RootDirSector =
         e.RootCluster >= 2 && uint64_t(e.RootCluster) < uint64_t(e.ClusterCount) + 2
@@ -207,16 +217,19 @@ void ApplyBootSector(Partition& e, const platform::Bytes& boot) {
             : 0;
   } else if (e.FsType == kFsNtfs) {
     // A partition described by a 32-bit boot record entry cannot hold more than 2^32 - 1
-    // sectors; a larger count in the boot sector is not this partition's, so the table's
-    // stays. A GUID entry's partition can be as large as the 64-bit byte range.
-    e.ClusterSectors = NtfsClusterSectors(boot.u8(boot_sector::kClusterSectors));
-    const uint64_t total = boot.u64(ntfs_boot::kTotalSectors);
-    if (total <= (e.TableKind == kTableGpt ? kMaxSectors64 : kMax32)) e.SectorCount = total;
+    // sectors of its table; a larger count in the boot sector is not this partition's, so
+    // the table's stays. A GUID entry's partition, or a volume without a table, can be as
+    // large as the 64-bit byte range.
+    e.ClusterSectors =
+        uint16_t(NtfsClusterSectors(boot.u8(boot_sector::kClusterSectors), b.sectorBytes) * scale);
+    const uint64_t most = e.TableKind == kTableMbr ? kMax32 * scale : kMaxSectors64;
+    const uint64_t total = b.ntfs.totalSectors;
+    if (total <= most / scale) e.SectorCount = total * scale;
     e.ClusterCount = e.ClusterSectors ? e.SectorCount / e.ClusterSectors : 0;
-    e.RecordSectors = NtfsSizeSectors(boot.u8(ntfs_boot::kRecordClusters), e.ClusterSectors);
-    e.IndexBufferSectors = NtfsSizeSectors(boot.u8(ntfs_boot::kIndexClusters), e.ClusterSectors);
-    e.MftSector = double(boot.u64(ntfs_boot::kMftCluster)) * e.ClusterSectors;
-    e.MftMirrorSector = double(boot.u64(ntfs_boot::kMftMirrorCluster)) * e.ClusterSectors;
+    e.RecordSectors = NtfsSizeSectors(b.ntfs.recordSize, e.ClusterSectors);
+    e.IndexBufferSectors = NtfsSizeSectors(b.ntfs.indexSize, e.ClusterSectors);
+    e.MftSector = double(b.ntfs.mftCluster) * e.ClusterSectors;
+    e.MftMirrorSector = double(b.ntfs.mftMirrorCluster) * e.ClusterSectors;
   }
 }
 
@@ -232,20 +245,100 @@ uint32_t Fat16ClusterCount(const Partition& e) {
   return uint32_t(data / e.ClusterSectors);
 }
 
+namespace {
+
+// The boot flags an entry may hold: not bootable, bootable.
+bool IsBootFlag(uint8_t flag) { return flag == 0 || flag == 0x80; }
+
+// Whether the entries of a signed table sector are plausible for a disk of `sectors` logical
+// sectors.
+bool IsPlausibleTable(const platform::Bytes& s, uint64_t sectors) {
+  bool used = false;
+  for (size_t k = 0; k < kMbrEntries; ++k) {
+    if (!IsBootFlag(s.u8(EntryField(k, mbr_entry::kBootFlag)))) return false;
+    const uint64_t count = SectorCountField(s, k);
+    if (count == 0) continue;
+    used = true;
+    if (EntryType(s, k) == mbr_entry::kTypeGptProtective && count == kMax32) continue;
+    const uint64_t start = StartField(s, k);
+    if (start >= sectors || count > sectors - start) return false;
+  }
+  return used;
+}
+
+// The first entry that names a partition of its own (no extended or protective one).
+size_t FirstVolumeEntry(const platform::Bytes& mbr) {
+  for (size_t k = 0; k < kMbrEntries; ++k)
+    if (IsPrimaryEntry(mbr, k) && EntryType(mbr, k) != mbr_entry::kTypeGptProtective) return k;
+  return kMbrEntries;
+}
+
+// Whether a sector is the boot sector of a file system that counts in sectors of `bytes`.
+bool IsBootSectorOf(const platform::Bytes& sector, uint32_t bytes) {
+  const BootSector b = ParseBootSector(sector);
+  return b.kind != VolumeKind::Unknown && b.sectorBytes == bytes;
+}
+
+// A table entry's record in the program's sectors: a boot record counts in the disk's logical
+// sectors, `scale` 512-byte sectors each. Its cylinders stay those of its own units.
+Partition EntryInSectors(const platform::Bytes& table, size_t k, uint64_t tableSector,
+                         uint32_t scale) {
+  Partition e = TableEntry(table, k);
+  e.SectorCount *= scale;
+  e.TableSector = tableSector * scale;
+  e.TableStart = uint64_t(StartField(table, k)) * scale;
+  return e;
+}
+
+}  // namespace
+
+SectorZero WhatSectorZeroHolds(const platform::Bytes& s, uint64_t sectors) {
+  if (IsTableSector(s) && IsPlausibleTable(s, sectors)) return SectorZero::Table;
+  return ParseBootSector(s).kind != VolumeKind::Unknown ? SectorZero::Volume : SectorZero::Nothing;
+}
+
+uint32_t TableSectorBytes(const std::function<platform::Bytes(uint64_t)>& sectorAt,
+                          uint64_t deviceBytes) {
+  constexpr uint32_t kLarge = 4096;
+  constexpr uint32_t kScale = kLarge / kSectorBytes;
+  auto gptHeaderAt = [&](uint64_t sector) {
+    return sectorAt(sector).matches(gpt_header::kSignature, "EFI PART", 8);
+  };
+  if (gptHeaderAt(1)) return kSectorBytes;
+  if (gptHeaderAt(kScale)) return kLarge;
+  const platform::Bytes read = sectorAt(0);
+  const std::vector<uint8_t> mbr(read.data(), read.data() + read.size());
+  const platform::Bytes table(mbr);
+  if (!IsTableSector(table) || !IsPlausibleTable(table, deviceBytes / kLarge)) return kSectorBytes;
+  const size_t k = FirstVolumeEntry(table);
+  if (k == kMbrEntries) return kSectorBytes;
+  const uint64_t start = StartField(table, k);
+  if (IsBootSectorOf(sectorAt(start), kSectorBytes)) return kSectorBytes;
+  return IsBootSectorOf(sectorAt(start * kScale), kLarge) ? kLarge : kSectorBytes;
+}
+
+uint32_t TableSectorBytes(Program& p, uint64_t deviceBytes) {
+  return TableSectorBytes([&](uint64_t sector) { return ReadOneSector(p, double(sector)); },
+                          deviceBytes);
+}
+
 void ReadPartitionTables(Program& p) {
   DiskState& d = p.disk;
   d.PartitionCount = 0;
   d.RawPartitions.clear();
+  d.UnletteredPartitions.clear();
   SizeBuffer(d.SystemBuffer(), kSectorBytes);
 
   // Primary partitions: the first primary partition of each system disk's master boot record,
-  // or every partition of its GUID table.
+  // or every partition of its GUID table, or the volume that covers a disk without a table.
   // The extended partition of each drive that has one, in drive order: where its first boot
-  // record lies, and the sectors per track of the drive's first entry.
+  // record lies, and the sectors per track of the drive's first entry (in its logical sectors,
+  // `scale` of the program's each).
   struct Chain {
     uint16_t driveNumber;
     uint64_t start;
     uint16_t sectorsPerTrack;
+    uint32_t scale;
   };
   std::vector<Chain> chains;
   std::vector<Partition> otherPrimaries;  // the primary partitions behind each disk's first
@@ -253,38 +346,57 @@ void ReadPartitionTables(Program& p) {
     const PhysicalDrive& drive = d.PhysicalDrives[size_t(n)];
     if (drive.DriveKind != 0) continue;
     if (OpenPhysicalDrive(p, n) == -1) continue;  // a drive that does not open adds nothing
+    const uint32_t sectorBytes =
+        drive.BytesPerSector >= kSectorBytes && drive.BytesPerSector % kSectorBytes == 0
+            ? drive.BytesPerSector
+            : kSectorBytes;
+    const uint32_t scale = sectorBytes / kSectorBytes;
+    const double deviceSectors = DeviceSectors(p, Side::System);
+    const uint64_t logicalSectors = uint64_t(deviceSectors) / scale;
+    // The geometry is the drive's where no entry gives one: a GUID entry, or a disk without a
+    // table, has no cylinders, heads or sectors.
+    const uint16_t heads = uint16_t(std::max<int16_t>(drive.TracksPerCylinder, 0));
+    const uint16_t spt = uint16_t(std::max<int16_t>(drive.SectorsPerTrack, 0));
+    auto withDriveGeometry = [&](Partition& e) {
+      e.Heads = heads;
+      e.SectorsPerTrack = spt;
+      e.Cylinders = PartitionCylinders(e.SectorCount / scale, heads, spt);
+      e.DriveNumber = uint16_t(n + 1);
+    };
     platform::Bytes mbr = ReadOneSector(p, 0);
-    const bool protective = IsProtectiveMbr(mbr);
+    if (WhatSectorZeroHolds(mbr, logicalSectors) == SectorZero::Volume) {
+      // One volume from sector 0 to the disk's end; its boot sector says what it holds.
+      Partition e;
+      e.TableKind = kTableNone;
+      e.FsType = kFsGpt;
+      e.SectorCount = uint64_t(deviceSectors);
+      withDriveGeometry(e);
+      d.RawPartitions.push_back(e);
+      CloseDrive(p);
+      continue;
+    }
     std::vector<GptPartition> gpt;
-    if (protective && ReadGptPartitions(p, DeviceSectors(p, Side::System), gpt)) {
-      // The geometry is the drive's: a GUID entry has no cylinders, heads or sectors.
-      const uint16_t heads = uint16_t(std::max<int16_t>(drive.TracksPerCylinder, 0));
-      const uint16_t spt = uint16_t(std::max<int16_t>(drive.SectorsPerTrack, 0));
+    if (HasGptEntry(mbr) && ReadGptPartitions(p, logicalSectors, sectorBytes, gpt)) {
       for (const GptPartition& g : gpt) {
         Partition e;
         e.TableKind = kTableGpt;
         e.TableStart = g.FirstSector;
         e.TableSector = g.EntrySector;
         e.SectorCount = g.LastSector - g.FirstSector + 1;
-        e.Heads = heads;
-        e.SectorsPerTrack = spt;
-        e.Cylinders = PartitionCylinders(e.SectorCount, heads, spt);
-        e.DriveNumber = uint16_t(n + 1);
         // The entry's type GUID names a use, not a file system: the boot sector says which.
-        e.FsType = FsTypeOfBootSector(ReadOneSector(p, double(g.FirstSector)));
-        d.RawPartitions.push_back(e);
+        e.FsType = kFsGpt;
+        withDriveGeometry(e);
+        (GetsDriveLetter(g) ? d.RawPartitions : d.UnletteredPartitions).push_back(e);
       }
       CloseDrive(p);
       continue;
     }
-    // (A protective record whose GUID table fails its checks is read as a table of its own:
-    // one partition of type 0xEE, which nothing reads.)
+    // (A protective or hybrid record whose GUID table fails its checks is read as a table of
+    // its own: its 0xEE entry is a partition of type 0xEE, which nothing reads.)
     mbr = ReadOneSector(p, 0);
     auto entryOf = [&](size_t k) {
-      Partition e = TableEntry(mbr, k);
+      Partition e = EntryInSectors(mbr, k, 0, scale);
       e.DriveNumber = uint16_t(n + 1);
-      e.TableSector = 0;
-      e.TableStart = StartField(mbr, k);
       return e;
     };
     // Lettered as Windows NT letters a disk: its first primary partition now, its logical
@@ -296,11 +408,11 @@ void ReadPartitionTables(Program& p) {
       // Carried in 64 bits: a record beyond 4 GiB keeps its true sector number. An entry
       // without a start field has its record right behind the first partition, which starts
       // one track in.
-      const Partition lead = entryOf(first < kMbrEntries ? first : 0);
+      const Partition lead = TableEntry(mbr, first < kMbrEntries ? first : 0);
       const uint32_t field = StartField(mbr, extended);
       chains.push_back({uint16_t(n + 1),
                         field != 0 ? field : uint64_t(lead.SectorCount) + lead.SectorsPerTrack,
-                        lead.SectorsPerTrack});
+                        lead.SectorsPerTrack, scale});
     }
     for (size_t k = 0; k < kMbrEntries; ++k)
       if (k != first && IsPrimaryEntry(mbr, k)) otherPrimaries.push_back(entryOf(k));
@@ -317,37 +429,47 @@ void ReadPartitionTables(Program& p) {
     const uint64_t extended = chain.start;
     uint64_t e = extended;
     for (int k = 0; k < kMaxChain; ++k) {
-      platform::Bytes ebr = ReadOneSector(p, double(e));
+      platform::Bytes ebr = ReadOneSector(p, double(e * chain.scale));
       // Where no boot record is (a sector without the signature, or a read that failed and
       // left zeros), the chain has ended: the sector describes no drive.
       if (!IsTableSector(ebr)) break;
-      Partition entry = TableEntry(ebr);
+      const uint64_t count = SectorCountField(ebr, 0);
+      Partition entry = EntryInSectors(ebr, 0, e, chain.scale);
       entry.DriveNumber = chain.driveNumber;
-      entry.TableSector = e;
-      entry.TableStart = StartField(ebr, 0);
       d.RawPartitions.push_back(entry);
       const uint32_t link = StartField(ebr, mbr::kLinkEntry);
-      e = link != 0 ? extended + link : e + uint64_t(entry.SectorCount) + chain.sectorsPerTrack;
+      e = link != 0 ? extended + link : e + count + chain.sectorsPerTrack;
       if (!LinksOn(ebr)) break;
     }
     CloseDrive(p);
   }
   d.RawPartitions.insert(d.RawPartitions.end(), otherPrimaries.begin(), otherPrimaries.end());
-  d.PartitionCount = int16_t(d.RawPartitions.size());
-  if (d.PartitionCount == 0) return;
+  if (d.RawPartitions.empty() && d.UnletteredPartitions.empty()) return;
 
   // Boot sectors.
-  for (Partition& e : d.RawPartitions) {
-    e.StartSector = PartitionStartSector(e);
-    e.Fat1Sector = uint64_t(e.StartSector) + 1;
-    if (OpenPhysicalDrive(p, e.DriveNumber - 1) == -1) continue;
-    platform::Bytes boot = ReadOneSector(p, double(e.StartSector));
-    ApplyBootSector(e, boot);
-    CloseDrive(p);
+  for (auto* list : {&d.RawPartitions, &d.UnletteredPartitions}) {
+    for (Partition& e : *list) {
+      e.StartSector = PartitionStartSector(e);
+      e.Fat1Sector = uint64_t(e.StartSector) + 1;
+      if (OpenPhysicalDrive(p, e.DriveNumber - 1) == -1) continue;
+      platform::Bytes boot = ReadOneSector(p, double(e.StartSector));
+      ApplyBootSector(e, boot);
+      CloseDrive(p);
+      if (IsFat16(e.FsType) && ReadsFat(e) && e.ClusterSectors != 0)
+        e.ClusterCount = Fat16ClusterCount(e);
+    }
   }
 
-  for (Partition& e : d.RawPartitions)
-    if (IsFat16(e.FsType) && e.ClusterSectors != 0) e.ClusterCount = Fat16ClusterCount(e);
+  // No disk with a partition Windows letters (a disk of another system alone): the volumes
+  // the program reads get letters in table order, so that the machine's disks are shown.
+  if (d.RawPartitions.empty()) {
+    auto read = std::stable_partition(d.UnletteredPartitions.begin(),
+                                      d.UnletteredPartitions.end(), ReadsVolume);
+    d.RawPartitions.assign(d.UnletteredPartitions.begin(), read);
+    d.UnletteredPartitions.erase(d.UnletteredPartitions.begin(), read);
+  }
+  d.PartitionCount = int16_t(d.RawPartitions.size());
+  if (d.PartitionCount == 0) return;
 
   d.ConfigureMenuEnabled = true;
   d.LogicalMenuEnabled = true;

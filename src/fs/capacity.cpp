@@ -13,7 +13,7 @@ namespace vexa::fs {
 
 namespace {
 
-bool Counted(const Partition& part) { return IsReadFat(part.FsType) || part.FsType == kFsNtfs; }
+bool Counted(const Partition& part) { return ReadsVolume(part); }
 
 // Whole megabytes (millions of bytes) of a number of clusters.
 int64_t Megabytes(uint64_t clusters, uint16_t clusterSectors) {
@@ -44,7 +44,7 @@ void SummarizeCapacity(Program& p) {
     if (disk::OpenPhysicalDrive(p, int(part.DriveNumber) - 1) == -1) return;
     d.SectorsPerCluster = part.ClusterSectors;
     d.SectorsPerRecord = int32_t(part.RecordSectors);
-    if (part.FsType == kFsNtfs) {
+    if (ReadsNtfs(part)) {
       LoadVolumeBitmap(p, part);
       part.UsedClusters = CountUsedClusters(d.VolumeBitmap, part.ClusterCount);
     } else {

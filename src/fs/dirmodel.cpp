@@ -30,9 +30,12 @@ void ResetCounts(Program& p) {
 }
 
 void ReadDirectory(Program& p, bool root) {
-  uint16_t type = p.currentPartition().FsType;
-  p.fs.dir.LongNamesPadded = type != kFsNtfs;
-  if (type == kFsNtfs) {
+  const Partition& part = p.currentPartition();
+  p.fs.dir.LongNamesPadded = !ReadsNtfs(part);
+  // A volume whose file system the program does not read (exFAT, an encrypted one) shows no
+  // folder: its panes stay empty and its selection row says why.
+  if (IsUnreadKind(part.Holds)) return;
+  if (ReadsNtfs(part)) {
     if (root)
       LoadNtfsRoot(p);
     else

@@ -29,12 +29,15 @@ constexpr int32_t kFirstOrdinary = 16;  // those below are the file system's own
 }  // namespace record
 
 // The header a file record and an index buffer share, with its update sequence (fix-up)
-// array. The fix-ups mend the last two bytes of every kStride bytes, whatever the sector size.
+// array. The fix-ups mend the last two bytes of every stride of the structure: kStride bytes
+// on the volumes the formatters write, whatever the sector size, a larger sector where the
+// array's count says so.
 namespace multi_sector {
 constexpr size_t kSignature = 0;    // 4 bytes: "FILE" or "INDX"
 constexpr size_t kFixupOffset = 4;  // u16: where the array lies
 constexpr size_t kFixupCount = 6;   // u16: entries, the sequence number among them
 constexpr size_t kStride = 512;
+constexpr size_t kLargestStride = 4096;
 }  // namespace multi_sector
 
 // A file record.

@@ -11,25 +11,33 @@ using platform::Bytes;
 int ApplyFixups(uint8_t* buf, size_t size, int32_t sectors) {
   if (!buf || size < 8 || sectors <= 0) return 0;
   Bytes b(buf, size);
-  constexpr size_t kStride = multi_sector::kStride;
-  constexpr size_t kMended = kStride - 2;  // where the two mended bytes of a stride start
   const size_t arrayOffset = b.u16(multi_sector::kFixupOffset);
-  const size_t count = b.u16(multi_sector::kFixupCount);  // sequence number + one entry per sector
+  const size_t count = b.u16(multi_sector::kFixupCount);  // sequence number + one entry per stride
   if (count < 2) return 0;
+  const size_t structureBytes = size_t(sectors) * 512;
   size_t n = count - 1;
-  if (n > size_t(sectors)) n = size_t(sectors);
-  if (n > size / kStride) n = size / kStride;
-  // The array must lie in the first sector's body: entries past its mended bytes would
+  const size_t stride = FixupStride(structureBytes, n);
+  const size_t mended = stride - 2;  // where the two mended bytes of a stride start
+  n = std::min({n, structureBytes / stride, size / stride});
+  // The array must lie in the first stride's body: entries past its mended bytes would
   // overlap the bytes they mend and make a second application differ from the first.
-  if (arrayOffset + 2 > kMended) return 0;
-  const size_t room = (kMended - (arrayOffset + 2)) / 2;
+  if (arrayOffset + 2 > mended) return 0;
+  const size_t room = (mended - (arrayOffset + 2)) / 2;
   if (n > room) n = room;
   for (size_t k = 0; k < n; ++k) {
     const size_t from = arrayOffset + 2 + 2 * k;
-    buf[kStride * k + kMended] = buf[from];
-    buf[kStride * k + kMended + 1] = buf[from + 1];
+    buf[stride * k + mended] = buf[from];
+    buf[stride * k + mended + 1] = buf[from + 1];
   }
   return int(n);
+}
+
+size_t FixupStride(size_t structureBytes, size_t strides) {
+  if (strides == 0 || structureBytes % strides != 0) return multi_sector::kStride;
+  const size_t stride = structureBytes / strides;
+  const bool sectorSize = stride >= multi_sector::kStride &&
+                          stride <= multi_sector::kLargestStride && (stride & (stride - 1)) == 0;
+  return sectorSize ? stride : multi_sector::kStride;
 }
 
 Bytes PrepareRecord(uint8_t* buf, size_t size, int32_t sectorsPerRecord) {

@@ -21,13 +21,19 @@
 namespace vexa::fs::ntfs {
 
 // Applies the update sequence fix-ups of a multi-sector structure (a file record or an index
-// buffer) in place. The array's offset and count come from the header (bytes 4 and 6); the
-// count includes the sequence number itself, so entry k (k from 0) sits at offset + 2 + 2k and
-// holds the true last two bytes of sector k. At most `sectors` sectors are mended, never more
-// than the buffer holds, and only array entries that lie inside the first sector before its own
-// last two bytes are used, so applying the fix-ups twice changes nothing. The sequence number
-// is not compared with the sector ends. Returns the number of sectors mended.
+// buffer) of `sectors` 512-byte sectors in place. The array's offset and count come from the
+// header (bytes 4 and 6); the count includes the sequence number itself, so entry k (k from 0)
+// sits at offset + 2 + 2k and holds the true last two bytes of stride k, the strides being the
+// structure cut in count - 1 pieces (FixupStride). No more strides are mended than the
+// structure and the buffer hold, and only array entries that lie inside the first stride before
+// its own last two bytes are used, so applying the fix-ups twice changes nothing. The sequence
+// number is not compared with the stride ends. Returns the number of strides mended.
 int ApplyFixups(uint8_t* buf, size_t size, int32_t sectors);
+// The bytes each update sequence entry stands for in a structure of `structureBytes` with
+// `strides` entries: the structure cut evenly, where that gives a sector size (512 to 4096
+// bytes, a power of two); 512 otherwise. (The formatters write an entry for every 512 bytes
+// whatever the disk's sector, so a 4,096-byte record has nine.)
+size_t FixupStride(size_t structureBytes, size_t strides);
 
 // A file record of `sectorsPerRecord` sectors at the start of `buf`: the view is at most one
 // record long, and the fix-ups are applied when the record carries the "FILE" signature.

@@ -256,14 +256,17 @@ int CmdDir(Program& p, const std::string& path, std::ostream& out, std::ostream&
   // Only the first partition has a backup, as at start-up.
   p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
   p.State.SelectedPartition = int16_t(index);
-  const uint16_t fsType = p.partition(index).FsType;
-  if (fsType == kFsFat12) {
-    err << "vexatour-inspect: " << letter << ": is FAT12, which is not read\n";
+  const Partition& part = p.partition(index);
+  const uint16_t fsType = part.FsType;
+  if (part.FsType == kFsFat12 || IsUnreadKind(part.Holds)) {
+    err << "vexatour-inspect: " << letter << ": is "
+        << (part.FsType == kFsFat12 ? "FAT12" : VolumeKindName(part.Holds))
+        << ", which is not read\n";
     return kInputError;
   }
-  if (!IsReadFat(fsType) && fsType != kFsNtfs) {
+  if (!IsReadFat(part.FsType) && part.FsType != kFsNtfs) {
     // The windows show such a partition's panes empty; a listing of nothing would look read.
-    err << "vexatour-inspect: " << letter << ": is a partition of type " << fsType
+    err << "vexatour-inspect: " << letter << ": is a partition of type " << part.FsType
         << ", whose folders this program does not read\n";
     return kInputError;
   }

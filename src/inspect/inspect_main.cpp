@@ -125,7 +125,8 @@ Line DriveLine(int n, const PhysicalDrive& d) {
       .f("SizeMB", d.SizeMB)
       .f("BackupLink", d.BackupLink)
       .f("SystemIdentity", d.SystemIdentity)
-      .f("BackupIdentity", d.BackupIdentity);
+      .f("BackupIdentity", d.BackupIdentity)
+      .f("BytesPerSector", d.BytesPerSector);
   return l;
 }
 
@@ -156,7 +157,8 @@ Line PartitionFields(std::string head, const Partition& e) {
       .f("RecordSectors", e.RecordSectors)
       .f("IndexBufferSectors", e.IndexBufferSectors)
       .f("MftSector", e.MftSector)
-      .f("MftMirrorSector", e.MftMirrorSector);
+      .f("MftMirrorSector", e.MftMirrorSector)
+      .w("Holds", VolumeKindName(e.Holds));
   return l;
 }
 
@@ -227,7 +229,9 @@ void PrintHelp(std::ostream& out) {
          "       vexatour-inspect -h | --help | -V | --version\n\n"
          "Reads the disks the tour reads, read only, and prints what it finds as plain text,\n"
          "one line per record, or as one JSON document with --json. Disks: MBR (cylinder or\n"
-         "1 MiB aligned) and GPT; volumes: FAT16, FAT32 and NTFS.\n\ncommands:\n";
+         "1 MiB aligned), GPT and none (a volume over the whole disk), of 512- or 4096-byte\n"
+         "sectors; volumes: FAT16, FAT32 and NTFS (exFAT and encrypted ones are named, not\n"
+         "read).\n\ncommands:\n";
   for (const Command& c : kCommands) {
     std::string head = std::string(c.name) + (*c.args ? std::string(" ") + c.args : "");
     out << "  " << head << std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') << c.what
@@ -330,6 +334,10 @@ int CmdBackup(Program& p, const Invocation& inv, std::ostream& out, std::ostream
       progress.emplace(p, inv.progressFd, ProgressKind::Backup, index);
     c = ops::CountBackup(p, index);
   }
+  const Partition& part = p.partition(index);
+  if (IsUnreadKind(part.Holds))
+    err << "vexatour-inspect: " << char(DriveLetter(index)) << ": cannot be read ("
+        << UnsupportedFormatText(part) << "): nothing was backed up\n";
   const Line l = Line("FsType=" + std::to_string(c.FsType))
                      .f("UnitCount", c.UnitCount)
                      .f("BlockSize", c.BlockSize)
@@ -490,18 +498,24 @@ int CmdTables(Program& p, const Invocation& inv, const disk::MapCheck& inputs, s
     disk::DiscoverDrives(p);
     disk::ReadPartitionTables(p);
     // After the fields every line has: which table gave the entry, and its start as that table
-    // gives it (from the boot record's sector, or the device sector of a GUID entry).
-    for (int n = 0; n < p.disk.PartitionCount; ++n) {
-      const Partition& e = p.disk.RawPartitions[size_t(n)];
-      Line l = PartitionFields("raw " + std::to_string(n), e);
+    // gives it (from the boot record's sector, or the device sector of a GUID entry). The
+    // partitions that get no letter follow those that do.
+    auto print = [&](const char* head, int n, const Partition& e) {
+      Line l = PartitionFields(head + (" " + std::to_string(n)), e);
       l.f("LetterTaken", e.LetterTaken)
-          .w("Table", e.TableKind == kTableGpt ? "GPT" : "MBR")
+          .w("Table", e.TableKind == kTableGpt    ? "GPT"
+                      : e.TableKind == kTableNone ? "none"
+                                                  : "MBR")
           .f("TableStart", e.TableStart, "TableStartSector");
       if (inv.json)
-        list.push_back(l.json("raw", n));
+        list.push_back(l.json(head, n));
       else
         out << l.str() << "\n";
-    }
+    };
+    for (int n = 0; n < p.disk.PartitionCount; ++n)
+      print("raw", n, p.disk.RawPartitions[size_t(n)]);
+    for (size_t n = 0; n < p.disk.UnletteredPartitions.size(); ++n)
+      print("unlettered", int(n), p.disk.UnletteredPartitions[n]);
     if (inv.json) PrintJson(out, Json{{"Partitions", std::move(list)}});
     return kDone;
   }
@@ -538,7 +552,7 @@ bool HoldsWhatTheCommandReads(Program& p, const std::string& cmd, const disk::Ma
   const auto drives = inputs.paths.begin();
   const auto drivesEnd = drives + std::ptrdiff_t(inputs.drives);
   const bool anyTable =
-      std::any_of(drives, drivesEnd, [](const disk::DeviceCheck& c) { return c.table; });
+      std::any_of(drives, drivesEnd, [](const disk::DeviceCheck& c) { return c.partitioned; });
   if (anyTable && cmd == "partitions") return true;
   if (anyTable) {
     fs::LoadSystemDisks(p);
@@ -546,7 +560,7 @@ bool HoldsWhatTheCommandReads(Program& p, const std::string& cmd, const disk::Ma
   }
   for (auto c = drives; c != drivesEnd; ++c)
     err << "vexatour-inspect: " << c->path << " (" << c->role << "): "
-        << (c->table ? "its partition table holds no partition this program letters"
+        << (c->partitioned ? "its partition table holds no partition this program letters"
                      : "holds no partition table")
         << "\n";
   return false;

@@ -24,6 +24,10 @@ struct PhysicalDrive {
   int16_t BackupLink = 0;
   double SystemIdentity = 0;
   double BackupIdentity = 0;
+  // The bytes of the drive's logical sector, the unit its partition tables count in: what the
+  // device says, else what its tables show (512 or 4096). The program's own sector numbers
+  // stay in 512-byte sectors whatever this is.
+  uint32_t BytesPerSector = 512;
 };
 
 // Partition::FsType: the partition table's type byte, for the file systems the program knows.
@@ -34,16 +38,41 @@ constexpr uint16_t kFsNtfs = 7;
 constexpr uint16_t kFsFat32 = 11;
 constexpr uint16_t kFsFat32Lba = 12;  // FAT32 addressed by sector numbers alone
 // The protective type of a disk partitioned by a GUID table; also kept by a partition of that
-// table whose boot sector is of no file system the program reads.
+// table, or a volume of a disk without a table, whose boot sector is of no file system the
+// program reads.
 constexpr uint16_t kFsGpt = 0xEE;
 inline bool IsFat16(uint16_t fsType) { return fsType == kFsFat16Small || fsType == kFsFat16; }
 inline bool IsFat32(uint16_t fsType) { return fsType == kFsFat32 || fsType == kFsFat32Lba; }
 // The FAT volumes whose directories, FAT and clusters the program reads.
 inline bool IsReadFat(uint16_t fsType) { return IsFat16(fsType) || IsFat32(fsType); }
 
+// Partition::Holds: what a volume's boot sector says it holds. Unknown where it names nothing
+// the program knows (or could not be read): the table's type is then all there is to go by.
+enum class VolumeKind : uint8_t { Unknown, Fat12, Fat16, Fat32, Ntfs, Exfat, Encrypted };
+// The name of what a volume holds, as the inspector lists it.
+inline const char* VolumeKindName(VolumeKind k) {
+  switch (k) {
+    case VolumeKind::Fat12: return "FAT12";
+    case VolumeKind::Fat16: return "FAT16";
+    case VolumeKind::Fat32: return "FAT32";
+    case VolumeKind::Ntfs: return "NTFS";
+    case VolumeKind::Exfat: return "exFAT";
+    case VolumeKind::Encrypted: return "encrypted";
+    case VolumeKind::Unknown: break;
+  }
+  return "unknown";
+}
+// Whether a boot sector names a file system the program knows but does not read: whatever
+// the table's type, such a volume's folders and clusters are not read, and no operation takes
+// what it cannot read for damage.
+inline bool IsUnreadKind(VolumeKind k) {
+  return k == VolumeKind::Exfat || k == VolumeKind::Encrypted;
+}
+
 // Partition::TableKind: which kind of table described the partition.
 constexpr uint8_t kTableMbr = 0;  // the master boot record or an extended boot record
 constexpr uint8_t kTableGpt = 1;  // an entry of the GUID partition table
+constexpr uint8_t kTableNone = 2;  // none: one volume covers the disk from its sector 0
 
 // Partition::PartitionFlags bits.
 constexpr uint16_t kPartitionMarkable = 1;     // a double-click on the selection list may mark it
@@ -90,10 +119,31 @@ struct Partition {
   uint32_t RootCluster = 0;
   // The table that described the partition, and the start its entry gives: relative to the
   // table's sector in a boot record (0 when the entry gives none), the device sector in a GUID
-  // table entry.
+  // table entry, 0 for a volume without a table. In 512-byte sectors, as every sector number
+  // of the record, whatever unit the table counts in.
   uint8_t TableKind = kTableMbr;
   uint64_t TableStart = 0;
+  // What the boot sector says the volume holds.
+  VolumeKind Holds = VolumeKind::Unknown;
 };
+
+// Whether the program reads a partition's folders and clusters as FAT (FAT16, FAT32), as
+// NTFS: its type names the file system, and its boot sector names none the program does not
+// read.
+inline bool ReadsFat(const Partition& p) { return IsReadFat(p.FsType) && !IsUnreadKind(p.Holds); }
+inline bool ReadsNtfs(const Partition& p) { return p.FsType == kFsNtfs && !IsUnreadKind(p.Holds); }
+inline bool ReadsVolume(const Partition& p) { return ReadsFat(p) || ReadsNtfs(p); }
+
+// Why the program reads nothing of a lettered volume, as the selection list says it
+// ("FAT12 format not supported", "exFAT format not supported", "Encrypted format not
+// supported"); empty for a volume it reads, and for one whose boot sector names nothing it
+// knows.
+inline std::string UnsupportedFormatText(const Partition& p) {
+  if (p.FsType == kFsFat12) return "FAT12 format not supported";
+  if (p.Holds == VolumeKind::Encrypted) return "Encrypted format not supported";
+  if (IsUnreadKind(p.Holds)) return std::string(VolumeKindName(p.Holds)) + " format not supported";
+  return {};
+}
 
 // A run of sectors, relative to the partition: a run of the volume bitmap, of the MFT's
 // bitmap or of a folder's index, as a run list decodes it.
@@ -131,6 +181,10 @@ struct DiskState {
   // Partitions.
   std::vector<Partition> RawPartitions;
   int16_t PartitionCount = 0;
+  // The partitions of the GUID tables that get no drive letter (the EFI system, reserved and
+  // recovery partitions, those of other systems, data partitions hidden or kept from a
+  // letter), in table order: listed by the inspector, used by nothing else.
+  std::vector<Partition> UnletteredPartitions;
   std::vector<Partition> VolumeList;  // indexes 0..PartitionCount (at least one entry)
 
   // NTFS volume bitmap.

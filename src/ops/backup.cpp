@@ -38,10 +38,10 @@ void StartCopyView(Program& p, int partition, const char* caption) {
 
 void RunCopyBody(Program& p, int partition, CopyDirection direction) {
   p.fs.dir.CurrentPartition = int16_t(partition);
-  const uint16_t type = p.currentPartition().FsType;
-  if (IsReadFat(type))
+  const Partition& part = p.currentPartition();
+  if (ReadsFat(part))
     CopyFatPartition(p, direction);
-  else if (type == kFsNtfs)
+  else if (ReadsNtfs(part))
     CopyNtfsPartition(p, direction);
 }
 
@@ -93,6 +93,8 @@ void BackupPartition(Program& p, int partition) {
   CheckBackupIntegrity(p, partition);
   if (p.ops.IntegrityFailures != 0)
     p.host->showMessage(IntegrityWarningText(p.ops.IntegrityResult), 0);
+  else if (IsUnreadKind(p.partition(partition).Holds))
+    p.host->showMessage(p.ops.IntegrityResult, 0);
 
   p.host->showDirectoryLayout();
   p.host->drawSelectionList();

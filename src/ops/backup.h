@@ -17,7 +17,8 @@ struct Program;
 namespace vexa::ops {
 
 // The backup of the partition at `partition` (the tour's is 0, C:): the verify, the copy, the
-// integrity check and, when it failed, the warning message; then the directory view, the
+// integrity check and, when it failed, the warning message (for a volume whose file system
+// the program does not read, the check's line that it cannot be read); then the directory view, the
 // selection list, the reload of the selected partition and the panes. The tour's page and
 // window are the caller's, after the return.
 void BackupPartition(Program& p, int partition = 0);

@@ -773,14 +773,14 @@ void NtfsFilesWalk(Program& p) {
 // The whole files backup
 
 void SearchChangedFiles(Program& p) {
-  const uint16_t type = p.currentPartition().FsType;
-  if (IsFat16(type) || IsFat32(type)) {
+  const Partition& part = p.currentPartition();
+  if (ReadsFat(part)) {
     FatFilesWalk(p);
     CompareFatTree(p);
-  } else if (type == kFsNtfs) {
+  } else if (ReadsNtfs(part)) {
     NtfsFilesWalk(p);
   }
-  // FAT12 and the rest: nothing is checked.
+  // FAT12, the volumes the program does not read and the rest: nothing is checked.
 }
 
 std::string GroupedBytes(double bytes) {

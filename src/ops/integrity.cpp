@@ -197,11 +197,16 @@ void CheckBackupIntegrity(Program& p, int partition) {
 
   p.fs.dir.CurrentPartition = int16_t(partition);
   p.host->setIntegrityProgressLine(" Checking logical Backup drive " + LetterText(partition) + ":");
-  const uint16_t type = p.currentPartition().FsType;
-  if (IsReadFat(type))
+  const Partition& part = p.currentPartition();
+  if (ReadsFat(part)) {
     CheckFatIntegrity(p);
-  else if (type == kFsNtfs)
+  } else if (ReadsNtfs(part)) {
     CheckNtfsIntegrity(p);
+  } else if (IsUnreadKind(part.Holds)) {
+    // Nothing of it can be read: the check says so, and counts no failure.
+    o.IntegrityResult = CannotReadText(partition, part);
+    p.host->setIntegrityResult(o.IntegrityResult);
+  }
 
   p.host->closeIntegrityDialog();
   p.State.NextIntegrityCheck =
@@ -362,6 +367,11 @@ std::string NextCheckText(const Program& p) {
 
 std::string CheckFailureText(int partition) {
   return " Bad clusters were detected on logical Backup drive " + LetterText(partition) + ":";
+}
+
+std::string CannotReadText(int partition, const Partition& part) {
+  return " Logical Backup drive " + LetterText(partition) + ": cannot be read: " +
+         UnsupportedFormatText(part);
 }
 
 }  // namespace vexa::ops

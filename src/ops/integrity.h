@@ -21,7 +21,8 @@ constexpr uint16_t kCheckAlways = 8;
 
 // The check of the partition at `partition` (the tour's is 0, C:) in the integrity dialog:
 // leaves IntegrityFailures and IntegrityResult, the next check's date and
-// IntegrityCheckSeconds.
+// IntegrityCheckSeconds. A volume whose file system the program does not read is not read:
+// its result says it cannot be, and no failure is counted.
 void CheckBackupIntegrity(Program& p, int partition = 0);
 
 // The reads of the check over CurrentPartition, on the backup side's own handle (opened and
@@ -48,5 +49,9 @@ std::string NextCheckText(const Program& p);
 
 // "Bad clusters were detected" line for a drive letter.
 std::string CheckFailureText(int partition);
+// The result line of a check of a volume whose file system the program does not read: that
+// it cannot be read, and why (" Logical Backup drive D: cannot be read: exFAT format not
+// supported").
+std::string CannotReadText(int partition, const Partition& part);
 
 }  // namespace vexa::ops

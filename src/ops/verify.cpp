@@ -23,10 +23,10 @@ void VerifyPartition(Program& p, int partition) {
   v.setBusyPointer(true);
 
   p.fs.dir.CurrentPartition = int16_t(partition);
-  const uint16_t type = p.currentPartition().FsType;
-  if (IsReadFat(type))
+  const Partition& part = p.currentPartition();
+  if (ReadsFat(part))
     VerifyFatPartition(p);
-  else if (type == kFsNtfs)
+  else if (ReadsNtfs(part))
     VerifyNtfsPartition(p);
 
   UpdateElapsedTime(p);

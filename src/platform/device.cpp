@@ -43,13 +43,15 @@ std::vector<std::string> pathList(const char* text) {
   return out;
 }
 
-// Files stand in as 255 heads and 63 sectors, cylinders from the size.
+// Files stand in as 255 heads and 63 sectors, cylinders from the size. A file has no sector
+// size of its own.
 Geometry fileGeometry(uint64_t size) {
   Geometry g;
   g.tracksPerCylinder = 255;
   g.sectorsPerTrack = 63;
   g.cylinders = int64_t(size / (255ull * 63ull * 512ull));
   g.mediaType = kMediaFixed;
+  g.bytesPerSector = 0;
   return g;
 }
 
@@ -92,6 +94,8 @@ std::unique_ptr<FileDevice> FileDevice::open(const std::string& path, std::strin
     } else {
       g = fileGeometry(size);
     }
+    int logical = 0;
+    g.bytesPerSector = ioctl(fd, BLKSSZGET, &logical) == 0 && logical > 0 ? uint32_t(logical) : 512;
     // /sys/block knows the kernel's name, not a symlink's (/dev/disk/by-id/...).
     char real[PATH_MAX];
     std::string resolved = realpath(path.c_str(), real) ? std::string(real) : path;

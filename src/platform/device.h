@@ -23,6 +23,8 @@ struct Geometry {
   int32_t mediaType = 0;  // 11 removable medium, 12 fixed disk
   uint32_t tracksPerCylinder = 0;
   uint32_t sectorsPerTrack = 0;
+  // The logical sector of a block device (512 or 4096); 0 where the device does not say, as a
+  // file does: its tables say then.
   uint32_t bytesPerSector = 512;
 };
 

@@ -20,7 +20,8 @@ bool isMaximized(const forms::frmMain& f) {
 
 std::string PartitionStatusText(const Program& p, int index) {
   const Partition& part = p.disk.VolumeList[size_t(index)];
-  if (part.FsType == kFsFat12) return "FAT12 format not supported";
+  const std::string unsupported = UnsupportedFormatText(part);
+  if (!unsupported.empty()) return unsupported;
   if (!(part.PartitionFlags & kPartitionHasBackup)) return "Backup data not available";
   const double last = size_t(index) < p.Backups.size() ? p.Backups[size_t(index)].LastBackup : 0;
   if (last == 0) return "INI data not available";

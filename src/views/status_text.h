@@ -9,7 +9,8 @@ struct Program;
 
 namespace vexa::views {
 
-// "FAT12 format not supported", "Backup data not available", "INI data not available" or
+// Why a volume is not read ("FAT12 format not supported", "exFAT format not supported", ...:
+// UnsupportedFormatText), "Backup data not available", "INI data not available" or
 // "Last Backup - " with the date and time of the partition's last backup.
 std::string PartitionStatusText(const Program& p, int index);
 

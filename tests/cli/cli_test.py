@@ -241,7 +241,8 @@ class Json(unittest.TestCase):
             self.assertEqual(len(lines), len(doc["Partitions"]), name)
             for line, p in zip(lines, doc["Partitions"]):
                 f = fields(line)
-                self.assertEqual(f["_head"], ["raw", str(p["raw"])])
+                head = "raw" if "raw" in p else "unlettered"
+                self.assertEqual(f["_head"], [head, str(p[head])])
                 same(self, as_json(f), p, name + " partitions")
             self.letters(env)
 
@@ -653,8 +654,11 @@ class BadInputs(unittest.TestCase):
              "(drive 0): is shorter than its partition table says"),
             (["-d", bad("gpt-rest-cut.img")], bad("gpt-rest-cut.img"),
              "(drive 0): is shorter than its GUID partition table says: sector 16383 lies past its end"),
-            (["-d", bad("volume.img")], bad("volume.img"),
-             "(drive 0): holds a FAT16 volume but no partition table"),
+            # A volume without a table is a disk formatted whole, read as one partition; cut
+            # short, it is said as such.
+            (["-d", bad("volume-cut.img")], bad("volume-cut.img"),
+             "(drive 0): is shorter than its boot sector says: sector 16383 lies past its end "
+             "(it holds 4096 sectors)"),
             (["-d", demo, "-d", missing], missing, "(drive 1): No such file or directory"),
             (["-d", demo, "-b", missing], missing, "(backup of drive 0): No such file or directory"),
             (["-d", demo, "-b", bad("empty.img")], bad("empty.img"), "(backup of drive 0): is empty"),

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/discovery.h"
 #include "platform/device.h"
 #include "model/program.h"
 #include "support/devices.h"
@@ -209,9 +210,63 @@ inline void PutEntry(std::vector<uint8_t>& s, uint8_t type, uint8_t endHead, uin
   }
 }
 
+// Entry `entry` of the table in sector `s`: type, start (from the table's sector) and count;
+// the table's signature.
+inline void PutTableEntry(std::vector<uint8_t>& s, size_t entry, uint8_t type, uint32_t start,
+                          uint32_t count) {
+  const size_t at = 446 + 16 * entry;
+  s[at + 4] = type;
+  s[at + 5] = 254;
+  s[at + 6] = 63;
+  Put32(s, at + 8, start);
+  Put32(s, at + 12, count);
+  s[510] = 0x55;
+  s[511] = 0xAA;
+}
+
+// A signed sector with `oem` at byte 3.
+inline std::vector<uint8_t> Signed(const char* oem) {
+  std::vector<uint8_t> s(512, 0);
+  std::memcpy(s.data() + 3, oem, 8);
+  s[510] = 0x55;
+  s[511] = 0xAA;
+  return s;
+}
+
+// A FAT boot sector's parameter block: bytes per sector, sectors per cluster, reserved
+// sectors, FATs, root entries, sectors per FAT (16-bit field; 0 puts `fat32` in the 32-bit
+// one), sectors. Serials 0x16161616 (FAT12 and FAT16's place) and 0x32323232 (FAT32's).
+inline std::vector<uint8_t> FatBlock(uint16_t bytes, uint8_t cluster, uint16_t reserved,
+                                     uint8_t fats, uint16_t root, uint16_t perFat, uint32_t fat32,
+                                     uint32_t total) {
+  std::vector<uint8_t> s = Signed("mkfs.fat");
+  Put16(s, 11, bytes);
+  s[13] = cluster;
+  Put16(s, 14, reserved);
+  s[16] = fats;
+  Put16(s, 17, root);
+  Put16(s, 22, perFat);
+  Put32(s, 32, total);
+  Put32(s, 36, fat32);
+  Put32(s, 39, 0x16161616);
+  Put32(s, 67, 0x32323232);
+  return s;
+}
+
 }  // namespace vexa::test::images
 
 namespace vexa::test::images {
+
+// Drive discovery on one in-memory drive, every drive closed after it.
+inline std::unique_ptr<Program> DiscoveredOn(const MemDevice& dev) {
+  auto p = std::make_unique<Program>();
+  auto* t = new FactoryOpener;
+  t->drives.push_back(Mem(dev));
+  p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
+  disk::DiscoverDrives(*p);
+  EXPECT_EQ(p->io.openHandles(), 0u);
+  return p;
+}
 
 // Every field of a partition record, for whole-record comparisons.
 inline auto Fields(const Partition& e) {
@@ -221,7 +276,7 @@ inline auto Fields(const Partition& e) {
                          e.UsedAtLastBackup, e.FatCount, e.SectorsPerFat, e.TableSector,
                          e.StartSector, e.Fat1Sector, e.Fat2Sector, e.RootDirSector,
                          e.DataSector, e.RecordSectors, e.IndexBufferSectors, e.MftSector,
-                         e.MftMirrorSector, e.LetterTaken);
+                         e.MftMirrorSector, e.LetterTaken, e.Holds);
 }
 inline bool SameRecord(const Partition& a, const Partition& b) { return Fields(a) == Fields(b); }
 inline bool Empty(const Partition& e) { return SameRecord(e, Partition{}); }

@@ -2,6 +2,8 @@
 // a file cannot show (removable media, odd geometry).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "disk/discovery.h"
 #include "disk_images.h"
 #include "model/program.h"
@@ -143,7 +145,7 @@ TEST(DiscoverDrives, KindFollowsSignatureCountAndMedia) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    MemDevice dev(100 * 512, Geo(1, 1, 40, k.media));
+    MemDevice dev(2000 * 512, Geo(1, 1, 40, k.media));
     PutEntry(dev.sector(0), k.type, 0, 40, k.count, 0, k.signature);
     Put32(dev.sector(40), 39, 0xCAFEF00D);  // FAT serial of the boot sector at SectorsPerTrack
     Put32(dev.sector(40), 72, 0x0BADBEEF);  // NTFS serial's low half
@@ -152,17 +154,62 @@ TEST(DiscoverDrives, KindFollowsSignatureCountAndMedia) {
     s1[507] = 0xB2;
     s1[508] = 0xC3;
     s1[509] = 0xD4;
-    auto* t = new FactoryOpener;
-    t->drives.push_back(Mem(dev));
-    Program p;
-    p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-    disk::DiscoverDrives(p);
+    auto discovered = DiscoveredOn(dev);
+    Program& p = *discovered;
     ASSERT_EQ(p.disk.DriveCount, 1);
     const auto& d = p.disk.PhysicalDrives[0];
     EXPECT_EQ(d.DriveKind, k.kind);
     EXPECT_EQ(d.MediaType, k.media);
     EXPECT_EQ(d.SystemIdentity, k.systemIdentity);
     EXPECT_EQ(d.BackupIdentity, k.kind == 0 ? 0 : double(0xA1B2C3D4u));
+    EXPECT_EQ(p.io.openHandles(), 0u);
+  }
+}
+
+// Sector 0 is a table where its entries are plausible for the disk, whichever of the four
+// hold partitions; a volume's boot sector there and no table makes a system disk of one
+// volume, identified by its serial.
+TEST(DiscoverDrives, SectorZeroIsATableOnlyWhereItsEntriesArePlausible) {
+  std::vector<uint8_t> ntfs = Signed("NTFS    ");
+  Put32(ntfs, 72, 0x0BADBEEF);
+  for (size_t i = 446; i < 510; ++i) ntfs[i] = uint8_t(i * 7);  // boot code, as entries
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> sector0;
+    int kind;
+    double systemIdentity;
+  } cases[] = {
+      {"a FAT16 partition in the third entry alone",
+       [](auto& s) { PutTableEntry(s, 2, 6, 100, 500); }, 0, double(0x16161616u)},
+      {"an extended partition in the second entry alone",
+       [](auto& s) { PutTableEntry(s, 1, 0x0F, 100, 1000); }, 0, 1000},
+      {"an entry past the disk's end", [](auto& s) { PutTableEntry(s, 0, 6, 100, 1901); }, 1, 0},
+      {"an entry that ends on the disk's last sector",
+       [](auto& s) { PutTableEntry(s, 0, 6, 100, 1900); }, 0, double(0x16161616u)},
+      {"a boot flag of 0x12",
+       [](auto& s) {
+         PutTableEntry(s, 0, 6, 100, 500);
+         s[446 + 16] = 0x12;
+       },
+       1, 0},
+      {"a protective entry of 2^32 - 1 sectors",
+       [](auto& s) { PutTableEntry(s, 0, 0xEE, 1, 0xFFFFFFFFu); }, 0, double(0xFFFFFFFFu)},
+      {"a FAT32 volume and no table",
+       [](auto& s) { s = FatBlock(512, 1, 32, 2, 0, 0, 20, 2000); }, 0, double(0x32323232u)},
+      {"an NTFS volume whose boot code is no table", [&](auto& s) { s = ntfs; }, 0,
+       double(0x0BADBEEFu)},
+      {"the signature alone", [](auto& s) { s[510] = 0x55, s[511] = 0xAA; }, 1, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    MemDevice dev(2000 * 512, Geo(1, 1, 40));
+    k.sector0(dev.sector(0));
+    dev.sector(100) = FatBlock(512, 4, 1, 2, 512, 256, 0, 500);
+    auto discovered = DiscoveredOn(dev);
+    Program& p = *discovered;
+    ASSERT_EQ(p.disk.DriveCount, 1);
+    EXPECT_EQ(p.disk.PhysicalDrives[0].DriveKind, k.kind);
+    EXPECT_EQ(p.disk.PhysicalDrives[0].SystemIdentity, k.systemIdentity);
     EXPECT_EQ(p.io.openHandles(), 0u);
   }
 }
@@ -196,20 +243,17 @@ TEST(DiscoverDrives, DamagedDrivesGiveZerosNotCrashes) {
       EXPECT_EQ(d.SystemIdentity, 0);
     }
     EXPECT_EQ(p->disk.PhysicalDrives[0].DriveKind, 1);
-    // The truncated copy keeps its master boot record, but not the boot sector at 63: a
-    // system disk whose FAT serial reads as 0.
-    EXPECT_EQ(p->disk.PhysicalDrives[1].DriveKind, 0);
+    // The truncated copy keeps its master boot record, whose partition now lies past the
+    // disk's end: no table, so no system disk.
+    EXPECT_EQ(p->disk.PhysicalDrives[1].DriveKind, 1);
     EXPECT_EQ(p->io.openHandles(), 0u);
   }
   {
     // Geometry of 0 heads and 0 sectors: the boot sector is looked for at sector 0.
-    MemDevice dev(4 * 512, Geo(100, 0, 0));
+    MemDevice dev(8 * 512, Geo(100, 0, 0));
     PutEntry(dev.sector(0), 0x83, 0, 0, 7);
-    auto* t = new FactoryOpener;
-    t->drives.push_back(Mem(dev));
-    Program p;
-    p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-    disk::DiscoverDrives(p);
+    auto discovered = DiscoveredOn(dev);
+    Program& p = *discovered;
     ASSERT_EQ(p.disk.DriveCount, 1);
     EXPECT_EQ(p.disk.PhysicalDrives[0].SizeMB, 0);
     EXPECT_EQ(p.disk.PhysicalDrives[0].DriveKind, 0);
@@ -218,11 +262,8 @@ TEST(DiscoverDrives, DamagedDrivesGiveZerosNotCrashes) {
   {
     // A geometry wider than the record's fields is held at their largest value.
     MemDevice dev(4 * 512, Geo(int64_t(1) << 40, 70000, 70000));
-    auto* t = new FactoryOpener;
-    t->drives.push_back(Mem(dev));
-    Program p;
-    p.useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-    disk::DiscoverDrives(p);
+    auto discovered = DiscoveredOn(dev);
+    Program& p = *discovered;
     ASSERT_EQ(p.disk.DriveCount, 1);
     EXPECT_EQ(p.disk.PhysicalDrives[0].Cylinders, INT32_MAX);
     EXPECT_EQ(p.disk.PhysicalDrives[0].TracksPerCylinder, INT16_MAX);

@@ -3,6 +3,7 @@
 // an end with every handle closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -30,9 +31,12 @@ std::unique_ptr<Program> ReadTables(const std::string& image) {
   return p;
 }
 
+// The starts of every partition listed, lettered or not, in sector order.
 std::vector<uint64_t> Starts(const Program& p) {
   std::vector<uint64_t> v;
-  for (const Partition& e : p.disk.RawPartitions) v.push_back(e.StartSector);
+  for (const auto* list : {&p.disk.RawPartitions, &p.disk.UnletteredPartitions})
+    for (const Partition& e : *list) v.push_back(e.StartSector);
+  std::sort(v.begin(), v.end());
   return v;
 }
 
@@ -52,14 +56,20 @@ class GptDisk : public ::testing::Test {
   std::string source;
 };
 
-// sfdisk's entries, from the 128 of its array, and what the program takes of each.
+// sfdisk's entries, from the 128 of its array, and what the program takes of each: the two
+// basic data partitions lettered, the EFI system and the Linux partitions not, each in table
+// order.
 TEST_F(GptDisk, UsedEntriesInTableOrder) {
   auto dump = SfdiskDump(source);
   ASSERT_EQ(dump.size(), 4u);
   auto p = ReadTables(source);
-  ASSERT_EQ(p->disk.PartitionCount, 4);
+  ASSERT_EQ(p->disk.PartitionCount, 2);
+  ASSERT_EQ(p->disk.UnletteredPartitions.size(), 2u);
+  const std::vector<const Partition*> inTableOrder = {
+      &p->disk.UnletteredPartitions[0], &p->disk.RawPartitions[0], &p->disk.RawPartitions[1],
+      &p->disk.UnletteredPartitions[1]};
   for (size_t i = 0; i < 4; ++i) {
-    const Partition& e = p->disk.RawPartitions[i];
+    const Partition& e = *inTableOrder[i];
     EXPECT_EQ(e.StartSector, dump[i].start) << i;
     EXPECT_EQ(e.TableKind, kTableGpt);
     EXPECT_EQ(e.DriveNumber, 1);
@@ -68,7 +78,7 @@ TEST_F(GptDisk, UsedEntriesInTableOrder) {
     EXPECT_EQ(e.SectorsPerTrack, uint16_t(p->disk.PhysicalDrives[0].SectorsPerTrack));
     EXPECT_EQ(e.Cylinders, disk::PartitionCylinders(e.SectorCount, e.Heads, e.SectorsPerTrack));
   }
-  EXPECT_EQ(p->disk.RawPartitions[3].SectorCount, dump[3].size);
+  EXPECT_EQ(p->disk.UnletteredPartitions[1].SectorCount, dump[3].size);
   EXPECT_TRUE(p->disk.ConfigureMenuEnabled);
 }
 
@@ -105,7 +115,7 @@ TEST_F(GptDisk, DamagedTablesAreBoundedAndFallBack) {
       {"a later entry ending on the first sector of an earlier one",
        "entry 3 32 <Q 1000\nentry 3 40 <Q 2048", {2048, 71680, 104448}},
       {"a later entry ending on the sector before an earlier one",
-       "entry 3 32 <Q 1000\nentry 3 40 <Q 2047", {2048, 71680, 104448, 1000}},
+       "entry 3 32 <Q 1000\nentry 3 40 <Q 2047", {1000, 2048, 71680, 104448}},
       {"an entry that ends before it starts", "entry 2 40 <Q 100000", {2048, 71680, 137216}},
       {"an entry beyond the disk and beyond 32-bit sector numbers",
        "entry 0 32 <Q 0x100000000\nentry 0 40 <Q 0x100001000", {71680, 104448, 137216}},
@@ -127,15 +137,25 @@ TEST_F(GptDisk, DamagedTablesAreBoundedAndFallBack) {
   }
 }
 
-// A record whose 0xEE entry is not alone is no protective record: no GUID table is looked
-// for, and the record is read as a record.
-TEST_F(GptDisk, OnlyALoneProtectiveEntryLeadsToTheTable) {
+// A record whose 0xEE entry is not alone (a hybrid one) leads to the GUID table as a
+// protective one does; where the table fails, the record is read as a record.
+TEST_F(GptDisk, AHybridRecordLeadsToTheTableToo) {
   const std::string copy = Patched("");
-  Sh("printf '\\x83' | dd of='" + copy + "' bs=1 seek=466 conv=notrunc status=none");
+  // Entry 1 of type 0x83 over the second partition (start 71680, 32768 sectors).
+  Sh("printf '\\x83' | dd of='" + copy + "' bs=1 seek=466 conv=notrunc status=none\n"
+     "printf '\\x00\\x18\\x01\\x00\\x00\\x80\\x00\\x00' | dd of='" + copy +
+     "' bs=1 seek=470 conv=notrunc status=none");
   auto p = ReadTables(copy);
-  ASSERT_GE(p->disk.PartitionCount, 1);
+  ASSERT_EQ(p->disk.PartitionCount, 2);
+  EXPECT_EQ(p->disk.RawPartitions[0].TableKind, kTableGpt);
+  EXPECT_EQ(p->disk.RawPartitions[0].FsType, kFsNtfs);
+  Sh("python3 '" + fixtureScript("patch-gpt.py") + "' '" + copy + "' 'flip p 56\nflip b 56'");
+  p = ReadTables(copy);
+  ASSERT_EQ(p->disk.PartitionCount, 2);
   EXPECT_EQ(p->disk.RawPartitions[0].FsType, kFsGpt);
   EXPECT_EQ(p->disk.RawPartitions[0].TableKind, kTableMbr);
+  EXPECT_EQ(p->disk.RawPartitions[1].FsType, 0x83);
+  EXPECT_EQ(p->disk.RawPartitions[1].StartSector, 71680u);
 }
 
 // A table of 200 used entries, one sector each: the first 128 are taken. The header and the
@@ -178,37 +198,6 @@ TEST(Crc32, CheckValueAndEmpty) {
   const std::string nine = "123456789";
   EXPECT_EQ(disk::Crc32(reinterpret_cast<const uint8_t*>(nine.data()), nine.size()), 0xCBF43926u);
   EXPECT_EQ(disk::Crc32(nullptr, 0), 0u);
-}
-
-// File-system types of a GUID partition from boot sectors built by hand: the names where
-// the formatters put them, and the signature.
-TEST(FsTypeOfBootSector, NamesAndSignature) {
-  struct Case {
-    size_t at;
-    const char* name;
-    bool fat32Fields, signature;
-    uint16_t type;
-  } cases[] = {
-      {3, "NTFS    ", false, true, kFsNtfs},
-      {82, "FAT32   ", true, true, kFsFat32Lba},
-      {82, "FAT32   ", false, true, kFsGpt},  // FAT16's sectors per FAT: no FAT32 volume
-      {54, "FAT16   ", false, true, kFsFat16},
-      {54, "FAT12   ", false, true, kFsFat12},
-      {54, "FAT16   ", false, false, kFsGpt},
-      {3, "EXFAT   ", false, true, kFsGpt},
-      {0, "        ", false, true, kFsGpt},
-  };
-  for (const Case& k : cases) {
-    std::vector<uint8_t> s(512, 0);
-    std::memcpy(s.data() + k.at, k.name, 8);
-    if (k.fat32Fields) s[36] = 1;
-    else s[22] = 1;
-    if (k.signature) {
-      s[510] = 0x55;
-      s[511] = 0xAA;
-    }
-    EXPECT_EQ(disk::FsTypeOfBootSector(platform::Bytes(s)), k.type) << k.name << " at " << k.at;
-  }
 }
 
 }  // namespace

@@ -30,11 +30,7 @@ std::unique_ptr<Program> Tables(std::vector<std::string> drives) {
 }
 
 std::unique_ptr<Program> TablesOn(const MemDevice& dev) {
-  auto p = std::make_unique<Program>();
-  auto* t = new FactoryOpener;
-  t->drives.push_back(Mem(dev));
-  p->useOpener(std::unique_ptr<platform::DeviceOpener>(t));
-  disk::DiscoverDrives(*p);
+  auto p = DiscoveredOn(dev);
   disk::ReadPartitionTables(*p);
   EXPECT_EQ(p->io.openHandles(), 0u);
   return p;
@@ -281,19 +277,6 @@ TEST(ReadPartitionTables, OnlyAnExtendedLinkContinuesTheChain) {
   }
 }
 
-// Entry `entry` of the table in sector `s`: type, start (from the table's sector) and count.
-void PutTableEntry(std::vector<uint8_t>& s, size_t entry, uint8_t type, uint32_t start,
-                   uint32_t count) {
-  const size_t at = 446 + 16 * entry;
-  s[at + 4] = type;
-  s[at + 5] = 254;
-  s[at + 6] = 63;
-  Put32(s, at + 8, start);
-  Put32(s, at + 12, count);
-  s[510] = 0x55;
-  s[511] = 0xAA;
-}
-
 // The master boot record's entries in any order: the first primary partition, the logical
 // drives of the first entry of an extended type (a second one is passed over), then the other
 // primary partitions in table order; an entry of a type but no sectors holds nothing, and the
@@ -433,10 +416,11 @@ TEST(ReadPartitionTables, BootRecordBeyondFourGigabytesKeepsItsTrueSector) {
   ExpectFatMatchesFsstat(b, im.far);
 }
 
-// The layout rules on byte-level boot sectors.
+// The layout rules on byte-level boot sectors. The disk holds the partition (its sectors are
+// zeros but for those written): a table that claims more than its disk is none.
 MemDevice DiskWith(uint8_t type, uint32_t count, const std::function<void(std::vector<uint8_t>&)>& boot,
                    uint8_t endHead = 254, uint8_t endSector = 63) {
-  MemDevice dev(uint64_t(200) * 512, Geo(1, 255, 63));
+  MemDevice dev(std::max<uint64_t>(200, uint64_t(count) + 64) * 512, Geo(1, 255, 63));
   PutEntry(dev.sector(0), type, endHead, endSector, count);
   uint32_t spt = endSector & 0x3F;
   boot(dev.sector(spt));
@@ -764,7 +748,8 @@ TEST(ReadPartitionTables, DamagedTablesEndTheChainWithoutCrashing) {
   }
   {
     // A count of 0xFFFFFFFF puts the first record past 32 bits: the chain is not followed.
-    MemDevice dev(uint64_t(100) * 512, Geo(1, 255, 63));
+    // (The disk holds the partition: a table that claims more than its disk is none.)
+    MemDevice dev((uint64_t(0xFFFFFFFFu) + 64) * 512, Geo(1, 255, 63));
     PutEntry(dev.sector(0), 6, 254, 63, 0xFFFFFFFFu, 5);
     auto p = TablesOn(dev);
     EXPECT_EQ(p->disk.PartitionCount, 1);
@@ -773,7 +758,7 @@ TEST(ReadPartitionTables, DamagedTablesEndTheChainWithoutCrashing) {
   {
     // A chain that leads past the end of the disk: the failed read finds no record there,
     // which ends the chain and adds no entry.
-    MemDevice dev(uint64_t(100) * 512, Geo(1, 255, 63));
+    MemDevice dev(uint64_t(1000) * 512, Geo(1, 255, 63));
     PutEntry(dev.sector(0), 6, 254, 63, 1000, 5);
     auto p = TablesOn(dev);
     ASSERT_EQ(p->disk.PartitionCount, 1);
@@ -836,18 +821,16 @@ TEST(ReadPartitionTables, GarbageBootSectorsGiveTheirArithmetic) {
   }
 }
 
-TEST(ReadPartitionTables, TruncatedImageReadsWhatIsThere) {
+// An image cut short inside its NTFS logical drive: its extended partition now reaches past
+// the disk's end, so the record is no plausible table, and the disk is no system disk.
+TEST(ReadPartitionTables, TruncatedImageHoldsNoTable) {
   REQUIRE_IMAGES();
   const auto& im = Get();
-  // Cut inside the NTFS logical drive: the second record at 4 cylinders is past the end.
   Sh("rm -f cut.img; cp --sparse=always '" + im.chain + "' cut.img; truncate -s $((3*" +
      std::to_string(kCyl) + "*512)) cut.img");
-  // The read there fails: no record, so no entry for it.
   auto p = Tables({Scratch() + "/cut.img"});
-  ASSERT_EQ(p->disk.PartitionCount, 2);
-  EXPECT_EQ(p->disk.RawPartitions[1].FsType, 7);
-  EXPECT_EQ(p->disk.RawPartitions[1].TableSector, 2 * kCyl);
-  EXPECT_EQ(p->disk.RawPartitions[1].VolumeSerial, double(0x55667788u));
+  EXPECT_EQ(p->disk.PhysicalDrives[0].DriveKind, 1);
+  EXPECT_EQ(p->disk.PartitionCount, 0);
 }
 
 TEST(ReadPartitionTables, NoSystemDiskNoPartitions) {

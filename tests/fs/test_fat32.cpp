@@ -73,11 +73,14 @@ class Fat32Damage : public ::testing::Test {
     EXPECT_EQ(status, 0) << out;
     return copy;
   }
-  // C:'s root on both sides, as names; the program's model for more.
-  std::vector<std::string> Root(const std::string& image, std::unique_ptr<Program>* keep = nullptr) {
+  // C:'s root on both sides (the backup side reading `backup` where one is named), as names;
+  // the program's model for more.
+  std::vector<std::string> Root(const std::string& image, std::unique_ptr<Program>* keep = nullptr,
+                                const std::string& backup = "") {
     auto p = std::make_unique<Program>();
-    p->useOpener(std::make_unique<platform::DriveMap>(std::vector<std::string>{image},
-                                                      std::map<char, std::string>{}));
+    p->useOpener(std::make_unique<platform::DriveMap>(
+        std::vector<std::string>{image}, std::map<char, std::string>{},
+        backup.empty() ? std::vector<std::string>{} : std::vector<std::string>{backup}));
     fs::LoadSystemDisks(*p);
     EXPECT_EQ(p->io.openHandles(), 0u);
     std::vector<std::string> names;
@@ -133,23 +136,32 @@ TEST_F(Fat32Damage, ChainsEndAtLoopsAndBadMarksAndIgnoreTheTopBits) {
   EXPECT_LT(cut.size(), intact.size());
 }
 
-// Sectors per FAT of 2^21 (2^28 entries) and a table that claims 2^32 sectors, on an image cut
-// to 8 MiB: the copies are no larger than the device holds; the root, the capacity and the
-// operations' counts all end.
+// Sectors per FAT of 2^21 (2^28 entries) in a partition grown to a sparse 4 GiB disk, whose
+// backup side is the same disk cut to 8 MiB: the backup side's copy is no larger than its
+// device holds; the root, the capacity and the operations' counts all end. (A table cannot
+// claim more than its own disk: a partition that passes the disk's end is no table's.)
 TEST_F(Fat32Damage, AHugeFatOnASmallImageIsBoundedByTheDevice) {
   const std::string image = Patched(
-      "boot 36 <I 0x200000\ntable 458 <I 0xFFFFFFF0\nsize 0x800000");
+      "boot 36 <I 0x200000\ntable 458 <I 0x7FF800\nsize 0x100000000");
+  const std::string small = dir + "/small.img";
+  int status = 0;
+  test::run("cp --sparse=always '" + image + "' '" + small + "' && truncate -s 8M '" +
+                small + "'",
+            &status);
+  ASSERT_EQ(status, 0);
   std::unique_ptr<Program> p;
-  Root(image, &p);
+  Root(image, &p, small);
   const Partition& c = p->partition(0);
   ASSERT_TRUE(IsFat32(c.FsType));
   EXPECT_EQ(c.SectorsPerFat, 0x200000u);
-  const uint64_t deviceSectors = 0x800000 / 512;
-  // The copy reaches the device's end and no further.
-  EXPECT_EQ(p->fs.fat.Fat[0].Entries, (deviceSectors - c.Fat1Sector) * 128);
-  EXPECT_LE(p->fs.fat.Fat[1].Entries, (deviceSectors - c.Fat1Sector) * 128);
-  // Of it only the blocks the root's chain passed are held.
+  const uint64_t smallSectors = 0x800000 / 512;
+  // The system side's copy is the FAT's; the backup side's reaches its device's end and no
+  // further.
+  EXPECT_EQ(p->fs.fat.Fat[0].Entries, fs::Fat32CopyEntries(c));
+  EXPECT_EQ(p->fs.fat.Fat[1].Entries, (smallSectors - c.Fat1Sector) * 128);
+  // Of them only the blocks the root's chain passed are held.
   EXPECT_LE(p->fs.fat.Fat[0].Blocks.size(), FatCopy::kFatCacheBlocks);
+  EXPECT_LE(p->fs.fat.Fat[1].Blocks.size(), FatCopy::kFatCacheBlocks);
   // The operations' reads stay within the device too, and hold no more of the FAT.
   p->disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
   ops::CountBackup(*p, 0);
@@ -157,19 +169,20 @@ TEST_F(Fat32Damage, AHugeFatOnASmallImageIsBoundedByTheDevice) {
   EXPECT_FALSE(p->ops.IntegrityResult.empty());
   for (const FatCopy& copy : p->fs.fat.Fat)
     EXPECT_LE(copy.Blocks.size(), FatCopy::kFatCacheBlocks);
-  // The inspector says what is wrong with such an image rather than reading it: its table
-  // claims more sectors than the file holds.
+  // The inspector says what is wrong with such a backup image rather than comparing with it:
+  // its table claims more sectors than the file holds.
   const char* inspect = std::getenv("VEXATOUR_INSPECT");
   ASSERT_NE(inspect, nullptr);
   for (const char* cmd : {"volumes", "backup C:", "integrity C:"}) {
-    int status = 0;
-    const std::string out =
-        test::run("VEXATOUR_DRIVES='" + image + "' '" + inspect + "' " + cmd + " 2>&1", &status);
+    const std::string out = test::run("VEXATOUR_DRIVES='" + image + "' VEXATOUR_BACKUP_DRIVES='" +
+                                          small + "' '" + inspect + "' " + cmd + " 2>&1",
+                                      &status);
     EXPECT_EQ(status, 1) << cmd << "\n" << out;
-    EXPECT_EQ(out, "vexatour-inspect: " + image +
-                       " (drive 0): is shorter than its partition table says: sector 4294969327 "
-                       "lies past its end (it holds 16384 sectors)\n")
-        << cmd;
+    EXPECT_EQ(out.rfind("vexatour-inspect: " + small +
+                            " (backup of drive 0): is shorter than its partition table says",
+                        0),
+              0u)
+        << cmd << "\n" << out;
   }
 }
 

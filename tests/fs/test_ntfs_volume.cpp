@@ -530,30 +530,38 @@ TEST_P(UpdateSequenceLayout, EntryAcrossASectorEndIsMended) {
 
 INSTANTIATE_TEST_SUITE_P(ArrayOffsets, UpdateSequenceLayout, ::testing::Values(42, 48));
 
+// The array's place and count come from the header; its entries stand for the structure cut
+// in as many strides (of a sector size), else for 512 bytes each.
 TEST(NtfsFixups, OffsetAndCountComeFromTheHeader) {
   struct Case {
     size_t usa;
     int sectorsInArray;
     int sectorsRead;
     int mended;
+    size_t stride;
   };
-  const Case cases[] = {{42, 2, 2, 2}, {48, 2, 2, 2}, {40, 8, 3, 3}, {40, 8, 8, 8},
-                        {48, 2, 8, 2},  // count smaller than the sectors read
-                        {506, 2, 2, 1},   // the array may not reach the first sector's end
-                        {508, 2, 2, 0},   {48, 0, 2, 0}};
+  const Case cases[] = {{42, 2, 2, 2, 512}, {48, 2, 2, 2, 512}, {40, 8, 3, 3, 512},
+                        {40, 8, 8, 8, 512},
+                        {48, 2, 8, 2, 2048},  // two entries for eight sectors: 2048 bytes each
+                        {48, 1, 8, 1, 4096},  // one entry for a 4096-byte sector
+                        {48, 3, 8, 3, 512},   // three do not cut it evenly: 512 bytes each
+                        {506, 2, 2, 1, 512},  // the array may not reach the first stride's end
+                        {508, 2, 2, 0, 512},   {48, 0, 2, 0, 512}};
   for (const Case& c : cases) {
+    SCOPED_TRACE("usa " + std::to_string(c.usa) + ", " + std::to_string(c.sectorsInArray) +
+                 " entries");
     Buf b(512 * 8, 0xAB);
     b[0] = 'F';
-    for (int k = 0; k < 8; ++k) put16(b, 512 * size_t(k) + 510, 0x0707);
+    for (size_t at = c.stride - 2; at < b.size(); at += c.stride) put16(b, at, 0x0707);
     put16(b, 4, uint32_t(c.usa));
     put16(b, 6, uint32_t(c.sectorsInArray + 1));
-    for (int k = 0; k < c.sectorsInArray && c.usa + 3 + 2 * size_t(k) < 510; ++k)
+    for (int k = 0; k < c.sectorsInArray && c.usa + 3 + 2 * size_t(k) < c.stride - 2; ++k)
       put16(b, c.usa + 2 + 2 * size_t(k), uint32_t(0x1100 + k));
-    EXPECT_EQ(fs::ntfs::ApplyFixups(b.data(), b.size(), c.sectorsRead), c.mended) << c.usa;
-    for (int k = 0; k < 8; ++k) {
-      const uint32_t want = k < c.mended ? uint32_t(0x1100 + k) : 0x0707;
-      EXPECT_EQ(b[512 * size_t(k) + 510] | (b[512 * size_t(k) + 511] << 8), int(want))
-          << "usa " << c.usa << " sector " << k;
+    EXPECT_EQ(fs::ntfs::ApplyFixups(b.data(), b.size(), c.sectorsRead), c.mended);
+    for (size_t k = 0; k * c.stride < b.size(); ++k) {
+      const size_t at = c.stride * k + c.stride - 2;
+      const uint32_t want = k < size_t(c.mended) ? uint32_t(0x1100 + k) : 0x0707;
+      EXPECT_EQ(b[at] | (b[at + 1] << 8), int(want)) << "stride " << k;
     }
     Buf again = b;
     fs::ntfs::ApplyFixups(again.data(), again.size(), c.sectorsRead);

@@ -1,10 +1,10 @@
 // Drive discovery, the partition tables with their extended chains, the boot sectors and the
 // volume list over fuzzer bytes.
 //
-// Input: 4 header bytes (drive count, heads, sectors per track, media type), then sector
-// contents. Every sector of every drive, however far out a chain points, reads one of the
-// input's 512-byte blocks (sector number modulo the block count), so chains, boot sectors and
-// volumes all see fuzzer data.
+// Input: 4 header bytes (drive count, heads, sectors per track, media type and sector size),
+// then sector contents. Every sector of every drive, however far out a chain points, reads one
+// of the input's 512-byte blocks (sector number modulo the block count), so chains, boot
+// sectors and volumes all see fuzzer data.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g.tracksPerCylinder = data[1];
   g.sectorsPerTrack = data[2];
   g.mediaType = (data[3] & 1) ? vexa::platform::kMediaRemovable : vexa::platform::kMediaFixed;
+  // Sectors of 4096 bytes, of 512, or of the size the tables show (an image's).
+  g.bytesPerSector = (data[3] & 2) ? 4096 : (data[3] & 4) ? 0 : 512;
 
   vexa::Program p;
   p.useOpener(std::make_unique<BlockOpener>(blocks, 1 + data[0] % 3, g));

@@ -79,7 +79,7 @@ const std::vector<std::string> kPartitionFields = {
     "UsedClusters",   "UsedAtLastBackup", "FatCount",      "SectorsPerFat",
     "TableSector",    "StartSector",   "Fat1Sector",       "Fat2Sector",
     "RootDirSector",  "DataSector",    "RecordSectors",    "IndexBufferSectors",
-    "MftSector",      "MftMirrorSector"};
+    "MftSector",      "MftMirrorSector", "Holds"};
 
 uint64_t U(const std::map<std::string, std::string>& f, const std::string& k) {
   auto it = f.find(k);
@@ -154,10 +154,10 @@ TEST(Inspect, DrivesLineHasEveryFieldInOrder) {
   EXPECT_EQ(r.out,
             "PhysicalDrive0 DriveKind=0 MediaType=12 Cylinders=6 TracksPerCylinder=255 "
             "SectorsPerTrack=63 SizeMB=49 BackupLink=1 SystemIdentity=286370474 "
-            "BackupIdentity=0\n"
+            "BackupIdentity=0 BytesPerSector=512\n"
             "PhysicalDrive1 DriveKind=1 MediaType=12 Cylinders=1 TracksPerCylinder=255 "
             "SectorsPerTrack=63 SizeMB=8 BackupLink=2 SystemIdentity=0 "
-            "BackupIdentity=305419896\n");
+            "BackupIdentity=305419896 BytesPerSector=512\n");
 }
 
 TEST(Inspect, PartitionsMatchSfdisk) {
@@ -175,9 +175,10 @@ TEST(Inspect, PartitionsMatchSfdisk) {
     auto f = FieldsOf(out[i]);
     EXPECT_EQ(U(f, "StartSector"), dump[listed[i]].start);
     EXPECT_EQ(U(f, "FsType"), dump[listed[i]].type);
-    // Every field of the record, LetterTaken last, then the table's kind and the entry's
-    // start as the table gives it.
-    EXPECT_EQ(f.size(), 29u);
+    // Every field of the record and what its boot sector holds, LetterTaken last, then the
+    // table's kind and the entry's start as the table gives it.
+    EXPECT_EQ(f.size(), 30u);
+    EXPECT_EQ(f["Holds"], i == 1 ? "NTFS" : "FAT16");
     std::vector<std::string> order = kPartitionFields;
     for (const char* name : {"LetterTaken", "Table", "TableStart"}) order.push_back(name);
     EXPECT_EQ(NamesOf(out[i]), order);

@@ -407,6 +407,30 @@ TEST(CopyNtfsPartition, ExtensionRecordsThroughThePartitionsOwnMap) {
   }
 }
 
+// A volume whose file system the program does not read, behind a type-7 entry (exFAT, an
+// encrypted volume: make-system-disks.sh): the backup steps over nothing and says, as its
+// integrity check does, that the volume cannot be read; it warns of no bad clusters.
+TEST(BackupPartition, AVolumeItDoesNotReadIsSaidSoNotDamaged) {
+  if (test::fixtureDir().empty()) GTEST_SKIP() << "VEXATOUR_FIXTURES is not set";
+  const struct {
+    int index;
+    const char* said;
+  } cases[] = {{1, " Logical Backup drive D: cannot be read: exFAT format not supported"},
+               {2, " Logical Backup drive E: cannot be read: Encrypted format not supported"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.said);
+    Recorded r;
+    StartOn(r.p, test::fixture("type7.img"));
+    ASSERT_EQ(r.p.disk.PartitionCount, 3);
+    ops::BackupPartition(r.p, k.index);
+    EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
+    EXPECT_EQ(r.p.ops.IntegrityResult, k.said);
+    EXPECT_EQ(r.host.messages, std::vector<std::string>{k.said});
+    EXPECT_EQ(r.p.progress.UnitCount, 0);
+    EXPECT_EQ(r.view.cellsOf(MapCell::Backup).size(), 0u);
+  }
+}
+
 // The inspector's counts: the verify's units and blocks, and the copy's steps over the used
 // clusters.
 TEST(CountBackup, TheVerifysAndTheCopysCounts) {

@@ -349,8 +349,22 @@ TEST(FileDevice, FilesHaveTheStandInGeometry) {
   EXPECT_EQ(g.cylinders, 3);
   EXPECT_EQ(g.tracksPerCylinder, 255u);
   EXPECT_EQ(g.sectorsPerTrack, 63u);
-  EXPECT_EQ(g.bytesPerSector, 512u);
+  EXPECT_EQ(g.bytesPerSector, 0u);  // a file has no sector of its own: its tables say
   EXPECT_EQ(g.mediaType, vp::kMediaFixed);
+}
+
+// A block device gives its own logical sector, as the kernel knows it.
+TEST(FileDevice, BlockDevicesGiveTheirLogicalSector) {
+  TempImage img(uint64_t(4) << 20);
+  ASSERT_TRUE(img.ok());
+  for (unsigned bytes : {512u, 4096u}) {
+    vexa::test::LoopDevice loop(img.path(), bytes);
+    if (loop.path().empty()) GTEST_SKIP() << loop.why();
+    auto dev = vp::FileDevice::open(loop.path(), nullptr);
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(dev->geometry().bytesPerSector, bytes);
+    EXPECT_EQ(dev->size(), uint64_t(4) << 20);
+  }
 }
 
 // ---- Seek positions ----------------------------------------------------------------------
@@ -474,7 +488,7 @@ TEST(Win32Io, HandlesOpenReadAndClose) {
   EXPECT_EQ(u32(8), uint32_t(vp::kMediaFixed));
   EXPECT_EQ(u32(12), 255u);
   EXPECT_EQ(u32(16), 63u);
-  EXPECT_EQ(u32(20), 512u);
+  EXPECT_EQ(u32(20), 0u);  // a file's sector is its tables' to say
   EXPECT_EQ(io.GetMediaType(h), vp::kMediaFixed);
 
   EXPECT_NE(io.CloseHandle(h), 0);

@@ -86,4 +86,20 @@ ScopedEnv::~ScopedEnv() {
   tzset();
 }
 
+LoopDevice::LoopDevice(const std::string& image, unsigned sectorBytes) {
+  int status = 0;
+  const std::string out = run("losetup -f --show -r --sector-size " + std::to_string(sectorBytes) +
+                                  " '" + image + "' 2>&1",
+                              &status);
+  const std::vector<std::string> said = lines(out);
+  if (status == 0 && said.size() == 1 && said[0].rfind("/dev/loop", 0) == 0)
+    path_ = said[0];
+  else
+    why_ = "no loop device: " + (said.empty() ? std::string("losetup failed") : said.back());
+}
+
+LoopDevice::~LoopDevice() {
+  if (!path_.empty()) run("losetup -d '" + path_ + "'");
+}
+
 }  // namespace vexa::test

@@ -39,4 +39,20 @@ class ScopedEnv {
   std::string old_;
 };
 
+// A loop device over an image, attached read only with a logical sector of `sectorBytes`
+// (losetup --sector-size) and detached when it goes. Where the machine gives none (not root,
+// no loop devices), path() is empty and why() says so, for the test to skip with.
+class LoopDevice {
+ public:
+  LoopDevice(const std::string& image, unsigned sectorBytes);
+  ~LoopDevice();
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string path_, why_;
+};
+
 }  // namespace vexa::test

@@ -477,6 +477,27 @@ TEST_F(PanesTest, SelectionListTexts) {
   EXPECT_EQ(views::PartitionStatusText(p, 0), "Last Backup - Wednesday - July 16, 1997 at 10:30 pm");
 }
 
+// A volume whose file system the program does not read says what it holds where the others
+// say how their backup stands, and loads no folder: type-7 entries of NTFS, exFAT and an
+// encrypted volume (make-system-disks.sh), the NTFS one with a backup.
+TEST(SelectionList, VolumesItDoesNotReadSayWhy) {
+  if (vexa::test::fixtureDir().empty()) GTEST_SKIP() << "VEXATOUR_FIXTURES is not set";
+  Program p;
+  p.useOpener(std::make_unique<platform::DriveMap>(
+      std::vector<std::string>{vexa::test::fixture("type7.img")}, std::map<char, std::string>{}));
+  fs::LoadSystemDisks(p);
+  ASSERT_EQ(p.disk.PartitionCount, 3);
+  p.disk.VolumeList[0].PartitionFlags |= kPartitionHasBackup;
+  const char* status[] = {"INI data not available", "exFAT format not supported",
+                          "Encrypted format not supported"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(views::PartitionStatusText(p, i), status[i]);
+    p.State.SelectedPartition = int16_t(i);
+    fs::LoadSelectedPartition(p);
+    EXPECT_EQ(p.fs.dir.PairCount > 0, i == 0) << status[i];
+  }
+}
+
 // The status of a last backup names its day and month in the locale's words; the row draws
 // them as those characters, in the bar (the selected partition) and in the list.
 TEST_F(PanesTest, SelectionListDrawsTheLocalesDayAndMonthNames) {
