@@ -22,8 +22,10 @@
 #include "kit/kit.h"
 #include "model/program.h"
 #include "ops/backup.h"
+#include "shell/layouts.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
+#include "tour/demos.h"
 
 namespace {
 
@@ -86,11 +88,12 @@ int main(int argc, char** argv) {
   w.tour.unload();
   QCoreApplication::processEvents();
 
-  std::vector<double> copy, backup;
+  std::vector<double> copy, copyOffThread, backup;
   int cells = 0;
   for (int i = 0; i < runs; ++i) {
-    // The copy body in the progress view, as the backup runs it after its verify.
-    p.host->showOperationLayout();
+    // The copy body in the progress view, as the backup runs it after its verify: on the
+    // window thread, then on the worker thread with its steps queued to the window thread.
+    vexa::shell::ShowOperationLayout(w);
     p.progressView->showStatusLines();
     p.fs.OperationModeFlag = false;
     p.fs.dir.CurrentPartition = 0;
@@ -99,10 +102,14 @@ int main(int argc, char** argv) {
     vexa::ops::CopyFatPartition(p, vexa::ops::CopyDirection::Backup);
     copy.push_back(double(t.nsecsElapsed()) / 1e6);
     cells = p.progress.BlockCount;
-    p.host->showDirectoryLayout();
+    t.start();
+    vexa::kit::RunOffWindowThread(
+        [&p] { vexa::ops::CopyFatPartition(p, vexa::ops::CopyDirection::Backup); });
+    copyOffThread.push_back(double(t.nsecsElapsed()) / 1e6);
+    vexa::shell::ShowDirectoryLayout(w);
 
     t.start();
-    vexa::ops::BackupPartition(p, 0);
+    vexa::tour::RunBackupDemo(w);
     backup.push_back(double(t.nsecsElapsed()) / 1e6);
     QCoreApplication::processEvents();
   }
@@ -111,7 +118,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(p.partition(0).ClusterCount), cells, runs);
   std::printf("copy body (map, bar, labels): median %.1f ms, best %.1f ms\n", Median(copy),
               *std::min_element(copy.begin(), copy.end()));
-  std::printf("whole backup (verify, copy, integrity check): median %.1f ms, best %.1f ms\n",
+  std::printf("copy body on the worker thread: median %.1f ms, best %.1f ms\n",
+              Median(copyOffThread), *std::min_element(copyOffThread.begin(), copyOffThread.end()));
+  std::printf("whole backup as the tour runs it (verify, copy, integrity check, reload): median "
+              "%.1f ms, best %.1f ms\n",
               Median(backup), *std::min_element(backup.begin(), backup.end()));
   std::system(("rm -rf " + disk.substr(0, disk.rfind('/'))).c_str());
   w.End();

@@ -9,5 +9,5 @@
 #include "kit/geometry.h"
 #include "kit/menu.h"
 #include "kit/picturebox.h"
-#include "kit/responsive.h"
 #include "kit/timer.h"
+#include "kit/worker.h"

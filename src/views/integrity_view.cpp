@@ -62,4 +62,54 @@ void ConnectIntegrityDialog(Program& p, forms::frmInt& f) {
   QObject::connect(f.Command1, &kit::Button::Click, &f, [&f] { f.Unload(); });
 }
 
+void DialogIntegrityView::showCheckView() {
+  if (forms::frmInt* d = dialog_.peek()) ShowCheckView(*d);
+}
+
+void DialogIntegrityView::setProgressLine(const std::string& s) {
+  forms::frmInt* d = dialog_.peek();
+  if (!d) return;
+  d->Text1->setTextValue(ProgramText(s));
+  d->Text1->Refresh();
+}
+
+namespace {
+void writeLabel(kit::Label* l, const std::string& s) {
+  l->setCaption(ProgramText(s));
+  l->Refresh();
+}
+}  // namespace
+
+void DialogIntegrityView::setResult(const std::string& s) {
+  if (forms::frmInt* d = dialog_.peek()) writeLabel(d->Label2, s);
+}
+
+void DialogIntegrityView::setEstimate(const std::string& s) {
+  if (forms::frmInt* d = dialog_.peek()) writeLabel(d->Label4, s);
+}
+
+void DialogIntegrityView::setElapsed(const std::string& s) {
+  if (forms::frmInt* d = dialog_.peek()) writeLabel(d->Label6, s);
+}
+
+void QueuedIntegrityView::showCheckView() {
+  kit::PostToWindowThread([this] { to_.showCheckView(); });
+}
+
+void QueuedIntegrityView::setProgressLine(const std::string& text) {
+  kit::PostToWindowThread([this, text] { to_.setProgressLine(text); });
+}
+
+void QueuedIntegrityView::setResult(const std::string& text) {
+  kit::PostToWindowThread([this, text] { to_.setResult(text); });
+}
+
+void QueuedIntegrityView::setEstimate(const std::string& text) {
+  kit::PostToWindowThread([this, text] { to_.setEstimate(text); });
+}
+
+void QueuedIntegrityView::setElapsed(const std::string& text) {
+  kit::PostToWindowThread([this, text] { to_.setElapsed(text); });
+}
+
 }  // namespace vexa::views

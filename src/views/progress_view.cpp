@@ -119,6 +119,81 @@ void MainProgressView::setBusyPointer(bool busy) {
   if (auto* f = form()) f->setBusyPointer(busy);
 }
 
-void MainProgressView::keepResponsive() { kit::KeepPainting(); }
+void MainProgressView::setMainCloseEnabled(bool enabled) {
+  if (auto* f = form()) f->setCloseCommandEnabled(enabled);
+}
+
+void MainProgressView::showSearchLine(const std::string& s) {
+  auto* f = form();
+  if (!f) return;
+  f->SelectIndex->show();
+  f->SelectIndex->Cls();
+  f->SelectIndex->Print(4, 0, ProgramText(s));
+  f->SelectIndex->Refresh();
+}
+
+void QueuedProgressView::clearMap() {
+  kit::PostToWindowThread([this] { to_.clearMap(); });
+}
+
+void QueuedProgressView::paintCell(int x, int y, MapCell cell) {
+  kit::PostToWindowThread([this, x, y, cell] { to_.paintCell(x, y, cell); });
+}
+
+void QueuedProgressView::refreshMap() {
+  kit::PostToWindowThread([this] { to_.refreshMap(); });
+}
+
+void QueuedProgressView::clearBar() {
+  kit::PostToWindowThread([this] { to_.clearBar(); });
+}
+
+void QueuedProgressView::paintBar(int fromX, int toX) {
+  kit::PostToWindowThread([this, fromX, toX] { to_.paintBar(fromX, toX); });
+}
+
+void QueuedProgressView::setStatus(StatusLine line, const std::string& text, bool refresh) {
+  kit::PostToWindowThread([this, line, text, refresh] { to_.setStatus(line, text, refresh); });
+}
+
+void QueuedProgressView::placeUnitsLeft(UnitsKind kind) {
+  kit::PostToWindowThread([this, kind] { to_.placeUnitsLeft(kind); });
+}
+
+void QueuedProgressView::showStatusLines() {
+  kit::PostToWindowThread([this] { to_.showStatusLines(); });
+}
+
+void QueuedProgressView::setProgressCaption(const std::string& text) {
+  kit::PostToWindowThread([this, text] { to_.setProgressCaption(text); });
+}
+
+void QueuedProgressView::setDateBox(const std::string& text) {
+  kit::PostToWindowThread([this, text] { to_.setDateBox(text); });
+}
+
+void QueuedProgressView::setTimeBox(const std::string& text) {
+  kit::PostToWindowThread([this, text] { to_.setTimeBox(text); });
+}
+
+void QueuedProgressView::refreshMain() {
+  kit::PostToWindowThread([this] { to_.refreshMain(); });
+}
+
+void QueuedProgressView::setBusyPointer(bool busy) {
+  kit::PostToWindowThread([this, busy] { to_.setBusyPointer(busy); });
+}
+
+void QueuedProgressView::setMainCloseEnabled(bool enabled) {
+  kit::PostToWindowThread([this, enabled] { to_.setMainCloseEnabled(enabled); });
+}
+
+void QueuedProgressView::showSearchLine(const std::string& text) {
+  kit::PostToWindowThread([this, text] { to_.showSearchLine(text); });
+}
+
+void QueuedProgressView::walkProgress(int64_t done, int64_t total) {
+  kit::PostToWindowThread([this, done, total] { to_.walkProgress(done, total); });
+}
 
 }  // namespace vexa::views

@@ -27,14 +27,40 @@ class MainProgressView : public ProgressView {
   void setTimeBox(const std::string& text) override;
   void refreshMain() override;
   void setBusyPointer(bool busy) override;
-  // The windows repaint what was exposed and answer the window manager; input and the clock
-  // wait for the operation's end.
-  void keepResponsive() override;
+  void setMainCloseEnabled(bool enabled) override;
+  void showSearchLine(const std::string& text) override;
 
  private:
   // The main window while it is loaded; the steps do nothing without it.
   forms::frmMain* form() const;
   kit::Lazy<forms::frmMain>& main_;
+};
+
+// A progress view as the core reaches it from the worker thread: each step is queued for the
+// window thread, in order, where `to` takes it. No step reads the core's state, so the work
+// goes on meanwhile. The counts' heartbeat stays behind: the windows show the map instead.
+class QueuedProgressView : public ProgressView {
+ public:
+  explicit QueuedProgressView(ProgressView& to) : to_(to) {}
+  void clearMap() override;
+  void paintCell(int x, int y, MapCell cell) override;
+  void refreshMap() override;
+  void clearBar() override;
+  void paintBar(int fromX, int toX) override;
+  void setStatus(StatusLine line, const std::string& text, bool refresh) override;
+  void placeUnitsLeft(UnitsKind kind) override;
+  void showStatusLines() override;
+  void setProgressCaption(const std::string& text) override;
+  void setDateBox(const std::string& text) override;
+  void setTimeBox(const std::string& text) override;
+  void refreshMain() override;
+  void setBusyPointer(bool busy) override;
+  void setMainCloseEnabled(bool enabled) override;
+  void showSearchLine(const std::string& text) override;
+  void walkProgress(int64_t done, int64_t total) override;
+
+ private:
+  ProgressView& to_;
 };
 
 }  // namespace vexa::views
