@@ -428,8 +428,8 @@ bool Form::event(QEvent* e) {
   }
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
-    // in order; each was already announced by its Show. While the window thread waits for a
-    // work it handles no activation: the form keeps what the work shows in it.
+    // in order; each was already announced by its Show. While the window thread waits for the
+    // worker it handles no activation: the form keeps what the disk work shows in it.
     if (activationEcho_)
       activationEcho_ = false;
     else if (!WindowThreadWaits())

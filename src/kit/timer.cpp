@@ -6,7 +6,7 @@ namespace vexa::kit {
 
 Timer::Timer(QObject* parent) : QObject(parent) {
   connect(&timer_, &QTimer::timeout, this, [this] {
-    // The window thread waits for a work: the tick that falls due meanwhile is not made up for.
+    // The window thread waits: the tick that falls due meanwhile is not made up for.
     if (WindowThreadWaits()) return;
     emit Tick();
   });

@@ -1,5 +1,5 @@
 // A timer that ticks while it is enabled and has an interval, but never while the window thread
-// waits (for a work on the worker thread, or for the window system).
+// waits (for the worker thread, or for the window system).
 #pragma once
 
 #include <QObject>

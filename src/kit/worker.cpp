@@ -68,10 +68,9 @@ bool onWindowThread() {
 int workWaits = 0;
 int systemWaits = 0;
 
-// The worker thread and the window thread's side of it. A child of the application object,
-// made on the window thread at the first work; its thread ends with it. Everything the two
-// threads share is guarded by one mutex, so that what the work wrote is seen by the steps it
-// queued and by the window thread after the wait.
+// The worker thread and the window thread's side of it. A child of the application object;
+// its thread ends with it. Everything the two threads share is guarded by one mutex, so that
+// what the work wrote is seen by the steps it queued and by the window thread after the wait.
 class Worker : public QObject {
  public:
   explicit Worker(QCoreApplication* app)
@@ -89,25 +88,33 @@ class Worker : public QObject {
     thread_.join();
   }
 
-  // Made on the window thread for the first work; the work's steps find it made.
+  // Made on the window thread when the first work is handed over; its steps find it made.
   static Worker* instance() {
     static QPointer<Worker> worker;
     if (!worker && QCoreApplication::instance()) worker = new Worker(QCoreApplication::instance());
     return worker;
   }
 
+  // Whether the worker waits for a step of its work to run on the window thread: a work that
+  // step starts cannot wait for the worker.
+  bool inCall() {
+    std::lock_guard<std::mutex> lock(m_);
+    return inCall_;
+  }
+
+  // On the window thread: hands `work` over and waits for it. A work handed over while
+  // another runs (from an event the wait lets through) runs after it.
   void run(const std::function<void()>& work) {
+    Job job{&work, false, nullptr};
     {
       std::lock_guard<std::mutex> lock(m_);
-      job_ = &work;
-      jobDone_ = false;
-      failure_ = nullptr;
+      jobs_.push_back(&job);
     }
     wake_.notify_all();
     ++workWaits;
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (gui) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    while (!finished()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (!finished(job)) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     // What the window system sent in the last moments, through the filter: a close request or
     // a click made while the work ran is dropped here rather than carried out afterwards. Two
     // rounds: the first turns what the display sent into window-system events, the second
@@ -115,13 +122,7 @@ class Worker : public QObject {
     for (int round = 0; round < 2; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (gui) QGuiApplication::restoreOverrideCursor();
     --workWaits;
-    std::exception_ptr failure;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      failure = failure_;
-      failure_ = nullptr;
-    }
-    if (failure) std::rethrow_exception(failure);
+    if (job.failure) std::rethrow_exception(job.failure);
   }
 
   void post(std::function<void()> step) {
@@ -135,7 +136,9 @@ class Worker : public QObject {
     std::unique_lock<std::mutex> lock(m_);
     steps_.push_back({step, &done});
     announceSteps();
+    inCall_ = true;
     stepDone_.wait(lock, [&done] { return done; });
+    inCall_ = false;
   }
 
  protected:
@@ -175,25 +178,31 @@ class Worker : public QObject {
     std::function<void()> run;
     bool* done;  // a CallOnWindowThread's: set once the step has run
   };
+  // A work handed over, on the stack of the window thread's wait for it.
+  struct Job {
+    const std::function<void()>* work;
+    bool done = false;
+    std::exception_ptr failure;
+  };
 
-  // The worker thread: one work at a time, as the window thread hands it over.
+  // The worker thread: one work at a time, in the order they are handed over.
   void serve() {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-      wake_.wait(lock, [this] { return job_ || stopping_; });
+      wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
       if (stopping_) return;
-      const std::function<void()>* job = job_;
-      job_ = nullptr;
+      Job* job = jobs_.front();
+      jobs_.pop_front();
       lock.unlock();
       std::exception_ptr failure;
       try {
-        (*job)();
+        (*job->work)();
       } catch (...) {
         failure = std::current_exception();
       }
       lock.lock();
-      failure_ = failure;
-      jobDone_ = true;
+      job->failure = failure;
+      job->done = true;
       // The waiting window thread sees the end through the queue, after the last step.
       announceSteps();
     }
@@ -206,9 +215,9 @@ class Worker : public QObject {
     QCoreApplication::postEvent(this, new QEvent(stepsEvent_));
   }
 
-  bool finished() {
+  bool finished(const Job& job) {
     std::lock_guard<std::mutex> lock(m_);
-    return jobDone_ && steps_.empty();
+    return job.done && steps_.empty();
   }
 
   // On the window thread: the queued steps in their order, for a slice of time at most.
@@ -239,10 +248,9 @@ class Worker : public QObject {
   std::condition_variable wake_, stepDone_;
   std::thread thread_;
   // Guarded by m_.
-  const std::function<void()>* job_ = nullptr;
-  bool jobDone_ = true;
+  std::deque<Job*> jobs_;
+  bool inCall_ = false;
   bool stopping_ = false;
-  std::exception_ptr failure_;
   std::deque<Step> steps_;
   bool announced_ = false;
   // The buttons pressed while the window thread waited (its own value).
@@ -252,8 +260,8 @@ class Worker : public QObject {
 }  // namespace
 
 void RunOffWindowThread(const std::function<void()>& work) {
-  Worker* worker = onWindowThread() && workWaits == 0 ? Worker::instance() : nullptr;
-  if (!worker) {
+  Worker* worker = onWindowThread() ? Worker::instance() : nullptr;
+  if (!worker || worker->inCall()) {
     work();
     return;
   }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace vexa::kit {
 
@@ -13,8 +15,9 @@ namespace vexa::kit {
 // While it waits: the kit timers skip their ticks, an activation fires no form's Activate,
 // input to the program's windows (keys, clicks, the wheel) is discarded, not replayed, a
 // close request from the window manager is refused and forgotten, and the pointer shows the
-// hourglass. Called off the window thread, while the window thread waits already (a step the
-// work queued starts more), or without an application, the work runs at once where it was
+// hourglass. One work at a time: one handed over while another runs (from an event the wait
+// lets through) runs after it. Called off the window thread, from a step that the worker waits
+// for (CallOnWindowThread), or without an application, the work runs at once where it was
 // called. What the work threw is thrown here.
 void RunOffWindowThread(const std::function<void()>& work);
 
@@ -25,6 +28,18 @@ void RunOffWindowThread(const std::function<void()>& work);
 // window thread, both run the step at once.
 void PostToWindowThread(std::function<void()> step);
 void CallOnWindowThread(const std::function<void()>& step);
+
+// The step `(to.*method)(args...)`, the arguments copied into it (a view's call passed on).
+template <class T, class... Params, class... Args>
+void PostToWindowThread(T& to, void (T::*method)(Params...), Args&&... args) {
+  PostToWindowThread([&to, method, ... a = std::decay_t<Params>(std::forward<Args>(args))] {
+    (to.*method)(a...);
+  });
+}
+template <class T, class... Params, class... Args>
+void CallOnWindowThread(T& to, void (T::*method)(Params...), Args&&... args) {
+  CallOnWindowThread([&to, method, &args...] { (to.*method)(std::forward<Args>(args)...); });
+}
 
 // Handles the window system's events other than input until `done` holds or `mostMs`
 // milliseconds have passed (a window's frame that the window manager is about to put round

@@ -93,8 +93,8 @@ void RunStartup(Windows& w) {
     p.State.SelectedPartition = 0;
     main.Selectscroll->hide();
   }
-  kit::RunOffWindowThread([&p, splashShown] {
-    holdSplash(p, splashShown, SplashHoldMs());
+  kit::RunOffWindowThread([&p, splashShown, hold = SplashHoldMs()] {
+    holdSplash(p, splashShown, hold);
     p.State.SelectedPartition = 0;
     fs::LoadSelectedPartition(p);
   });

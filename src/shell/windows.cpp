@@ -40,26 +40,6 @@ void MainLoadView::setCapacityLegend(const std::string& text) {
     f->Legend1->setCaption(views::ProgramText(text));
 }
 
-void QueuedLoadView::showPathLabel(const std::string& text) {
-  kit::PostToWindowThread([this, text] { to_.showPathLabel(text); });
-}
-
-void QueuedLoadView::setMainCloseEnabled(bool enabled) {
-  kit::PostToWindowThread([this, enabled] { to_.setMainCloseEnabled(enabled); });
-}
-
-void QueuedLoadView::setBusyPointer(bool busy) {
-  kit::PostToWindowThread([this, busy] { to_.setBusyPointer(busy); });
-}
-
-void QueuedLoadView::resetPaneScroll() {
-  kit::CallOnWindowThread([this] { to_.resetPaneScroll(); });
-}
-
-void QueuedLoadView::setCapacityLegend(const std::string& text) {
-  kit::PostToWindowThread([this, text] { to_.setCapacityLegend(text); });
-}
-
 Windows::Windows(Program& program)
     : p(program),
       shell(program.shell),

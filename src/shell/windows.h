@@ -51,11 +51,17 @@ class MainLoadView : public LoadView {
 class QueuedLoadView : public LoadView {
  public:
   explicit QueuedLoadView(LoadView& to) : to_(to) {}
-  void showPathLabel(const std::string& text) override;
-  void setMainCloseEnabled(bool enabled) override;
-  void setBusyPointer(bool busy) override;
-  void resetPaneScroll() override;
-  void setCapacityLegend(const std::string& text) override;
+  void showPathLabel(const std::string& text) override {
+    kit::PostToWindowThread(to_, &LoadView::showPathLabel, text);
+  }
+  void setMainCloseEnabled(bool enabled) override {
+    kit::PostToWindowThread(to_, &LoadView::setMainCloseEnabled, enabled);
+  }
+  void setBusyPointer(bool busy) override { kit::PostToWindowThread(to_, &LoadView::setBusyPointer, busy); }
+  void resetPaneScroll() override { kit::CallOnWindowThread(to_, &LoadView::resetPaneScroll); }
+  void setCapacityLegend(const std::string& text) override {
+    kit::PostToWindowThread(to_, &LoadView::setCapacityLegend, text);
+  }
 
  private:
   LoadView& to_;

@@ -92,24 +92,4 @@ void DialogIntegrityView::setElapsed(const std::string& s) {
   if (forms::frmInt* d = dialog_.peek()) writeLabel(d->Label6, s);
 }
 
-void QueuedIntegrityView::showCheckView() {
-  kit::PostToWindowThread([this] { to_.showCheckView(); });
-}
-
-void QueuedIntegrityView::setProgressLine(const std::string& text) {
-  kit::PostToWindowThread([this, text] { to_.setProgressLine(text); });
-}
-
-void QueuedIntegrityView::setResult(const std::string& text) {
-  kit::PostToWindowThread([this, text] { to_.setResult(text); });
-}
-
-void QueuedIntegrityView::setEstimate(const std::string& text) {
-  kit::PostToWindowThread([this, text] { to_.setEstimate(text); });
-}
-
-void QueuedIntegrityView::setElapsed(const std::string& text) {
-  kit::PostToWindowThread([this, text] { to_.setElapsed(text); });
-}
-
 }  // namespace vexa::views

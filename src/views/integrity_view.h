@@ -51,11 +51,19 @@ class DialogIntegrityView : public IntegrityView {
 class QueuedIntegrityView : public IntegrityView {
  public:
   explicit QueuedIntegrityView(IntegrityView& to) : to_(to) {}
-  void showCheckView() override;
-  void setProgressLine(const std::string& text) override;
-  void setResult(const std::string& text) override;
-  void setEstimate(const std::string& text) override;
-  void setElapsed(const std::string& text) override;
+  void showCheckView() override { kit::PostToWindowThread(to_, &IntegrityView::showCheckView); }
+  void setProgressLine(const std::string& text) override {
+    kit::PostToWindowThread(to_, &IntegrityView::setProgressLine, text);
+  }
+  void setResult(const std::string& text) override {
+    kit::PostToWindowThread(to_, &IntegrityView::setResult, text);
+  }
+  void setEstimate(const std::string& text) override {
+    kit::PostToWindowThread(to_, &IntegrityView::setEstimate, text);
+  }
+  void setElapsed(const std::string& text) override {
+    kit::PostToWindowThread(to_, &IntegrityView::setElapsed, text);
+  }
 
  private:
   IntegrityView& to_;

@@ -117,6 +117,30 @@ TEST(Worker, WorkStartedByAStepRunsAtOnceWhereItWasStarted) {
   EXPECT_TRUE(innerOnWindowThread);
 }
 
+// Work handed over while another runs (from an event the wait lets through) runs after it, on
+// the worker too.
+TEST(Worker, WorkAskedForWhileAnotherRunsRunsAfterIt) {
+  std::vector<std::string> order;  // guarded by the works' order: one at a time
+  const QThread* window = QThread::currentThread();
+  bool secondOffWindowThread = false;
+  bool secondReturned = false;
+  QTimer::singleShot(50, [&] {
+    RunOffWindowThread([&] {
+      order.push_back("second");
+      secondOffWindowThread = QThread::currentThread() != window;
+    });
+    secondReturned = true;
+  });
+  RunOffWindowThread([&] {
+    order.push_back("first begins");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    order.push_back("first ends");
+  });
+  settle([&] { return secondReturned; });
+  EXPECT_EQ(order, (std::vector<std::string>{"first begins", "first ends", "second"}));
+  EXPECT_TRUE(secondOffWindowThread);
+}
+
 TEST(Worker, WhatTheWorkThrowsIsThrownWhereItWaited) {
   EXPECT_THROW(RunOffWindowThread([] { throw std::runtime_error("unreadable"); }),
                std::runtime_error);

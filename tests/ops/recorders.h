@@ -1,5 +1,5 @@
-// What an operation shows, recorded: a progress view and the integrity dialog's lines that
-// keep every step in order, for the operations' tests; and the backup's and the restore's
+// What the core shows, recorded: a load view, a progress view and the integrity dialog's lines
+// that keep every step in order, for the core's tests; and the backup's and the restore's
 // core steps in the order the tour runs them.
 #pragma once
 
@@ -17,6 +17,17 @@
 #include "platform/dates.h"
 
 namespace vexa::test {
+
+// The window steps of a load and of the capacity summary, in order.
+class RecordingLoadView : public LoadView {
+ public:
+  void showPathLabel(const std::string& t) override { steps.push_back("label " + t); }
+  void setMainCloseEnabled(bool e) override { steps.push_back(e ? "close on" : "close off"); }
+  void setBusyPointer(bool b) override { steps.push_back(b ? "hourglass" : "arrow"); }
+  void resetPaneScroll() override { steps.push_back("scroll 0"); }
+  void setCapacityLegend(const std::string& t) override { steps.push_back("legend " + t); }
+  std::vector<std::string> steps;
+};
 
 // The progress view's steps: map cells, bar slices, status lines and the clock boxes.
 class RecordingProgressView : public ProgressView {
