@@ -8,9 +8,14 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -24,7 +29,8 @@ namespace {
 // work that queues faster than the windows draw does not keep the window manager waiting.
 constexpr int kStepSliceMs = 20;
 
-// What the user does to the program's windows; dropped while the window thread waits.
+// What the user does to the program's windows; dropped while the window thread waits for the
+// worker.
 bool isUserInput(QEvent::Type t) {
   switch (t) {
     case QEvent::MouseButtonPress:
@@ -71,10 +77,20 @@ int systemWaits = 0;
 // The worker thread and the window thread's side of it. A child of the application object;
 // its thread ends with it. Everything the two threads share is guarded by one mutex, so that
 // what the work wrote is seen by the steps it queued and by the window thread after the wait.
+// The worker tells the window thread of new steps through an event counter the window
+// thread's event loop watches: nothing made on one thread is handed to the other through
+// the toolkit's queue.
 class Worker : public QObject {
  public:
   explicit Worker(QCoreApplication* app)
-      : QObject(app), stepsEvent_(QEvent::Type(QEvent::registerEventType())) {
+      : QObject(app),
+        stepsDue_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+        notifier_(stepsDue_, QSocketNotifier::Read) {
+    connect(&notifier_, &QSocketNotifier::activated, this, [this] {
+      uint64_t count = 0;
+      if (::read(stepsDue_, &count, sizeof count) < 0) count = 0;
+      runSteps();
+    });
     app->installEventFilter(this);
     thread_ = std::thread([this] { serve(); });
   }
@@ -86,6 +102,8 @@ class Worker : public QObject {
     }
     wake_.notify_all();
     thread_.join();
+    notifier_.setEnabled(false);
+    ::close(stepsDue_);
   }
 
   // Made on the window thread when the first work is handed over; its steps find it made.
@@ -142,12 +160,6 @@ class Worker : public QObject {
   }
 
  protected:
-  bool event(QEvent* e) override {
-    if (e->type() != stepsEvent_) return QObject::event(e);
-    runSteps();
-    return true;
-  }
-
   bool eventFilter(QObject*, QEvent* e) override {
     const QEvent::Type t = e->type();
     if (workWaits == 0) {
@@ -212,7 +224,8 @@ class Worker : public QObject {
   void announceSteps() {
     if (announced_) return;
     announced_ = true;
-    QCoreApplication::postEvent(this, new QEvent(stepsEvent_));
+    const uint64_t one = 1;
+    if (::write(stepsDue_, &one, sizeof one) < 0) announced_ = false;
   }
 
   bool finished(const Job& job) {
@@ -243,7 +256,8 @@ class Worker : public QObject {
     }
   }
 
-  const QEvent::Type stepsEvent_;
+  const int stepsDue_;
+  QSocketNotifier notifier_;
   std::mutex m_;
   std::condition_variable wake_, stepDone_;
   std::thread thread_;
