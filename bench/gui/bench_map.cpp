@@ -1,7 +1,9 @@
 // The progress map of a backup drawn on the real main window: a FAT16 partition of 65,000
 // clusters, nearly all of them used, made by mkfs.fat and mtools at start. Times the copy
-// body alone (its 2,322 cells, the bar and the labels, each repainted as it changes) and the
-// whole backup (verify, copy, integrity check), a few runs each, and prints the times.
+// body alone (its 2,322 cells, the bar and the labels, each repainted as it changes), on the
+// window thread and on the worker thread with its steps queued to the window thread, and the
+// whole backup as the tour runs it (verify, copy, integrity check, reload), a few runs each,
+// and prints the times.
 //
 // Run it on a display, e.g. through bench/map-under-xvfb.sh.
 //
