@@ -132,7 +132,8 @@ class Worker : public QObject {
     ++workWaits;
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (gui) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    while (!finished(job)) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (!finished(job))
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     // What the window system sent in the last moments, through the filter: a close request or
     // a click made while the work ran is dropped here rather than carried out afterwards. Two
     // rounds: the first turns what the display sent into window-system events, the second
