@@ -1,7 +1,9 @@
 // The progress map of a backup drawn on the real main window: a FAT16 partition of 65,000
 // clusters, nearly all of them used, made by mkfs.fat and mtools at start. Times the copy
-// body alone (its 2,322 cells, the bar and the labels, each repainted as it changes) and the
-// whole backup (verify, copy, integrity check), a few runs each, and prints the times.
+// body alone (its 2,322 cells, the bar and the labels, each repainted as it changes), on the
+// window thread and on the worker thread with its steps queued to the window thread, and the
+// whole backup as the tour runs it (verify, copy, integrity check, reload), a few runs each,
+// and prints the times.
 //
 // Run it on a display, e.g. through bench/map-under-xvfb.sh.
 //
@@ -23,8 +25,10 @@
 #include "kit/kit.h"
 #include "model/program.h"
 #include "ops/backup.h"
+#include "shell/layouts.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
+#include "tour/demos.h"
 
 namespace {
 
@@ -87,11 +91,12 @@ int main(int argc, char** argv) {
   w.tour.unload();
   QCoreApplication::processEvents();
 
-  std::vector<double> copy, backup;
+  std::vector<double> copy, copyOffThread, backup;
   int cells = 0;
   for (int i = 0; i < runs; ++i) {
-    // The copy body in the progress view, as the backup runs it after its verify.
-    p.host->showOperationLayout();
+    // The copy body in the progress view, as the backup runs it after its verify: on the
+    // window thread, then on the worker thread with its steps queued to the window thread.
+    vexa::shell::ShowOperationLayout(w);
     p.progressView->showStatusLines();
     p.fs.OperationModeFlag = false;
     p.fs.dir.CurrentPartition = 0;
@@ -100,10 +105,14 @@ int main(int argc, char** argv) {
     vexa::ops::CopyFatPartition(p, vexa::ops::CopyDirection::Backup);
     copy.push_back(double(t.nsecsElapsed()) / 1e6);
     cells = p.progress.BlockCount;
-    p.host->showDirectoryLayout();
+    t.start();
+    vexa::kit::RunOffWindowThread(
+        [&p] { vexa::ops::CopyFatPartition(p, vexa::ops::CopyDirection::Backup); });
+    copyOffThread.push_back(double(t.nsecsElapsed()) / 1e6);
+    vexa::shell::ShowDirectoryLayout(w);
 
     t.start();
-    vexa::ops::BackupPartition(p, 0);
+    vexa::tour::RunBackupDemo(w);
     backup.push_back(double(t.nsecsElapsed()) / 1e6);
     QCoreApplication::processEvents();
   }
@@ -112,7 +121,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(p.partition(0).ClusterCount), cells, runs);
   std::printf("copy body (map, bar, labels): median %.1f ms, best %.1f ms\n", Median(copy),
               *std::min_element(copy.begin(), copy.end()));
-  std::printf("whole backup (verify, copy, integrity check): median %.1f ms, best %.1f ms\n",
+  std::printf("copy body on the worker thread: median %.1f ms, best %.1f ms\n",
+              Median(copyOffThread), *std::min_element(copyOffThread.begin(), copyOffThread.end()));
+  std::printf("whole backup as the tour runs it (verify, copy, integrity check, reload): median "
+              "%.1f ms, best %.1f ms\n",
               Median(backup), *std::min_element(backup.begin(), backup.end()));
   std::filesystem::remove_all(disk.substr(0, disk.rfind('/')));
   w.End();

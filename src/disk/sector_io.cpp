@@ -40,7 +40,6 @@ void ReadBytesInto(Program& p, Side side, double sector, uint32_t bytes, uint8_t
     return;
   }
   d.LastResult = p.io.ReadFile(h, dst, bytes, &d.BytesRead);
-  p.readWatcher->afterRead();
 }
 
 void ReadSectorsInto(Program& p, Side side, double sector, int32_t count, uint8_t* dst,

@@ -131,7 +131,7 @@ TerminalProgress::Figures TerminalProgress::figures() const {
   return f;
 }
 
-void TerminalProgress::keepResponsive() {
+void TerminalProgress::countsChanged() {
   if (kind_ == ProgressKind::Backup && !copying_ && p_.progress.StepCalls > 0) {
     // The verify is over (its counts are gone already): its line stays, whole, and the
     // copy's begins.

@@ -1,8 +1,8 @@
 // The one-line progress of the inspector's long commands on a terminal: how far, how much,
 // how fast and how long still, rewritten in place a few times a second on standard error.
-// It is the operation's progress view for the command: the operations call it as they call
-// the windows' (keepResponsive at every completed cell and every few dozen reads, the files
-// backup's walk at every folder or few dozen records), and it reads the counts they keep.
+// It is the operation's progress view for the command: the operations call it on their own
+// thread (countsChanged at every completed cell and every few dozen reads, the files backup's
+// walk at every folder or few dozen records), and it reads the counts they keep.
 #pragma once
 
 #include <chrono>
@@ -36,7 +36,7 @@ class TerminalProgress : public ProgressView {
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
 
-  void keepResponsive() override;
+  void countsChanged() override;
   void walkProgress(int64_t done, int64_t total) override;
 
   // Updates at most this often.

@@ -1,10 +1,8 @@
 #include "kit/application.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QStyleFactory>
-#include <QTimer>
 
 namespace vexa::kit {
 
@@ -46,16 +44,6 @@ QFont arial(double pointSize, bool bold, bool italic) {
   // outline's own advances, scaled with the glyphs, keep the letters evenly spaced.
   f.setHintingPreference(ScreenRatio() == 1.0 ? QFont::PreferFullHinting : QFont::PreferNoHinting);
   return f;
-}
-
-void DoEvents() {
-  // Handles what is pending; when nothing is, waits briefly for something to arrive so that
-  // a wait loop built on this does not spin the processor.
-  QEventLoop loop;
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.start(10);
-  loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace vexa::kit

@@ -1,5 +1,5 @@
-// The program-wide look (style and application font), the font and colour values the forms
-// are built from, and a single round of the event loop.
+// The program-wide look (style and application font), and the font and colour values the
+// forms are built from.
 #pragma once
 
 #include <QColor>
@@ -22,8 +22,5 @@ uint32_t toVb(const QColor& c);
 // resolves to Liberation Sans through fontconfig. Glyphs are fully hinted, so each advances a
 // whole number of pixels and the letters of a word sit evenly.
 QFont arial(double pointSize, bool bold = false, bool italic = false);
-
-// Processes pending window events once (the demonstrations' waits loop on this).
-void DoEvents();
 
 }  // namespace vexa::kit

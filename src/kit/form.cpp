@@ -8,9 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QElapsedTimer>
 #include <QScreen>
-#include <QThread>
 #include <QWindow>
 #include <algorithm>
 
@@ -19,7 +17,7 @@
 #include "kit/desktop_hints.h"
 #include "kit/own_frame.h"
 #include "kit/picturebox.h"
-#include "kit/responsive.h"
+#include "kit/worker.h"
 
 namespace vexa::kit {
 
@@ -181,12 +179,7 @@ void Form::awaitFrame() {
   if (!handle || !isVisible() || ownFrame_ || border_ == BorderStyle::None || !WindowManagerRuns() ||
       QGuiApplication::platformName() == QLatin1String("offscreen"))
     return;
-  QElapsedTimer t;
-  t.start();
-  while (handle->frameMargins().isNull() && t.elapsed() < kFrameWaitMs) {
-    QThread::msleep(2);
-    HandleWindowEvents();
-  }
+  AwaitWindowSystem([handle] { return !handle->frameMargins().isNull(); }, kFrameWaitMs);
 }
 
 void Form::layoutClient() {
@@ -435,11 +428,11 @@ bool Form::event(QEvent* e) {
   }
   if (e->type() == QEvent::WindowActivate && !unloaded_) {
     // Forms shown one after the other get their activations from the window system later,
-    // in order; each was already announced by its Show. While an operation runs, the window
-    // thread would handle no activation: the form keeps what the operation shows in it.
+    // in order; each was already announced by its Show. While the window thread waits for the
+    // worker it handles no activation: the form keeps what the disk work shows in it.
     if (activationEcho_)
       activationEcho_ = false;
-    else if (!InsidePaintPump())
+    else if (!WindowThreadWaits())
       becomeActive();
   }
   if (e->type() == QEvent::Hide && modalLoop_ && !reflagging_ && !isVisible()) quitModal();

@@ -10,5 +10,5 @@
 #include "kit/listview.h"
 #include "kit/menu.h"
 #include "kit/picturebox.h"
-#include "kit/responsive.h"
 #include "kit/timer.h"
+#include "kit/worker.h"

@@ -1,13 +1,13 @@
 #include "kit/timer.h"
 
-#include "kit/responsive.h"
+#include "kit/worker.h"
 
 namespace vexa::kit {
 
 Timer::Timer(QObject* parent) : QObject(parent) {
   connect(&timer_, &QTimer::timeout, this, [this] {
-    // An operation holds the thread: the tick that fell due meanwhile is not made up for.
-    if (InsidePaintPump()) return;
+    // The window thread waits: the tick that falls due meanwhile is not made up for.
+    if (WindowThreadWaits()) return;
     emit Tick();
   });
 }

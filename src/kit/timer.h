@@ -1,5 +1,5 @@
-// A timer that ticks while it is enabled and has an interval, but never inside an operation
-// (KeepPainting).
+// A timer that ticks while it is enabled and has an interval, but never while the window thread
+// waits (for the worker thread, or for the window system).
 #pragma once
 
 #include <QObject>

@@ -104,8 +104,7 @@ struct Program {
   // What the core shows while it works; empty until the windows install theirs.
   LoadView* loadView = &noLoadView;
   ProgressView* progressView = &noProgressView;
-  OperationHost* host = &noHost;
-  ReadWatcher* readWatcher = &noReadWatcher;
+  IntegrityView* integrityView = &noIntegrityView;
 
   // Uses another opener (tests: a fixture image or a wrapped device).
   void useOpener(std::unique_ptr<platform::DeviceOpener> o);
@@ -121,8 +120,7 @@ struct Program {
  private:
   LoadView noLoadView;
   ProgressView noProgressView;
-  OperationHost noHost;
-  ReadWatcher noReadWatcher;
+  IntegrityView noIntegrityView;
 };
 
 }  // namespace vexa

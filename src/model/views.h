@@ -1,8 +1,9 @@
 // What the core shows while it works, as the window side implements it. The core (the loads,
 // the capacity summary, the operations) reads and counts; where its steps touch a window (a
-// label, the pointer, the map, a message) it calls one of these. Every method has an empty
-// default, so the inspector, the fuzz targets and the benchmarks run the core without
-// windows, and tests record only what they look at.
+// label, the pointer, the map, the integrity dialog's lines) it calls one of these. The windows
+// take the calls on their own thread, in order, while the core works on the worker thread.
+// Every method has an empty default, so the inspector, the fuzz targets and the benchmarks run
+// the core without windows, and tests record only what they look at.
 #pragma once
 
 #include <cstdint>
@@ -74,58 +75,37 @@ class ProgressView {
   virtual void refreshMain() {}
   // The main window's pointer: the hourglass while busy, else the arrow.
   virtual void setBusyPointer(bool /*busy*/) {}
-  // An operation holds the window thread from start to end; it calls this at every completed
-  // cell and every few hundred reads, so that the windows can repaint what was exposed
-  // meanwhile. Called often: it must cost next to nothing when nothing is due.
-  virtual void keepResponsive() {}
+  // The main window's Close command (system menu position 6), greyed while a copy or a files
+  // backup runs.
+  virtual void setMainCloseEnabled(bool /*enabled*/) {}
+  // The line the files backup shows while it searches (in the selection list's bar).
+  virtual void showSearchLine(const std::string& /*text*/) {}
   // The files backup's walk: `done` of `total` folder entries (a FAT tree, whose total grows
   // as folders are read) or MFT records looked at. Called at every folder and every few dozen
   // records, for a view that shows the figures (the inspector on a terminal).
   virtual void walkProgress(int64_t /*done*/, int64_t /*total*/) {}
+  // The operation's counts moved on: called at every completed cell and every few dozen reads
+  // of the integrity check, for a view that shows the figures from the counts, on the
+  // operation's own thread (the inspector on a terminal; the windows draw the map instead).
+  // Called often: it must cost next to nothing when nothing is due.
+  virtual void countsChanged() {}
 };
 
-// Told of every read of a disk. An operation, or a partition's load that greys the Close
-// command, holds the window thread for as long as it reads, on a slow disk for a second or
-// more at a single read: the windows repaint and answer the window manager meanwhile. Called
-// at every read: it must cost next to nothing when nothing is due.
-class ReadWatcher {
+// The integrity check dialog's lines as the check writes them, each repainted at once. The
+// dialog itself is shown before the check and closed after it by the demonstration.
+class IntegrityView {
  public:
-  virtual ~ReadWatcher() = default;
-  virtual void afterRead() {}
-};
-
-// The windows an operation brings up or changes around its work: the main window's layouts
-// and Close command, the message dialog, the panes and lists it redraws, and the integrity
-// check dialog.
-class OperationHost {
- public:
-  virtual ~OperationHost() = default;
-  // The main window's progress view replaces its directory view, and back.
-  virtual void showOperationLayout() {}
-  virtual void showDirectoryLayout() {}
-  virtual void setMainCloseEnabled(bool /*enabled*/) {}
-  // The message dialog, modal: mode 0 no buttons, 1 Abort, 2 Yes and No. Returns the answer:
-  // 0 for Yes or the Close command, 1 for No or Abort.
-  virtual uint8_t showMessage(const std::string& /*text*/, uint8_t /*mode*/) { return 0; }
-  // The directory panes and the selection list drawn again from the model.
-  virtual void drawPanes() {}
-  virtual void drawSelectionList() {}
-  // The path label hidden (a files backup) or shown again.
-  virtual void setPathLabelVisible(bool /*visible*/) {}
-  // The selection list's bar shows a line of its own (the files backup's search).
-  virtual void showSelectionBarText(const std::string& /*text*/) {}
-  // Whether the main window is maximized (the files backup then reloads the directory view).
-  virtual bool mainMaximized() { return false; }
-
-  // The integrity check dialog: shown not modally (its activation runs), put into its check
-  // view, its lines written and repainted at once, and closed.
-  virtual void showIntegrityDialog() {}
-  virtual void setIntegrityCheckView() {}
-  virtual void setIntegrityProgressLine(const std::string& /*text*/) {}  // Text1
-  virtual void setIntegrityResult(const std::string& /*text*/) {}        // Label2
-  virtual void setIntegrityEstimate(const std::string& /*text*/) {}      // Label4
-  virtual void setIntegrityElapsed(const std::string& /*text*/) {}       // Label6
-  virtual void closeIntegrityDialog() {}
+  virtual ~IntegrityView() = default;
+  // The dialog in its check view: the time lines and the result line in place of the
+  // frequencies.
+  virtual void showCheckView() {}
+  // What is checked ("Checking logical Backup drive C:").
+  virtual void setProgressLine(const std::string& /*text*/) {}
+  // The result line (" No Errors found", or the bad clusters found).
+  virtual void setResult(const std::string& /*text*/) {}
+  // The estimated and the elapsed time, hh:mm:ss.
+  virtual void setEstimate(const std::string& /*text*/) {}
+  virtual void setElapsed(const std::string& /*text*/) {}
 };
 
 }  // namespace vexa

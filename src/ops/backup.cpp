@@ -4,13 +4,11 @@
 
 #include "disk/sector_io.h"
 #include "fs/bitmap.h"
-#include "fs/dirmodel.h"
 #include "fs/fat.h"
 #include "fs/fat_layout.h"
 #include "fs/ntfs.h"
 #include "model/program.h"
 #include "ops/bad_clusters.h"
-#include "ops/integrity.h"
 #include "ops/operation.h"
 #include "ops/progress.h"
 #include "ops/verify.h"
@@ -20,21 +18,6 @@ namespace vexa::ops {
 namespace {
 
 bool Restoring(CopyDirection direction) { return direction == CopyDirection::Restore; }
-
-// The progress view as the backup and the restore set it up before their body.
-void StartCopyView(Program& p, int partition, const char* caption) {
-  ProgressView& v = *p.progressView;
-  p.host->showOperationLayout();
-  v.setBusyPointer(true);
-  StartOperationClock(p);
-  v.setProgressCaption(caption);
-  // The restore keeps no duration of its own: the last backup's is the nearest measure of a
-  // copy of the same clusters.
-  v.setStatus(StatusLine::Estimate, EstimateText(BackupStateOf(p, partition).BackupSeconds),
-              false);
-  v.setStatus(StatusLine::Elapsed, "00:00:00", false);
-  v.showStatusLines();
-}
 
 void RunCopyBody(Program& p, int partition, CopyDirection direction) {
   p.fs.dir.CurrentPartition = int16_t(partition);
@@ -67,70 +50,34 @@ void ShowBlocks(Program& p) {
                             false);
 }
 
-// Back to the directory of the selected partition, as the backup and the restore end.
-void ReloadDirectory(Program& p) {
-  fs::LoadSelectedPartition(p);
-  p.host->drawPanes();
-}
-
 }  // namespace
 
-void BackupPartition(Program& p, int partition) {
+void BackupVerify(Program& p, int partition) {
   if (!HasPartition(p, partition)) return;
-  ProgressView& v = *p.progressView;
-  p.fs.OperationModeFlag = false;
   VerifyPartition(p, partition);
+  ProgressView& v = *p.progressView;
   v.setStatus(StatusLine::UnitsCaption, "Clusters remaining on this partition equals", false);
   v.placeUnitsLeft(UnitsKind::Clusters);
-  StartCopyView(p, partition, "Backup Status");
-  p.progress.OperationStartTick = p.GetTickCount();
-  p.host->setMainCloseEnabled(false);
-  p.ops.BackupStartTime = p.Now();
-  RunCopyBody(p, partition, CopyDirection::Backup);
-  v.setBusyPointer(false);
-  p.host->setMainCloseEnabled(true);
-
-  CheckBackupIntegrity(p, partition);
-  if (p.ops.IntegrityFailures != 0)
-    p.host->showMessage(IntegrityWarningText(p.ops.IntegrityResult), 0);
-  else if (IsUnreadKind(p.partition(partition).Holds))
-    p.host->showMessage(p.ops.IntegrityResult, 0);
-
-  p.host->showDirectoryLayout();
-  p.host->drawSelectionList();
-  ReloadDirectory(p);
-  ReleaseWorkArrays(p);
 }
 
-bool RestorePartition(Program& p, int partition) {
-  if (!HasPartition(p, partition)) return false;
+void CopyPartition(Program& p, int partition, CopyDirection direction) {
+  if (!HasPartition(p, partition)) return;
   ProgressView& v = *p.progressView;
-  p.fs.OperationModeFlag = true;
-  p.host->showMessage(
-      "In the real program, upon completiton of the Restore operation, the system would be "
-      "restarted so that the operating system will detect the changes about to be made to the "
-      "DOS drive. To resume the tour click on the Close button.",
-      0);
-  const uint8_t answer = p.host->showMessage(
-      " Logical drive " + LetterText(partition) + ": is" +
-          " selected for restoration. Are you absolutely sure?",
-      2);
-  // No (or Abort) means no: nothing is restored, and the caller leaves the tour where it was.
-  if (answer != 0) return false;
-
-  StartCopyView(p, partition, "Restore Status");
-  p.host->setMainCloseEnabled(false);
+  v.setBusyPointer(true);
+  StartOperationClock(p);
+  v.setProgressCaption(Restoring(direction) ? "Restore Status" : "Backup Status");
+  // The restore keeps no duration of its own: the last backup's is the nearest measure of a
+  // copy of the same clusters.
+  v.setStatus(StatusLine::Estimate, EstimateText(BackupStateOf(p, partition).BackupSeconds),
+              false);
+  v.setStatus(StatusLine::Elapsed, "00:00:00", false);
+  v.showStatusLines();
   p.progress.OperationStartTick = p.GetTickCount();
-  RunCopyBody(p, partition, CopyDirection::Restore);
+  v.setMainCloseEnabled(false);
+  if (!Restoring(direction)) p.ops.BackupStartTime = p.Now();
+  RunCopyBody(p, partition, direction);
   v.setBusyPointer(false);
-  p.host->setMainCloseEnabled(true);
-
-  p.host->showDirectoryLayout();
-  p.host->drawSelectionList();
-  ReloadDirectory(p);
-  p.host->drawSelectionList();
-  ReleaseWorkArrays(p);
-  return true;
+  v.setMainCloseEnabled(true);
 }
 
 void CopyFatPartition(Program& p, CopyDirection direction) {

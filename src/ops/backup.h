@@ -1,8 +1,8 @@
 // The partition backup and the restore on the simulated backup disk: the used clusters of a
 // FAT16 or NTFS partition stepped over on the progress map, in blue for a backup and yellow
-// for a restore. The backup still clears OperationModeFlag and the restore sets it, but the
-// bodies take their direction as an argument. Nothing is written anywhere; no cluster data is
-// read.
+// for a restore. The bodies take their direction as an argument (the demonstrations clear
+// OperationModeFlag for a backup and set it for a restore). Nothing is written anywhere; no
+// cluster data is read.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,19 @@ struct Program;
 
 namespace vexa::ops {
 
-// The backup of the partition at `partition` (the tour's is 0, C:): the verify, the copy, the
-// integrity check and, when it failed, the warning message (for a volume whose file system
-// the program does not read, the check's line that it cannot be read); then the directory view, the
-// selection list, the reload of the selected partition and the panes. The tour's page and
-// window are the caller's, after the return.
-void BackupPartition(Program& p, int partition = 0);
+// A backup is BackupVerify, CopyPartition and CheckBackupIntegrity; a restore is
+// CopyPartition. The windows around them (the progress view brought up before each, the
+// integrity dialog, the messages, the directory view after) are the demonstration's. A volume
+// whose file system the program does not read is not read by any of them.
 
-// The restore's two messages, then the restore body. No or Abort on the confirmation cancel
-// it: false, and nothing of the body has run. Yes or the message's Close command go on: true
-// once the body, the directory view and the reload have run.
-bool RestorePartition(Program& p, int partition = 0);
+// The backup's verify of the partition at `partition` (the tour's is 0, C:), into the progress
+// view that the caller has brought up; then the copy's caption of the clusters left.
+void BackupVerify(Program& p, int partition = 0);
+
+// The copy of the partition at `partition` in the direction given, into the progress view
+// that the caller has brought up again: its caption, estimate and status lines, the body, and
+// the main window's Close command greyed while the body runs.
+void CopyPartition(Program& p, int partition, CopyDirection direction);
 
 // The bodies, on CurrentPartition, in the direction given. A backup stores BackupSeconds and
 // LastBackup.

@@ -821,9 +821,6 @@ std::string FilesBackupReport(int32_t folders, int32_t files, int32_t changes, d
   return t;
 }
 
-namespace {
-
-// The directory view at the current path level, as the search found it before it began.
 void ReloadDirectoryView(Program& p) {
   DirModel& d = p.fs.dir;
   const PathLevel& level = d.levelAt(d.PathDepth);
@@ -833,22 +830,16 @@ void ReloadDirectoryView(Program& p) {
     fs::LoadFolder(p);
   else
     fs::LoadSelectedPartition(p);
-  p.host->drawPanes();
 }
 
-}  // namespace
-
 void FilesBackup(Program& p, Form form) {
-  OperationHost& host = *p.host;
   ProgressView& view = *p.progressView;
   FilesBackupState& f = Files(p);
   DirModel& d = p.fs.dir;
   WalkCounters& w = p.fs.walk;
   if (!HasPartition(p, kPartition)) return;
 
-  host.setPathLabelVisible(false);
-  view.refreshMain();
-  host.setMainCloseEnabled(false);
+  view.setMainCloseEnabled(false);
   p.ops.PhaseStartTick = p.GetTickCount();
   view.setBusyPointer(true);
   p.ops.BackupStartTime = p.Now();
@@ -860,8 +851,7 @@ void FilesBackup(Program& p, Form form) {
   p.view.LongNameShown = false;
   p.State.SelectedPartition = kPartition;
   d.CurrentPartition = kPartition;
-  host.showSelectionBarText("Searching for changed files on partition " + LetterText(kPartition) +
-                            ":");
+  view.showSearchLine("Searching for changed files on partition " + LetterText(kPartition) + ":");
 
   d.PairCount = 0;
   d.EntryCount = 0;
@@ -883,21 +873,14 @@ void FilesBackup(Program& p, Form form) {
   disk::CloseDrive(p, Side::System);
   ReleaseFatCopies(p);
 
-  if (form == Form::Scheduled) {
-    // The walked tree (or, after an NTFS walk, no pairs at all) must not stay in the view.
-    if (host.mainMaximized()) ReloadDirectoryView(p);
-    return;
-  }
+  // The schedule puts the pointer and the Close command back itself.
+  if (form == Form::Scheduled) return;
 
   view.setBusyPointer(false);
-  host.setMainCloseEnabled(true);
+  view.setMainCloseEnabled(true);
   f.EndTick = p.GetTickCount();
-  host.drawSelectionList();
-  if (host.mainMaximized()) ReloadDirectoryView(p);
-
   f.Report = FilesBackupReport(w.FolderCount, w.FileCount, f.ChangeCount, f.BytesChanged,
                                f.EndTick - p.ops.PhaseStartTick);
-  host.showMessage(f.Report, 0);
 }
 
 }  // namespace vexa::ops

@@ -16,12 +16,20 @@ struct Program;
 
 namespace vexa::ops {
 
-// Who started a files backup: the user (the manual form, which ends with the report message)
-// or the schedule (which returns right after recording the partition's last backup).
+// Who started a files backup: the user (the manual form, which ends with the report) or the
+// schedule (which returns right after recording the partition's last backup).
 enum class Form { Manual, Scheduled };
 
-// The files backup of the first partition, in the form given.
+// The files backup of the first partition, in the form given: the search, the partition's
+// last backup and, in the manual form, the report (FilesBackupState::Report). The windows
+// around it (the path label hidden before; the selection list, the directory view read again
+// and the report's message after) are the caller's.
 void FilesBackup(Program& p, Form form);
+
+// After a files backup: the directory at the current path level read again, as it was before
+// the search (the walked tree, or after an NTFS walk no pairs at all, must not stay in the
+// view).
+void ReloadDirectoryView(Program& p);
 
 // The search alone, on the first partition with its drive open on both sides: the FAT walk
 // and comparison for types 4 and 6, the MFT walk for type 7, nothing for any other type.

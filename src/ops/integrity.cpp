@@ -38,7 +38,7 @@ class CheckReader {
     OperationState& o = p_.ops;
     ++o.CheckReads;
     // Every few dozen reads, and at every large one: a read of a long run takes a while.
-    if ((++reads_ & 63) == 0 || count >= kLargeReadSectors) p_.progressView->keepResponsive();
+    if ((++reads_ & 63) == 0 || count >= kLargeReadSectors) p_.progressView->countsChanged();
     if (count == 0) return true;
     if (!(sector >= 0) || sector + double(count) > deviceSectors_ ||
         count > uint64_t(INT32_MAX) / disk::kSectorBytes)
@@ -61,7 +61,7 @@ class CheckReader {
     UpdateCheckElapsed(p_);
     OperationState& o = p_.ops;
     ++o.CheckReads;
-    if ((++reads_ & 63) == 0) p_.progressView->keepResponsive();
+    if ((++reads_ & 63) == 0) p_.progressView->countsChanged();
     if (count == 0) return true;
     if (!(sector >= 0) || sector + double(count) > deviceSectors_) return false;
     const uint64_t most = kWholePieceBytes / disk::kSectorBytes;
@@ -70,7 +70,7 @@ class CheckReader {
     uint64_t bytes = 0;
     for (uint64_t done = 0; done < count; done += most) {
       const uint64_t n = std::min(most, count - done);
-      if (done != 0 && (done / most) % 16 == 0) p_.progressView->keepResponsive();
+      if (done != 0 && (done / most) % 16 == 0) p_.progressView->countsChanged();
       disk::ReadSectorsInto(p_, Side::Backup, sector + double(done), int32_t(n),
                             o.CheckBuffer.data(), o.CheckBuffer.size());
       if (p_.disk.LastResult == 0) return false;
@@ -138,7 +138,7 @@ class ClusterRuns {
 // The result line and the count of a check that failed; the drive is closed.
 bool Fail(Program& p) {
   p.ops.IntegrityResult = CheckFailureText(p.fs.dir.CurrentPartition);
-  p.host->setIntegrityResult(p.ops.IntegrityResult);
+  p.integrityView->setResult(p.ops.IntegrityResult);
   ++p.ops.IntegrityFailures;
   disk::CloseDrive(p, Side::Backup);
   return false;
@@ -187,16 +187,16 @@ void CheckBackupIntegrity(Program& p, int partition) {
   p.progressView->refreshMain();
   o.IntegrityResult = " No Errors found";
   p.progress.ElapsedSeconds = -1;
-  // The dialog is shown first, so that its lines are there to be written (its activation
+  // The dialog is up already, so that its lines are there to be written (its activation
   // touches neither the result line nor the estimate).
-  p.host->showIntegrityDialog();
-  p.host->setIntegrityResult(o.IntegrityResult);
-  p.host->setIntegrityEstimate(HoursMinutesSeconds(p.State.IntegrityCheckSeconds));
-  p.host->setIntegrityCheckView();
+  IntegrityView& v = *p.integrityView;
+  v.setResult(o.IntegrityResult);
+  v.setEstimate(HoursMinutesSeconds(p.State.IntegrityCheckSeconds));
+  v.showCheckView();
   p.DialogReady = false;
 
   p.fs.dir.CurrentPartition = int16_t(partition);
-  p.host->setIntegrityProgressLine(" Checking logical Backup drive " + LetterText(partition) + ":");
+  v.setProgressLine(" Checking logical Backup drive " + LetterText(partition) + ":");
   const Partition& part = p.currentPartition();
   if (ReadsFat(part)) {
     CheckFatIntegrity(p);
@@ -205,10 +205,9 @@ void CheckBackupIntegrity(Program& p, int partition) {
   } else if (IsUnreadKind(part.Holds)) {
     // Nothing of it can be read: the check says so, and counts no failure.
     o.IntegrityResult = CannotReadText(partition, part);
-    p.host->setIntegrityResult(o.IntegrityResult);
+    v.setResult(o.IntegrityResult);
   }
 
-  p.host->closeIntegrityDialog();
   p.State.NextIntegrityCheck =
       NextCheckDate(p.State.IntegrityFrequency, p.Now(), p.State.NextIntegrityCheck);
   p.State.IntegrityCheckSeconds = RoundedSeconds(p.GetTickCount() - o.PhaseStartTick);
@@ -340,7 +339,7 @@ void UpdateCheckElapsed(Program& p) {
   const int16_t shown = int16_t(std::min<uint32_t>(seconds, 32767));
   if (shown == p.progress.ElapsedSeconds) return;
   p.progress.ElapsedSeconds = shown;
-  p.host->setIntegrityElapsed(HoursMinutesSeconds(seconds));
+  p.integrityView->setElapsed(HoursMinutesSeconds(seconds));
 }
 
 double NextCheckDate(uint16_t frequency, double today, double current) {

@@ -19,10 +19,11 @@ constexpr uint16_t kCheckWeekly = 2;
 constexpr uint16_t kCheckDaily = 4;
 constexpr uint16_t kCheckAlways = 8;
 
-// The check of the partition at `partition` (the tour's is 0, C:) in the integrity dialog:
-// leaves IntegrityFailures and IntegrityResult, the next check's date and
-// IntegrityCheckSeconds. A volume whose file system the program does not read is not read:
-// its result says it cannot be, and no failure is counted.
+// The check of the partition at `partition` (the tour's is 0, C:), written into the integrity
+// dialog that the caller has shown and closes afterwards: leaves IntegrityFailures and
+// IntegrityResult, the next check's date and IntegrityCheckSeconds. A volume whose file system
+// the program does not read is not read: its result says it cannot be, and no failure is
+// counted.
 void CheckBackupIntegrity(Program& p, int partition = 0);
 
 // The reads of the check over CurrentPartition, on the backup side's own handle (opened and

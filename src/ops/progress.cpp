@@ -46,7 +46,7 @@ void CompleteCell(Program& p, MapCell cell) {
   } else {
     ++s.MapColumn;
   }
-  p.progressView->keepResponsive();
+  p.progressView->countsChanged();
 }
 
 void FinishMap(Program& p, MapCell cell) {

@@ -12,7 +12,6 @@ namespace vexa::ops {
 void VerifyPartition(Program& p, int partition) {
   if (!HasPartition(p, partition)) return;
   ProgressView& v = *p.progressView;
-  p.host->showOperationLayout();
   StartOperationClock(p);
   v.setProgressCaption("Verify Status");
   v.setStatus(StatusLine::Estimate, EstimateText(BackupStateOf(p, partition).VerifySeconds),

@@ -9,9 +9,10 @@ struct Program;
 
 namespace vexa::ops {
 
-// The verify of the partition at `partition` in the volume list (the tour's is 0, C:): the
-// progress view, the estimate from its VerifySeconds, the body by its type, the final elapsed
-// time. On return the progress view still shows the finished verify.
+// The verify of the partition at `partition` in the volume list (the tour's is 0, C:), into the
+// progress view that the caller has brought up: the status lines, the estimate from its
+// VerifySeconds, the body by its type, the final elapsed time. On return the progress view
+// still shows the finished verify.
 void VerifyPartition(Program& p, int partition = 0);
 // The bodies, on CurrentPartition. They store VerifySeconds.
 void VerifyFatPartition(Program& p);

@@ -1,11 +1,11 @@
 #include "schedule/clock.h"
 
 #include "forms/frmMain.h"
-#include "kit/responsive.h"
 #include "model/program.h"
 #include "ops/files_backup.h"
 #include "ops/schedule_times.h"
 #include "shell/windows.h"
+#include "tour/demos.h"
 #include "tour/tour_message.h"
 #include "views/selection_list.h"
 #include "views/text.h"
@@ -78,18 +78,12 @@ void RunScheduledBackup(shell::Windows& w) {
   const kit::WindowState state = f.windowStateV();
   if (state == kit::WindowState::Minimized)
     f.setWindowStateV(p.State.WindowMode == 0 ? kit::WindowState::Maximized : kit::WindowState::Normal);
-  // Back on the screen and drawn before the files backup holds the thread.
-  kit::PaintShownWindows();
   f.Refresh();
   f.activateWindow();
   f.Label1->hide();
   f.setCaption("Scheduled Backup");
   selectFirstPartition(p, f);
-  {
-    kit::HoldThread held;
-    ops::FilesBackup(p, ops::Form::Scheduled);
-  }
-  kit::EndOperationEvents();
+  tour::RunFilesBackup(w, ops::Form::Scheduled);
   p.ScheduleWatch = kWatchArmed;
   selectFirstPartition(p, f);
   f.Label1->show();

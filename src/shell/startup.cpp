@@ -1,9 +1,10 @@
 #include "shell/startup.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "forms/frmMain.h"
 #include "forms/frmStartup.h"
@@ -39,13 +40,14 @@ void WriteLoadStateStamp(Windows& w) {
 
 namespace {
 
+// How long start-up waits at most for the splash to be on the screen before it reads the disk.
+constexpr int kSplashExposeMs = 1000;
+
 // Keeps the splash up for the chosen time, counted as a difference of ticks so that a
-// wrapping tick count ends it just the same. Only paint events are served meanwhile.
+// wrapping tick count ends it just the same. Part of start-up's work: the window thread waits
+// meanwhile as for the disk.
 void holdSplash(Program& p, uint32_t since, uint32_t hold) {
-  while (p.GetTickCount() - since < hold) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QThread::msleep(10);
-  }
+  while (p.GetTickCount() - since < hold) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
@@ -73,6 +75,9 @@ void RunStartup(Windows& w) {
   if (w.ended()) return;
   forms::frmStartup& splash = w.startup.get();
   splash.Show();
+  // Drawn before the disk is read.
+  kit::AwaitWindowSystem([&splash] { return splash.windowHandle() && splash.windowHandle()->isExposed(); },
+                         kSplashExposeMs);
   splash.Refresh();
   const uint32_t splashShown = p.GetTickCount();
   // Loaded, not shown, while the disk is read.
@@ -82,15 +87,17 @@ void RunStartup(Windows& w) {
   ApplyVersionLayout(w);
   w.shell.HelpPath = w.shell.AppPath + "\\VexaNT.hlp";
   main.setProperty("HelpContextID", 1);
-  fs::LoadSystemDisks(p);
+  kit::RunOffWindowThread([&p] { fs::LoadSystemDisks(p); });
   ApplyMenuFlags(w, main);
   if (p.disk.PartitionCount <= 1) {
     p.State.SelectedPartition = 0;
     main.Selectscroll->hide();
   }
-  holdSplash(p, splashShown, SplashHoldMs());
-  p.State.SelectedPartition = 0;
-  fs::LoadSelectedPartition(p);
+  kit::RunOffWindowThread([&p, splashShown, hold = SplashHoldMs()] {
+    holdSplash(p, splashShown, hold);
+    p.State.SelectedPartition = 0;
+    fs::LoadSelectedPartition(p);
+  });
   w.startup.unload();
   ApplyTourColours(w);
   // Maximized as designed.

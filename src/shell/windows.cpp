@@ -26,10 +26,6 @@ void MainLoadView::showPathLabel(const std::string& text) {
 }
 
 void MainLoadView::setMainCloseEnabled(bool enabled) {
-  if (enabled)
-    holding_.reset();
-  else if (!holding_)
-    holding_.emplace();
   if (forms::frmMain* f = w_.main.peek()) f->setCloseCommandEnabled(enabled);
 }
 
@@ -46,18 +42,18 @@ void MainLoadView::setCapacityLegend(const std::string& text) {
     f->Legend1->setCaption(views::ProgramText(text));
 }
 
-void MainReadWatcher::afterRead() { kit::KeepPaintingWhileHeld(); }
-
 Windows::Windows(Program& program)
     : p(program),
       shell(program.shell),
       mainLoadView_(*this),
+      loadView_(mainLoadView_),
       mainProgressView_(main),
-      mainHost_(*this),
+      progressView_(mainProgressView_),
+      dialogIntegrityView_(integrity),
+      integrityView_(dialogIntegrityView_),
       defaultLoadView_(program.loadView),
       defaultProgressView_(program.progressView),
-      defaultHost_(program.host),
-      defaultReadWatcher_(program.readWatcher) {}
+      defaultIntegrityView_(program.integrityView) {}
 
 Windows::~Windows() {
   removeMainViews();
@@ -70,17 +66,15 @@ Windows::~Windows() {
 }
 
 void Windows::installMainViews() {
-  p.loadView = &mainLoadView_;
-  p.progressView = &mainProgressView_;
-  p.host = &mainHost_;
-  p.readWatcher = &mainReadWatcher_;
+  p.loadView = &loadView_;
+  p.progressView = &progressView_;
+  p.integrityView = &integrityView_;
 }
 
 void Windows::removeMainViews() {
-  if (p.loadView == &mainLoadView_) p.loadView = defaultLoadView_;
-  if (p.progressView == &mainProgressView_) p.progressView = defaultProgressView_;
-  if (p.host == &mainHost_) p.host = defaultHost_;
-  if (p.readWatcher == &mainReadWatcher_) p.readWatcher = defaultReadWatcher_;
+  if (p.loadView == &loadView_) p.loadView = defaultLoadView_;
+  if (p.progressView == &progressView_) p.progressView = defaultProgressView_;
+  if (p.integrityView == &integrityView_) p.integrityView = defaultIntegrityView_;
 }
 
 void Windows::End() {

@@ -1,18 +1,17 @@
 // The program's windows beside its state: one lazy holder per form, the window-side system
-// services (the colour table, the help window), and what the core shows while it loads,
-// implemented on the main window. Which subsystem connects to which form's events when it
-// loads is decided by the application (app/wiring), not here.
+// services (the colour table, the help window), and what the core shows while it works,
+// implemented on the main window and the integrity dialog and reached from the worker thread
+// through queued calls. Which subsystem connects to which form's events when it loads is
+// decided by the application (app/wiring), not here.
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include "kit/kit.h"
-#include "kit/responsive.h"
 #include "model/program.h"
 #include "model/shell_state.h"
 #include "platform/qt/system.h"
-#include "shell/operation_host.h"
+#include "views/integrity_view.h"
 #include "views/progress_view.h"
 
 namespace vexa::forms {
@@ -46,14 +45,28 @@ class MainLoadView : public LoadView {
 
  private:
   Windows& w_;
-  // From the greying of the Close command to its return, the load holds the window thread.
-  std::optional<kit::HoldThread> holding_;
 };
 
-// Every read keeps the windows drawn while an operation or a load holds the window thread.
-class MainReadWatcher : public ReadWatcher {
+// The load view as the core reaches it from the worker thread: each step queued for the
+// window thread, in order, where `to` takes it. Resetting the scroll bar draws the panes from
+// the directory model: the load waits for it.
+class QueuedLoadView : public LoadView {
  public:
-  void afterRead() override;
+  explicit QueuedLoadView(LoadView& to) : to_(to) {}
+  void showPathLabel(const std::string& text) override {
+    kit::PostToWindowThread(to_, &LoadView::showPathLabel, text);
+  }
+  void setMainCloseEnabled(bool enabled) override {
+    kit::PostToWindowThread(to_, &LoadView::setMainCloseEnabled, enabled);
+  }
+  void setBusyPointer(bool busy) override { kit::PostToWindowThread(to_, &LoadView::setBusyPointer, busy); }
+  void resetPaneScroll() override { kit::CallOnWindowThread(to_, &LoadView::resetPaneScroll); }
+  void setCapacityLegend(const std::string& text) override {
+    kit::PostToWindowThread(to_, &LoadView::setCapacityLegend, text);
+  }
+
+ private:
+  LoadView& to_;
 };
 
 class Windows {
@@ -91,20 +104,21 @@ class Windows {
   void End();
   bool ended() const { return ended_; }
 
-  // Installs what the core shows through (the load view, the progress view, the operation
-  // host and the read watcher) on the main window when it loads, and removes them when it unloads.
+  // Installs what the core shows through (the load view, the progress view and the integrity
+  // dialog's lines) when the main window loads, and removes them when it unloads.
   void installMainViews();
   void removeMainViews();
 
  private:
   MainLoadView mainLoadView_;
+  QueuedLoadView loadView_;
   views::MainProgressView mainProgressView_;
-  MainOperationHost mainHost_;
-  MainReadWatcher mainReadWatcher_;
+  views::QueuedProgressView progressView_;
+  views::DialogIntegrityView dialogIntegrityView_;
+  views::QueuedIntegrityView integrityView_;
   LoadView* defaultLoadView_;
   ProgressView* defaultProgressView_;
-  OperationHost* defaultHost_;
-  ReadWatcher* defaultReadWatcher_;
+  IntegrityView* defaultIntegrityView_;
   bool ended_ = false;
 };
 

@@ -16,11 +16,11 @@
 #include "forms/frmTour.h"
 #include "forms/frmTourMess.h"
 #include "fs/dirmodel.h"
-#include "kit/responsive.h"
 #include "shell/main_window.h"
 #include "shell/windows.h"
 #include "tour/demos.h"
 #include "tour/pages.h"
+#include "views/loads.h"
 #include "views/panes.h"
 #include "views/text.h"
 
@@ -194,7 +194,7 @@ class SwitchKey : public QObject {
 void SetDemonstrationMarks(shell::Windows& w) {
   Program& p = w.p;
   p.State.SelectedPartition = 0;
-  fs::LoadSelectedPartition(p);
+  views::ReadSelectedPartition(p);
   // System side only, both sides unequal, backup side only: the three looks of a row.
   static constexpr std::array<uint8_t, 3> kMarks = {1, 19, 2};
   DirModel& d = p.fs.dir;
@@ -227,7 +227,7 @@ void ShowTourPage(shell::Windows& w) {
     f.Refresh();
     SetDemonstrationMarks(w);
   } else if (page == TourPage::RestoreFiles) {
-    fs::LoadSelectedPartition(w.p);
+    views::ReadSelectedPartition(w.p);
     views::DrawPanes(w.p, w.main.get());
   }
 }
@@ -267,26 +267,15 @@ void HandOff(shell::Windows& w, QWidget* marker, const std::function<bool()>& bo
   if (marker) marker->hide();
   w.tour.unload();
   if (auto* m = w.main.peek()) m->Refresh();
-  // What the tour window covered is drawn again before the demonstration holds the thread.
-  kit::PaintShownWindows();
-  bool goOn = true;
-  if (body) {
-    kit::HoldThread held;
-    goOn = body();
-  }
+  const bool goOn = !body || body();
   if (w.ended()) return;
-  kit::EndOperationEvents();
   if (!goOn) {
     w.tour->Show();
     return;
   }
   w.p.TourPage = int16_t(nextPage);
   w.tour->Show();
-  if (after) {
-    // The page is on the screen, drawn, before what follows reads the disk again.
-    kit::PaintShownWindows();
-    after();
-  }
+  if (after) after();
 }
 
 namespace {
@@ -304,8 +293,6 @@ void showManualBackupMessage(shell::Windows& w) {
   m.Picture1->Cls();
   const QChar letter = QChar(DriveLetter(w.p.State.SelectedPartition));
   m.Picture1->Print(4, 0, QString("Performing a manual files backup of logical drive ") + letter + ":\\");
-  // On the screen, drawn, before the files backup holds the thread for its whole search.
-  kit::PaintShownWindows();
   m.Refresh();
 }
 
@@ -333,7 +320,7 @@ void ConnectHandOffs(shell::Windows& w, forms::frmMain& f) {
         },
         TourPage::BackedUp,
         [&w, &p] {
-          fs::LoadSelectedPartition(p);
+          views::ReadSelectedPartition(p);
           views::DrawPanes(p, w.main.get());
         });
   });

@@ -62,4 +62,34 @@ void ConnectIntegrityDialog(Program& p, forms::frmInt& f) {
   QObject::connect(f.Command1, &kit::Button::Click, &f, [&f] { f.Unload(); });
 }
 
+void DialogIntegrityView::showCheckView() {
+  if (forms::frmInt* d = dialog_.peek()) ShowCheckView(*d);
+}
+
+void DialogIntegrityView::setProgressLine(const std::string& s) {
+  forms::frmInt* d = dialog_.peek();
+  if (!d) return;
+  d->Text1->setTextValue(ProgramText(s));
+  d->Text1->Refresh();
+}
+
+namespace {
+void writeLabel(kit::Label* l, const std::string& s) {
+  l->setCaption(ProgramText(s));
+  l->Refresh();
+}
+}  // namespace
+
+void DialogIntegrityView::setResult(const std::string& s) {
+  if (forms::frmInt* d = dialog_.peek()) writeLabel(d->Label2, s);
+}
+
+void DialogIntegrityView::setEstimate(const std::string& s) {
+  if (forms::frmInt* d = dialog_.peek()) writeLabel(d->Label4, s);
+}
+
+void DialogIntegrityView::setElapsed(const std::string& s) {
+  if (forms::frmInt* d = dialog_.peek()) writeLabel(d->Label6, s);
+}
+
 }  // namespace vexa::views

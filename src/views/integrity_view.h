@@ -1,6 +1,12 @@
 // The two views of the integrity check dialog: the schedule view with the four frequencies,
-// and the check view with the estimate, the elapsed time and the result line.
+// and the check view with the estimate, the elapsed time and the result line; and the check's
+// lines written on it.
 #pragma once
+
+#include <string>
+
+#include "kit/kit.h"
+#include "model/views.h"
 
 namespace vexa {
 struct Program;
@@ -25,5 +31,42 @@ void ShowNextCheckText(const Program& p, forms::frmInt& f);
 // (storing nothing), the four options store their frequency once it is ready, and Check Now
 // closes it.
 void ConnectIntegrityDialog(Program& p, forms::frmInt& f);
+
+// The check's lines on the dialog while it is loaded, each repainted at once.
+class DialogIntegrityView : public IntegrityView {
+ public:
+  explicit DialogIntegrityView(kit::Lazy<forms::frmInt>& dialog) : dialog_(dialog) {}
+  void showCheckView() override;
+  void setProgressLine(const std::string& text) override;
+  void setResult(const std::string& text) override;
+  void setEstimate(const std::string& text) override;
+  void setElapsed(const std::string& text) override;
+
+ private:
+  kit::Lazy<forms::frmInt>& dialog_;
+};
+
+// The check's lines as the core writes them from the worker thread: each queued for the window
+// thread, in order, where `to` takes it (none reads the core's state).
+class QueuedIntegrityView : public IntegrityView {
+ public:
+  explicit QueuedIntegrityView(IntegrityView& to) : to_(to) {}
+  void showCheckView() override { kit::PostToWindowThread(to_, &IntegrityView::showCheckView); }
+  void setProgressLine(const std::string& text) override {
+    kit::PostToWindowThread(to_, &IntegrityView::setProgressLine, text);
+  }
+  void setResult(const std::string& text) override {
+    kit::PostToWindowThread(to_, &IntegrityView::setResult, text);
+  }
+  void setEstimate(const std::string& text) override {
+    kit::PostToWindowThread(to_, &IntegrityView::setEstimate, text);
+  }
+  void setElapsed(const std::string& text) override {
+    kit::PostToWindowThread(to_, &IntegrityView::setElapsed, text);
+  }
+
+ private:
+  IntegrityView& to_;
+};
 
 }  // namespace vexa::views

@@ -7,6 +7,7 @@
 #include "forms/frmMain.h"
 #include "fs/dirmodel.h"
 #include "model/program.h"
+#include "views/loads.h"
 #include "views/text.h"
 
 namespace vexa::views {
@@ -108,7 +109,7 @@ void descend(Program& p, forms::frmMain& f, Side side) {
     return;
   p.view.PaneRow = 0;
   scroll->setValueV(0);
-  fs::LoadFolder(p);
+  ReadFolder(p);
   DrawPanes(p, f);
 }
 

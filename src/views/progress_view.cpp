@@ -119,6 +119,17 @@ void MainProgressView::setBusyPointer(bool busy) {
   if (auto* f = form()) f->setBusyPointer(busy);
 }
 
-void MainProgressView::keepResponsive() { kit::KeepPainting(); }
+void MainProgressView::setMainCloseEnabled(bool enabled) {
+  if (auto* f = form()) f->setCloseCommandEnabled(enabled);
+}
+
+void MainProgressView::showSearchLine(const std::string& s) {
+  auto* f = form();
+  if (!f) return;
+  f->SelectIndex->show();
+  f->SelectIndex->Cls();
+  f->SelectIndex->Print(4, 0, ProgramText(s));
+  f->SelectIndex->Refresh();
+}
 
 }  // namespace vexa::views

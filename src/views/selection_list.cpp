@@ -4,6 +4,7 @@
 #include "fs/dirmodel.h"
 #include "platform/dates.h"
 #include "model/program.h"
+#include "views/loads.h"
 #include "views/panes.h"
 #include "views/status_text.h"
 #include "views/text.h"
@@ -60,7 +61,7 @@ void ConnectSelectionList(Program& p, forms::frmMain& f) {
   auto choose = [&p, &f] {
     p.State.SelectedPartition = int16_t(f.Selectscroll->value());
     if (isMaximized(f)) {
-      fs::LoadSelectedPartition(p);
+      ReadSelectedPartition(p);
       DrawPanes(p, f);
     }
     DrawSelectionList(p, f);

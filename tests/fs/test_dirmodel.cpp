@@ -9,6 +9,7 @@
 #include "fs/fat_slots.h"
 #include "fs/ntfs.h"
 #include "model/program.h"
+#include "ops/recorders.h"
 #include "test_fat_image.h"
 
 namespace vexa {
@@ -270,16 +271,6 @@ TEST(ComparePairsTest, OneSidedPairsNeverDiffer) {
   EXPECT_EQ(d.Pairs[1].PairFlags, 2);
 }
 
-// Records the window steps of a load, in order.
-class RecordingHooks : public LoadView {
- public:
-  void showPathLabel(const std::string& t) override { steps.push_back("label " + t); }
-  void setMainCloseEnabled(bool e) override { steps.push_back(e ? "close on" : "close off"); }
-  void setBusyPointer(bool b) override { steps.push_back(b ? "hourglass" : "arrow"); }
-  void resetPaneScroll() override { steps.push_back("scroll 0"); }
-  std::vector<std::string> steps;
-};
-
 class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -293,7 +284,7 @@ class LoadTest : public ::testing::Test {
 TEST_F(LoadTest, RootLoadStepsAndReset) {
   Program p;
   test::UseImages(p, image);
-  RecordingHooks hooks;
+  test::RecordingLoadView hooks;
   p.loadView = &hooks;
   // Leftovers of an earlier walk and a deeper path.
   p.fs.walk.FoldersSeen = 9;
@@ -328,7 +319,7 @@ TEST_F(LoadTest, FolderLoadsBuildThePathAndRootLoadCutsItBack) {
   Program p;
   test::UseImages(p, image);
   fs::LoadSelectedPartition(p);
-  RecordingHooks hooks;
+  test::RecordingLoadView hooks;
   p.loadView = &hooks;
   test::OpenSystemFolder(p, test::FindPair(p, "DOCS"), 3);
   EXPECT_EQ(p.fs.dir.PathText, "C:\\DOCS\\");
@@ -372,7 +363,7 @@ TEST_F(LoadTest, Fat12LeavesTheDirectoryAsItWas) {
   test::UseImages(p, image);
   fs::LoadSelectedPartition(p);
   ASSERT_EQ(p.fs.dir.PairCount, 2);
-  RecordingHooks hooks;
+  test::RecordingLoadView hooks;
   p.loadView = &hooks;
   p.disk.VolumeList[0].FsType = 1;
   p.view.LongNameShown = true;
@@ -388,7 +379,7 @@ TEST_F(LoadTest, DriveThatDoesNotOpenGivesAnEmptyDirectory) {
   fs::LoadSelectedPartition(p);
   ASSERT_EQ(p.fs.dir.PairCount, 2);
   p.useOpener(std::make_unique<test::FactoryOpener>());
-  RecordingHooks hooks;
+  test::RecordingLoadView hooks;
   p.loadView = &hooks;
   fs::LoadSelectedPartition(p);
   EXPECT_EQ(p.fs.dir.PairCount, 0);

@@ -62,7 +62,7 @@ TEST(TerminalProgress, RewritesItsLineAFewTimesASecondAndEndsIt) {
     EXPECT_EQ(p.progressView, &progress);
     while (Clock::now() - start < span) {
       p.ops.CheckBytes += 4096;
-      p.progressView->keepResponsive();
+      p.progressView->countsChanged();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

@@ -1,5 +1,6 @@
-// What an operation shows, recorded: a progress view and an operation host that keep every
-// step in order, for the operations' tests.
+// What the core shows, recorded: a load view, a progress view and the integrity dialog's lines
+// that keep every step in order, for the core's tests; and the backup's and the restore's
+// core steps in the order the tour runs them.
 #pragma once
 
 #include <map>
@@ -7,12 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "fs/dirmodel.h"
 #include "model/clock.h"
 #include "model/program.h"
 #include "model/views.h"
+#include "ops/backup.h"
+#include "ops/integrity.h"
 #include "platform/dates.h"
 
 namespace vexa::test {
+
+// The window steps of a load and of the capacity summary, in order.
+class RecordingLoadView : public LoadView {
+ public:
+  void showPathLabel(const std::string& t) override { steps.push_back("label " + t); }
+  void setMainCloseEnabled(bool e) override { steps.push_back(e ? "close on" : "close off"); }
+  void setBusyPointer(bool b) override { steps.push_back(b ? "hourglass" : "arrow"); }
+  void resetPaneScroll() override { steps.push_back("scroll 0"); }
+  void setCapacityLegend(const std::string& t) override { steps.push_back("legend " + t); }
+  std::vector<std::string> steps;
+};
 
 // The progress view's steps: map cells, bar slices, status lines and the clock boxes.
 class RecordingProgressView : public ProgressView {
@@ -50,7 +65,12 @@ class RecordingProgressView : public ProgressView {
   void setTimeBox(const std::string& t) override { timeBox.push_back(t); }
   void refreshMain() override { steps.push_back("refresh main"); }
   void setBusyPointer(bool b) override { steps.push_back(b ? "hourglass" : "arrow"); }
-  void keepResponsive() override { ++responsive; }
+  void setMainCloseEnabled(bool e) override { steps.push_back(e ? "close on" : "close off"); }
+  void showSearchLine(const std::string& t) override {
+    searchLines.push_back(t);
+    steps.push_back("search line");
+  }
+  void countsChanged() override { ++countsChanges; }
 
   // The cells painted with one picture, in order.
   std::vector<Cell> cellsOf(MapCell c) const {
@@ -64,46 +84,37 @@ class RecordingProgressView : public ProgressView {
   std::vector<int> barSlices;
   int barPaints = 0;
   int mapRefreshes = 0;
-  int responsive = 0;
+  int countsChanges = 0;
   std::map<StatusLine, std::string> status;
   std::map<StatusLine, std::vector<std::string>> history;
   std::vector<UnitsKind> unitsLeftPlaces;
   std::string caption;
   std::vector<std::string> dateBox, timeBox;
+  std::vector<std::string> searchLines;
   std::vector<std::string> steps;
 };
 
-// The host's steps, and the answers its message dialog gives (0 Yes or Close, 1 No or Abort),
-// in turn; without answers, 0.
-class RecordingHost : public OperationHost {
+// The integrity dialog's lines as the check writes them, each kind in order, and the order of
+// the kinds.
+class RecordingIntegrityView : public IntegrityView {
  public:
-  void showOperationLayout() override { steps.push_back("progress view"); }
-  void showDirectoryLayout() override { steps.push_back("directory view"); }
-  void setMainCloseEnabled(bool e) override { steps.push_back(e ? "close on" : "close off"); }
-  uint8_t showMessage(const std::string& t, uint8_t mode) override {
-    messages.push_back(t);
-    modes.push_back(mode);
-    steps.push_back("message");
-    if (answers.empty()) return 0;
-    const uint8_t a = answers.front();
-    answers.erase(answers.begin());
-    return a;
+  void showCheckView() override { steps.push_back("check view"); }
+  void setProgressLine(const std::string& t) override {
+    progressLines.push_back(t);
+    steps.push_back("progress line");
   }
-  void drawPanes() override { steps.push_back("panes"); }
-  void drawSelectionList() override { steps.push_back("selection list"); }
-  void showIntegrityDialog() override { steps.push_back("integrity dialog"); }
-  void setIntegrityCheckView() override { steps.push_back("check view"); }
-  void setIntegrityProgressLine(const std::string& t) override { text1.push_back(t); }
-  void setIntegrityResult(const std::string& t) override { label2.push_back(t); }
-  void setIntegrityEstimate(const std::string& t) override { label4.push_back(t); }
-  void setIntegrityElapsed(const std::string& t) override { label6.push_back(t); }
-  void closeIntegrityDialog() override { steps.push_back("close integrity dialog"); }
+  void setResult(const std::string& t) override {
+    results.push_back(t);
+    steps.push_back("result");
+  }
+  void setEstimate(const std::string& t) override {
+    estimates.push_back(t);
+    steps.push_back("estimate");
+  }
+  void setElapsed(const std::string& t) override { elapsed.push_back(t); }
 
-  std::vector<uint8_t> answers;
-  std::vector<std::string> messages;
-  std::vector<uint8_t> modes;
+  std::vector<std::string> progressLines, results, estimates, elapsed;
   std::vector<std::string> steps;
-  std::vector<std::string> text1, label2, label4, label6;
 };
 
 // A clock whose ticks move on by `stepMs` at every reading, the date with them: an operation
@@ -127,7 +138,7 @@ class TickingClock : public Clock {
 struct Recorded {
   Program p;
   RecordingProgressView view;
-  RecordingHost host;
+  RecordingIntegrityView integrity;
   ManualClock* clock = nullptr;
   explicit Recorded(double now = platform::DateSerial(1997, 7, 14) + 0.5,  // a Monday, noon
                     uint32_t ticks = 1000) {
@@ -135,8 +146,26 @@ struct Recorded {
     clock = c.get();
     p.useClock(std::move(c));
     p.progressView = &view;
-    p.host = &host;
+    p.integrityView = &integrity;
   }
 };
+
+// A backup's and a restore's core steps, in the order the tour runs them between its window
+// steps: the verify, the copy and the integrity check (or the restore's copy), the selected
+// partition's root read again, the work arrays let go.
+inline void BackupSteps(Program& p, int partition = 0) {
+  p.fs.OperationModeFlag = false;
+  ops::BackupVerify(p, partition);
+  ops::CopyPartition(p, partition, ops::CopyDirection::Backup);
+  ops::CheckBackupIntegrity(p, partition);
+  fs::LoadSelectedPartition(p);
+  ops::ReleaseWorkArrays(p);
+}
+inline void RestoreSteps(Program& p, int partition = 0) {
+  p.fs.OperationModeFlag = true;
+  ops::CopyPartition(p, partition, ops::CopyDirection::Restore);
+  fs::LoadSelectedPartition(p);
+  ops::ReleaseWorkArrays(p);
+}
 
 }  // namespace vexa::test

@@ -1,6 +1,6 @@
 // The partition backup and the restore: the copy bodies over FAT16 disks made by the tools and
-// NTFS partitions built record by record, the restore's messages, the warning after a failed
-// check, and what the operations leave for the directory loads after them.
+// NTFS partitions built record by record, the warning after a failed check, and what the
+// operations leave for the directory loads after them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,7 +52,7 @@ TEST_F(FatWithBadClusters, TheBackupStepsOverTheUsedClustersAndNotTheBadOnes) {
   Recorded r;
   StartOn(r.p, *disk_);
   const double started = r.p.Now();
-  ops::BackupPartition(r.p);
+  test::BackupSteps(r.p);
   const Partition& part = r.p.partition(0);
   EXPECT_EQ(part.UsedClusters, uint32_t(fsckUsed_));
   EXPECT_EQ(r.p.progress.UnitCount, 40000);
@@ -71,11 +71,16 @@ TEST_F(FatWithBadClusters, TheBackupStepsOverTheUsedClustersAndNotTheBadOnes) {
   EXPECT_EQ(r.p.Backups[0].LastBackup, started);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
   EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
-  EXPECT_TRUE(r.host.messages.empty());
-  EXPECT_EQ(r.host.steps,
-            (std::vector<std::string>{"progress view", "progress view", "close off", "close on",
-                                      "integrity dialog", "check view", "close integrity dialog",
-                                      "directory view", "selection list", "panes"}));
+  // The Close command is greyed while the copy's body runs, and given back before the check.
+  const auto& s = r.view.steps;
+  const auto at = [&](const char* step) { return std::find(s.begin(), s.end(), step) - s.begin(); };
+  EXPECT_EQ(std::count(s.begin(), s.end(), "close off"), 1);
+  EXPECT_EQ(std::count(s.begin(), s.end(), "close on"), 1);
+  EXPECT_LT(at("caption Backup Status"), at("close off"));
+  EXPECT_LT(at("close off"), at("close on"));
+  // The check writes its result line and estimate, then puts the dialog in its check view.
+  EXPECT_EQ(r.integrity.steps,
+            (std::vector<std::string>{"result", "estimate", "check view", "progress line"}));
   // The root is loaded again on both sides; the work arrays are gone.
   EXPECT_GT(r.p.fs.dir.PairCount, 0);
   EXPECT_TRUE(r.p.fs.fat.Fat[0].Blocks.empty());
@@ -90,20 +95,14 @@ TEST_F(FatWithBadClusters, AFailedCheckEndsTheBackupWithTheWarning) {
   Recorded r;
   StartOn(r.p, *disk_);
   r.p.useOpener(FailingDrive(*disk_, std::set<uint64_t>{badSector}));
-  ops::BackupPartition(r.p);
+  test::BackupSteps(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
   EXPECT_EQ(r.p.ops.IntegrityResult, " Bad clusters were detected on logical Backup drive C:");
-  ASSERT_EQ(r.host.messages.size(), 1u);
-  EXPECT_EQ(r.host.messages[0],
+  EXPECT_EQ(r.integrity.results.back(), r.p.ops.IntegrityResult);
+  EXPECT_EQ(ops::IntegrityWarningText(r.p.ops.IntegrityResult),
             " Bad clusters were detected on logical Backup drive C:. Perform a Verify on the "
             "logical drives noted to check for futher drive degradation. Backup the logical "
             "drive(s) again to relocate around newly found bad clusters.");
-  EXPECT_EQ(r.host.modes[0], 0);
-  // The message comes after the check and before the directory view.
-  const auto& s = r.host.steps;
-  const auto at = [&](const char* step) { return std::find(s.begin(), s.end(), step) - s.begin(); };
-  EXPECT_LT(at("close integrity dialog"), at("message"));
-  EXPECT_LT(at("message"), at("directory view"));
   // The backup itself counts as done.
   EXPECT_NE(r.p.Backups[0].LastBackup, 0);
 }
@@ -139,7 +138,7 @@ TEST(FullFatVolume, TheLastClusterIsCopiedAndChecked) {
     auto opener = FailingDrive(disk, {});
     auto* seen = opener.get();
     r.p.useOpener(std::move(opener));
-    ops::BackupPartition(r.p);
+    test::BackupSteps(r.p);
     EXPECT_EQ(r.p.partition(0).UsedClusters, uint32_t(used)) << c.name;
     EXPECT_EQ(r.p.progress.StepCalls, used) << c.name;
     EXPECT_EQ(r.p.progress.UnitsDone, used) << c.name;
@@ -168,42 +167,12 @@ class SmallFat : public ::testing::Test {
   std::string disk;
 };
 
-TEST_F(SmallFat, NoOnTheConfirmationCancelsTheRestore) {
-  {
-    const uint8_t no = 1;  // the dialog's No (and Abort) answer
-    Recorded r;
-    StartOn(r.p, disk);
-    r.p.State.SelectedPartition = 0;
-    fs::LoadSelectedPartition(r.p);
-    const int32_t pairs = r.p.fs.dir.PairCount;
-    r.p.Backups[0].BackupSeconds = 65;
-    r.host.answers = {0, no};
-    EXPECT_FALSE(ops::RestorePartition(r.p));
-    ASSERT_EQ(r.host.messages.size(), 2u);
-    EXPECT_EQ(r.host.messages[1],
-              " Logical drive C: is selected for restoration. Are you absolutely sure?");
-    EXPECT_EQ(r.host.modes[1], 2);
-    // Nothing of the restore ran: no progress view, no map, no reload.
-    EXPECT_EQ(r.host.steps, (std::vector<std::string>{"message", "message"}));
-    EXPECT_TRUE(r.view.steps.empty());
-    EXPECT_TRUE(r.view.cells.empty());
-    EXPECT_EQ(r.p.fs.dir.PairCount, pairs);
-    EXPECT_EQ(r.p.Backups[0].BackupSeconds, 65);
-  }
-}
-
-TEST_F(SmallFat, YesOnTheConfirmationRestoresInYellow) {
+TEST_F(SmallFat, TheRestoreCopiesInYellowAndStoresNoTimes) {
   Recorded r;
   StartOn(r.p, disk);
   r.p.Backups[0].BackupSeconds = 65;
   r.p.Backups[0].LastBackup = 1234.5;
-  r.host.answers = {0, 0};
-  EXPECT_TRUE(ops::RestorePartition(r.p));
-  EXPECT_EQ(r.host.messages[0],
-            "In the real program, upon completiton of the Restore operation, the system would be "
-            "restarted so that the operating system will detect the changes about to be made to "
-            "the DOS drive. To resume the tour click on the Close button.");
-  EXPECT_EQ(r.host.modes[0], 0);
+  test::RestoreSteps(r.p);
   EXPECT_EQ(r.view.caption, "Restore Status");
   EXPECT_EQ(r.view.history[StatusLine::Estimate].front(), "Estimated time equals 00:01:05");
   EXPECT_EQ(r.view.status[StatusLine::Task],
@@ -215,10 +184,12 @@ TEST_F(SmallFat, YesOnTheConfirmationRestoresInYellow) {
   EXPECT_EQ(r.p.Backups[0].BackupSeconds, 65);
   EXPECT_EQ(r.p.Backups[0].LastBackup, 1234.5);
   EXPECT_EQ(r.p.Backups[0].VerifySeconds, 0);
-  EXPECT_EQ(r.host.steps,
-            (std::vector<std::string>{"message", "message", "progress view", "close off",
-                                      "close on", "directory view", "selection list", "panes",
-                                      "selection list"}));
+  EXPECT_TRUE(r.integrity.steps.empty());
+  // The Close command is greyed while the body runs: from the progress view's set-up to the end.
+  EXPECT_EQ(r.view.steps, (std::vector<std::string>{"hourglass", "caption Restore Status",
+                                                    "show labels", "close off", "clear bar",
+                                                    "refresh main", "clear map", "arrow",
+                                                    "close on"}));
   EXPECT_GT(r.p.fs.dir.PairCount, 40);
 }
 
@@ -229,10 +200,10 @@ TEST_F(SmallFat, TheBackupsEstimateIsTheLastBackupsDuration) {
   StartOn(r.p, disk);
   // Every reading of the ticks takes 100 ms: the copy reads them at each of its cells.
   r.p.useClock(std::make_unique<test::TickingClock>(platform::DateSerial(1997, 7, 14), 0, 100));
-  ops::BackupPartition(r.p);
+  test::BackupSteps(r.p);
   const int32_t verifyTook = r.p.Backups[0].VerifySeconds, backupTook = r.p.Backups[0].BackupSeconds;
   ASSERT_GT(backupTook, 0);
-  ops::BackupPartition(r.p);
+  test::BackupSteps(r.p);
   EXPECT_EQ(r.view.history[StatusLine::Estimate],
             (std::vector<std::string>{"Estimated time equals 00:00:00", "Estimated time equals 00:00:00",
                                       ops::EstimateText(verifyTook), ops::EstimateText(backupTook)}));
@@ -249,7 +220,7 @@ TEST_F(SmallFat, AFolderOpenedAfterABackupReadsItsFatAgain) {
 
   Recorded r;
   StartOn(r.p, disk);
-  ops::BackupPartition(r.p);
+  test::BackupSteps(r.p);
   ASSERT_TRUE(r.p.fs.fat.Fat[0].Blocks.empty());
   test::OpenSystemFolder(r.p, test::FindPair(r.p, "SUB"));
   ASSERT_EQ(r.p.fs.dir.PairCount, fresh.fs.dir.PairCount);
@@ -274,7 +245,7 @@ TEST_F(SmallFat, AFolderOpenedAfterABackupReadsItsFatAgain) {
 
 // A drive that cannot be opened: every count is 0, the map stays empty at 0%, and the check
 // reports bad clusters.
-TEST(BackupPartition, AnUnreadableDriveEndsWithAnEmptyMapAndAFailedCheck) {
+TEST(Backup, AnUnreadableDriveEndsWithAnEmptyMapAndAFailedCheck) {
   Recorded r;
   Partition part;
   part.FsType = kFsFat16;
@@ -286,12 +257,11 @@ TEST(BackupPartition, AnUnreadableDriveEndsWithAnEmptyMapAndAFailedCheck) {
   r.p.disk.PartitionCount = 1;
   r.p.Backups.assign(2, PartitionBackupState{});
   r.p.useOpener(std::make_unique<test::FactoryOpener>());
-  ops::BackupPartition(r.p);
+  test::BackupSteps(r.p);
   EXPECT_TRUE(r.view.cellsOf(MapCell::Backup).empty());
   EXPECT_EQ(r.view.status[StatusLine::Percent], "0%");
   EXPECT_EQ(r.p.partition(0).UsedClusters, 0u);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
-  EXPECT_EQ(r.host.messages.size(), 1u);
 }
 
 // The NTFS body over a bitmap of 10,000 used clusters with a bad-cluster file of one gap of
@@ -408,8 +378,9 @@ TEST(CopyNtfsPartition, ExtensionRecordsThroughThePartitionsOwnMap) {
 }
 
 // A volume whose file system the program does not read, behind a type-7 entry (exFAT, an
-// encrypted volume: make-system-disks.sh): the backup steps over nothing and says, as its
-// integrity check does, that the volume cannot be read; it warns of no bad clusters.
+// encrypted volume: make-system-disks.sh): the backup steps over nothing and its integrity
+// check says in the dialog's result line that the volume cannot be read; it counts no bad
+// clusters. (The demonstration shows that line as its message: the tour's tests.)
 TEST(BackupPartition, AVolumeItDoesNotReadIsSaidSoNotDamaged) {
   if (test::fixtureDir().empty()) GTEST_SKIP() << "VEXATOUR_FIXTURES is not set";
   const struct {
@@ -422,10 +393,11 @@ TEST(BackupPartition, AVolumeItDoesNotReadIsSaidSoNotDamaged) {
     Recorded r;
     StartOn(r.p, test::fixture("type7.img"));
     ASSERT_EQ(r.p.disk.PartitionCount, 3);
-    ops::BackupPartition(r.p, k.index);
+    test::BackupSteps(r.p, k.index);
     EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
     EXPECT_EQ(r.p.ops.IntegrityResult, k.said);
-    EXPECT_EQ(r.host.messages, std::vector<std::string>{k.said});
+    ASSERT_FALSE(r.integrity.results.empty());
+    EXPECT_EQ(r.integrity.results.back(), k.said);
     EXPECT_EQ(r.p.progress.UnitCount, 0);
     EXPECT_EQ(r.view.cellsOf(MapCell::Backup).size(), 0u);
   }

@@ -29,30 +29,27 @@ namespace ntfsimg = test::ntfsimg;
 
 constexpr uint32_t kTwoCylinders = 2 * 16065 - 63;
 
-// A host whose selection bar line (shown while the search runs, after its start tick) moves
-// the test's clock on by `searchMs`, and that says whether the main window is maximized.
-class SearchHost : public test::RecordingHost {
+// A progress view whose search line (shown while the search runs, after its start tick) moves
+// the test's clock on by `searchMs`.
+class SearchView : public test::RecordingProgressView {
  public:
-  void showSelectionBarText(const std::string& t) override {
-    barTexts.push_back(t);
-    steps.push_back("bar");
+  void showSearchLine(const std::string& t) override {
+    RecordingProgressView::showSearchLine(t);
     if (clock) clock->advance(searchMs / 1000.0);
   }
-  bool mainMaximized() override { return maximized; }
-  void setPathLabelVisible(bool v) override { steps.push_back(v ? "path shown" : "path hidden"); }
   ManualClock* clock = nullptr;
   uint32_t searchMs = 0;
-  bool maximized = false;
-  std::vector<std::string> barTexts;
 };
 
 struct SearchRun {
   Recorded r;
-  SearchHost host;
+  SearchView view;
   SearchRun() {
-    host.clock = r.clock;
-    r.p.host = &host;
+    view.clock = r.clock;
+    r.p.progressView = &view;
   }
+  // The manual form's report (empty after the scheduled form).
+  const std::string& report() const { return r.p.ops.files.Report; }
 };
 
 // Drive 0 is `system`; its backup side reads `backup` (empty: the same drive read twice).
@@ -179,18 +176,17 @@ TEST_F(FatPair, AnIdleDiskReportsNoChangesWithTheCountsMdirLists) {
   ASSERT_EQ(m.folders, 3);
   for (uint32_t ms : {260u, 12000u}) {
     SearchRun run;
-    run.host.searchMs = ms;
+    run.view.searchMs = ms;
     StartOnPair(run.r.p, *today_, "");
     ops::FilesBackup(run.r.p, ops::Form::Manual);
-    ASSERT_EQ(run.host.messages.size(), 1u);
-    EXPECT_EQ(run.host.modes[0], 0);
-    EXPECT_EQ(run.host.messages[0],
+    ASSERT_FALSE(run.report().empty());
+    EXPECT_EQ(run.report(),
               "VexaCopy checked " + std::to_string(m.folders) + " directories and " +
                   std::to_string(m.files) + " files. There were no changes since your last "
                   "backup. Elasped time equals " + (ms == 260 ? "0.3" : "12.0") +
                   " seconds. Click on the Close button to resume the tour.");
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
-    EXPECT_EQ(run.host.barTexts, std::vector<std::string>{"Searching for changed files on partition C:"});
+    EXPECT_EQ(run.view.searchLines, std::vector<std::string>{"Searching for changed files on partition C:"});
     EXPECT_EQ(run.r.p.io.openHandles(), 0u);
   }
 }
@@ -227,11 +223,11 @@ TEST_F(FatPair, TheOlderImageShowsEachChangeOnceWithTheBytesOfTheChangedFiles) {
                                                         {"DOCS", "C:\\"},
                                                         {"OLD", "C:\\"}}));
   EXPECT_EQ(f.LastRun, started);
-  ASSERT_EQ(run.host.messages.size(), 1u);
-  EXPECT_NE(run.host.messages[0].find("There were 5 files and/or directories changed since your "
+  ASSERT_FALSE(run.report().empty());
+  EXPECT_NE(run.report().find("There were 5 files and/or directories changed since your "
                                       "last backup. Total data transfered equals 5,019 bytes. "),
             std::string::npos)
-      << run.host.messages[0];
+      << run.report();
   EXPECT_EQ(run.r.p.Backups[0].LastBackup, started);
   EXPECT_EQ(run.r.p.io.openHandles(), 0u);
 
@@ -323,35 +319,31 @@ TEST_F(FatPair, OneSidedPairsAreMergedWithinTheirFolder) {
   EXPECT_EQ(docsNew, 1);
 }
 
-// The scheduled form shows nothing, records the backup date, and leaves the view reloaded
-// (the root's pairs, not the walked tree) when the main window is maximized.
-TEST_F(FatPair, TheScheduledFormEndsWithoutAReportAndWithTheViewReloaded) {
+// The scheduled form makes no report and leaves the pointer and the Close command to the
+// schedule; it records the backup date, and the view read again afterwards shows the root's
+// pairs, not the walked tree.
+TEST_F(FatPair, TheScheduledFormEndsWithoutAReportAndTheViewIsReadAgain) {
   Program rootOnly;
   StartOnPair(rootOnly, *today_, *older_);
   fs::LoadSelectedPartition(rootOnly);
-  for (bool maximized : {true, false}) {
-    SearchRun run;
-    run.host.maximized = maximized;
-    StartOnPair(run.r.p, *today_, *older_);
-    run.r.p.ScheduleWatch = kWatchRunning;
-    const double started = run.r.p.Now();
-    ops::FilesBackup(run.r.p, ops::Form::Scheduled);
-    EXPECT_TRUE(run.host.messages.empty());
-    EXPECT_EQ(run.r.p.Backups[0].LastBackup, started);
-    EXPECT_EQ(run.r.p.ops.files.ChangeCount, 5);
-    const auto& steps = run.host.steps;
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "panes"), maximized ? 1 : 0);
-    if (maximized) {
-      EXPECT_EQ(run.r.p.fs.dir.PairCount, rootOnly.fs.dir.PairCount);
-    }
-    EXPECT_EQ(run.r.p.io.openHandles(), 0u);
-  }
+  SearchRun run;
+  StartOnPair(run.r.p, *today_, *older_);
+  run.r.p.ScheduleWatch = kWatchRunning;
+  const double started = run.r.p.Now();
+  ops::FilesBackup(run.r.p, ops::Form::Scheduled);
+  EXPECT_TRUE(run.report().empty());
+  EXPECT_EQ(run.r.p.Backups[0].LastBackup, started);
+  EXPECT_EQ(run.r.p.ops.files.ChangeCount, 5);
+  EXPECT_EQ(run.view.steps, (std::vector<std::string>{"close off", "hourglass", "search line"}));
+  EXPECT_NE(run.r.p.fs.dir.PairCount, rootOnly.fs.dir.PairCount);
+  ops::ReloadDirectoryView(run.r.p);
+  EXPECT_EQ(run.r.p.fs.dir.PairCount, rootOnly.fs.dir.PairCount);
+  EXPECT_EQ(run.r.p.io.openHandles(), 0u);
 }
 
-// The manual form reloads a maximized window's view at the level it showed: a folder.
-TEST_F(FatPair, TheManualFormReloadsTheFolderShownWhenMaximized) {
+// The view read again after the manual form is at the level it showed: a folder.
+TEST_F(FatPair, AfterTheManualFormTheFolderShownIsReadAgain) {
   SearchRun run;
-  run.host.maximized = true;
   StartOnPair(run.r.p, *today_, *older_);
   fs::LoadSelectedPartition(run.r.p);
   test::OpenSystemFolder(run.r.p, test::FindPair(run.r.p, "DOCS"));
@@ -360,12 +352,10 @@ TEST_F(FatPair, TheManualFormReloadsTheFolderShownWhenMaximized) {
   fs::LoadSelectedPartition(docs);
   test::OpenSystemFolder(docs, test::FindPair(docs, "DOCS"));
   ops::FilesBackup(run.r.p, ops::Form::Manual);
+  EXPECT_FALSE(run.report().empty());
+  ops::ReloadDirectoryView(run.r.p);
   EXPECT_EQ(run.r.p.fs.dir.PairCount, docs.fs.dir.PairCount);
   EXPECT_EQ(run.r.p.fs.dir.PathText, docs.fs.dir.PathText);
-  const auto& steps = run.host.steps;
-  const auto panes = std::find(steps.begin(), steps.end(), "panes");
-  const auto message = std::find(steps.begin(), steps.end(), "message");
-  EXPECT_TRUE(panes != steps.end() && panes < message);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -549,11 +539,11 @@ TEST_F(Fat32Pair, AnIdleDiskReportsNoChangesWithTheCountsMdirLists) {
     const MdirCounts m = CountWithMdir(*disk);
     ASSERT_EQ(m.folders, 3);
     SearchRun run;
-    run.host.searchMs = 260;
+    run.view.searchMs = 260;
     StartOnPair(run.r.p, *disk, "");
     ops::FilesBackup(run.r.p, ops::Form::Manual);
-    ASSERT_EQ(run.host.messages.size(), 1u);
-    EXPECT_EQ(run.host.messages[0],
+    ASSERT_FALSE(run.report().empty());
+    EXPECT_EQ(run.report(),
               "VexaCopy checked " + std::to_string(m.folders) + " directories and " +
                   std::to_string(m.files) + " files. There were no changes since your last "
                   "backup. Elasped time equals 0.3 seconds. Click on the Close button to resume the tour.");
@@ -756,12 +746,12 @@ TEST(FilesBackupTypes, Fat12ChecksNothingAndFat32IsWalked) {
     ASSERT_GE(run.r.p.disk.PartitionCount, 1) << c.what;
     ASSERT_FALSE(IsFat16(run.r.p.partition(0).FsType)) << c.what;
     ops::FilesBackup(run.r.p, ops::Form::Manual);
-    ASSERT_EQ(run.host.messages.size(), 1u) << c.what;
-    EXPECT_EQ(run.host.messages[0].rfind(std::string("VexaCopy checked ") + c.counts +
+    ASSERT_FALSE(run.report().empty()) << c.what;
+    EXPECT_EQ(run.report().rfind(std::string("VexaCopy checked ") + c.counts +
                                              ". There were no changes since your last backup. ",
                                          0),
               0u)
-        << c.what << ": " << run.host.messages[0];
+        << c.what << ": " << run.report();
     EXPECT_EQ(run.r.p.io.openHandles(), 0u);
   }
 }
@@ -848,7 +838,7 @@ class NtfsPair : public NtfsImagePair<NtfsPair> {
 TEST_F(NtfsPair, TheDiskAtRestHasNoChanges) {
   for (const ntfsimg::Image* img : {older_, today_}) {
     SearchRun run;
-    run.host.searchMs = 260;
+    run.view.searchMs = 260;
     StartOnPair(run.r.p, img->disk, "");
     ASSERT_EQ(run.r.p.partition(0).FsType, kFsNtfs);
     ops::FilesBackup(run.r.p, ops::Form::Manual);
@@ -856,8 +846,8 @@ TEST_F(NtfsPair, TheDiskAtRestHasNoChanges) {
     // compared with its own on the other side.
     EXPECT_EQ(run.r.p.ops.files.ChangeCount, 0);
     for (const ChangeEntry& c : run.r.p.ops.files.ChangeList) ADD_FAILURE() << c.Name;
-    ASSERT_EQ(run.host.messages.size(), 1u);
-    EXPECT_NE(run.host.messages[0].find("There were no changes since your last backup. Elasped "
+    ASSERT_FALSE(run.report().empty());
+    EXPECT_NE(run.report().find("There were no changes since your last backup. Elasped "
                                         "time equals 0.3 seconds. "),
               std::string::npos);
   }
@@ -901,8 +891,8 @@ TEST_F(NtfsPair, TheOlderImageShowsTheChangedRecordsAndTheirBytes) {
                                                         {"read.txt", "C:\\"},
                                                         {"posix only.txt", "C:\\"},
                                                         {"big.bin", "C:\\"}}));
-  ASSERT_EQ(run.host.messages.size(), 1u);
-  EXPECT_NE(run.host.messages[0].find("Total data transfered equals 213,444 bytes. "),
+  ASSERT_FALSE(run.report().empty());
+  EXPECT_NE(run.report().find("Total data transfered equals 213,444 bytes. "),
             std::string::npos);
   EXPECT_EQ(run.r.p.io.openHandles(), 0u);
 }
@@ -1008,11 +998,11 @@ TEST_F(NtfsNewAndGone, TheNewRecordAndTheDeletionAreCounted) {
   const auto [folders, files] = CountWithNtfsinfo(*today_);
   EXPECT_EQ(run.r.p.fs.walk.FolderCount, folders);
   EXPECT_EQ(run.r.p.fs.walk.FileCount, files);
-  ASSERT_EQ(run.host.messages.size(), 1u);
-  EXPECT_NE(run.host.messages[0].find("There were 4 files and/or directories changed since your "
+  ASSERT_FALSE(run.report().empty());
+  EXPECT_NE(run.report().find("There were 4 files and/or directories changed since your "
                                       "last backup. Total data transfered equals 4,444 bytes. "),
             std::string::npos)
-      << run.host.messages[0];
+      << run.report();
 }
 
 // The clusters the bad-cluster file lists cannot be read: the backup of the volume counts and
@@ -1026,10 +1016,9 @@ TEST_F(NtfsNewAndGone, ABackupWithTheListedBadClustersUnreadableEndsWithoutAWarn
     for (uint64_t s = first * part.ClusterSectors; s < (first + count) * part.ClusterSectors; ++s)
       bad.insert(part.StartSector + s);
   r.p.useOpener(FailingDrive(today_->disk, bad));
-  ops::BackupPartition(r.p);
+  test::BackupSteps(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
   EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
-  EXPECT_TRUE(r.host.messages.empty());
   // The copy's clusters: those ntfs-3g counts in use less the bad ones.
   EXPECT_EQ(r.p.progress.UnitCount, NtfsinfoUsedClusters(today_->part) - 13);
 }

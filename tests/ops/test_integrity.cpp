@@ -70,11 +70,11 @@ TEST_F(FatCheck, AHealthyPartitionIsReadWholeInFewReads) {
                                     uint64_t(used) * p.ClusterSectors * 512);
   // Neighbouring clusters go in one read: far fewer reads than clusters.
   EXPECT_LT(r.p.ops.CheckReads, uint64_t(used) / 4);
-  EXPECT_EQ(r.host.steps,
-            (std::vector<std::string>{"integrity dialog", "check view", "close integrity dialog"}));
-  EXPECT_EQ(r.host.text1, (std::vector<std::string>{" Checking logical Backup drive C:"}));
-  EXPECT_EQ(r.host.label2, (std::vector<std::string>{" No Errors found"}));
-  EXPECT_EQ(r.host.label4, (std::vector<std::string>{"00:00:00"}));
+  EXPECT_EQ(r.integrity.steps,
+            (std::vector<std::string>{"result", "estimate", "check view", "progress line"}));
+  EXPECT_EQ(r.integrity.progressLines, (std::vector<std::string>{" Checking logical Backup drive C:"}));
+  EXPECT_EQ(r.integrity.results, (std::vector<std::string>{" No Errors found"}));
+  EXPECT_EQ(r.integrity.estimates, (std::vector<std::string>{"00:00:00"}));
   EXPECT_FALSE(r.p.DialogReady);
   EXPECT_EQ(r.p.State.NextIntegrityCheck, platform::DateSerial(1997, 7, 15));  // Daily
   EXPECT_EQ(r.p.io.openHandles(), 0u);
@@ -97,7 +97,7 @@ TEST_F(FatCheck, ASlowDiskShowsTheElapsedTimeRisingAsTheCheckGoes) {
   EXPECT_EQ(r.p.ops.IntegrityFailures, 0);
   EXPECT_EQ(r.p.ops.IntegrityResult, " No Errors found");
   std::vector<int> shown;
-  for (const std::string& t : r.host.label6) {
+  for (const std::string& t : r.integrity.elapsed) {
     int h = 0, m = 0, sec = 0;
     ASSERT_EQ(std::sscanf(t.c_str(), "%d:%d:%d", &h, &m, &sec), 3) << t;
     shown.push_back(h * 3600 + m * 60 + sec);
@@ -122,7 +122,7 @@ TEST_F(FatCheck, AFailedClusterEndsTheCheckThere) {
   r.p.useOpener(std::move(opener));
   ops::CheckBackupIntegrity(r.p);
   EXPECT_EQ(r.p.ops.IntegrityFailures, 1);
-  EXPECT_EQ(r.host.label2.back(), " Bad clusters were detected on logical Backup drive C:");
+  EXPECT_EQ(r.integrity.results.back(), " Bad clusters were detected on logical Backup drive C:");
   ASSERT_GE(seen->log.places.size(), 3u);
   const auto last = seen->log.places.back();
   EXPECT_EQ(last.first, clusterByte(n));
@@ -191,11 +191,11 @@ TEST_F(FatCheck, TheEstimateIsTheLastChecksDuration) {
   const int32_t took = r.p.State.IntegrityCheckSeconds;
   ASSERT_GT(took, 0);
   ops::CheckBackupIntegrity(r.p);
-  EXPECT_EQ(r.host.label4.front(), "00:00:00");
-  EXPECT_EQ(r.host.label4.back(), ops::HoursMinutesSeconds(took));
+  EXPECT_EQ(r.integrity.estimates.front(), "00:00:00");
+  EXPECT_EQ(r.integrity.estimates.back(), ops::HoursMinutesSeconds(took));
   // Label6 changed once a second at most: never twice with the same text.
-  for (size_t i = 1; i < r.host.label6.size(); ++i)
-    EXPECT_NE(r.host.label6[i], r.host.label6[i - 1]);
+  for (size_t i = 1; i < r.integrity.elapsed.size(); ++i)
+    EXPECT_NE(r.integrity.elapsed[i], r.integrity.elapsed[i - 1]);
 }
 
 TEST(UpdateCheckElapsed, OnlyWhenTheShownSecondChanges) {
@@ -206,7 +206,7 @@ TEST(UpdateCheckElapsed, OnlyWhenTheShownSecondChanges) {
     r.clock->setTicks(10000 + uint32_t(s * 1000));
     ops::UpdateCheckElapsed(r.p);
   }
-  EXPECT_EQ(r.host.label6, (std::vector<std::string>{"00:00:00", "00:00:01", "00:00:02", "01:01:01"}));
+  EXPECT_EQ(r.integrity.elapsed, (std::vector<std::string>{"00:00:00", "00:00:01", "00:00:02", "01:01:01"}));
 }
 
 TEST(NextCheckDate, ByTheFrequencyFromToday) {

@@ -75,10 +75,10 @@ TEST_F(TwoMebibyteClusters, TheFoldersAreTheToolsAndTheOperationsFindNoDamage) {
 
   Recorded backup;
   StartOn(backup.p, disk);
-  ops::BackupPartition(backup.p);
+  test::BackupSteps(backup.p);
   EXPECT_EQ(int64_t(backup.p.progress.UnitCount), NtfsinfoUsedClusters(part));
   EXPECT_EQ(backup.p.ops.IntegrityResult, " No Errors found");
-  EXPECT_TRUE(backup.host.messages.empty());
+  EXPECT_EQ(backup.p.ops.IntegrityFailures, 0);
 
   Recorded files;
   StartOn(files.p, disk);

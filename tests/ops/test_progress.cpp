@@ -91,7 +91,7 @@ TEST(StepVerify, FullCellsWhileSteppingAndThePartialOneAtTheFinish) {
   EXPECT_EQ(r.view.cellsOf(MapCell::Verify),
             (std::vector<Cell>{{1, 1, MapCell::Verify}, {9, 1, MapCell::Verify}, {17, 1, MapCell::Verify}}));
   EXPECT_EQ(r.view.history[StatusLine::UnitsLeft], (std::vector<std::string>{"70", "40", "10"}));
-  EXPECT_EQ(r.view.responsive, 3);  // the windows may repaint at every completed cell
+  EXPECT_EQ(r.view.countsChanges, 3);  // the counts move on at every completed cell
   ops::FinishVerifyMap(r.p);
   EXPECT_EQ(r.view.cellsOf(MapCell::Verify).size(), 4u);
   EXPECT_EQ(r.view.cells.back(), (Cell{25, 1, MapCell::Verify}));

@@ -41,7 +41,7 @@ TEST(VerifyPartition, AFatPartitionOf65000Clusters) {
   FirstPartition(r.p, Fat(65000));
   ops::VerifyPartition(r.p);
   auto& v = r.view;
-  EXPECT_EQ(r.host.steps.front(), "progress view");
+  EXPECT_EQ(v.steps.front(), "caption Verify Status");
   EXPECT_EQ(v.caption, "Verify Status");
   EXPECT_EQ(v.status[StatusLine::Task], "Verifying Logical drive C: on a simulated backup disk");
   EXPECT_EQ(v.status[StatusLine::Block], "Each Block equals 28 clusters");

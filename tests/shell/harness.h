@@ -132,6 +132,7 @@ class MessageAnswers {
   std::vector<std::string> texts;
   std::vector<uint8_t> modes;  // the modes the messages were shown in
   std::vector<bool> operationModes;  // OperationModeFlag as each message came up
+  std::function<void()> onMessage;   // runs as each message is seen, before it is answered
   bool allGiven() const { return next_ == answers_.size(); }
 
  private:
@@ -142,6 +143,7 @@ class MessageAnswers {
     texts.push_back(f->Label1->caption().toStdString());
     modes.push_back(r_.w->shell.MessageMode);
     operationModes.push_back(r_.p->fs.OperationModeFlag);
+    if (onMessage) onMessage();
     if (next_ >= answers_.size()) {
       ADD_FAILURE() << "an unexpected message: " << texts.back();
       f->requestClose();

@@ -1,16 +1,18 @@
 // What the core shows through while the main window is loaded: the window side installs its
-// load view, progress view and operation host when frmMain loads, they draw on the real form,
-// and the core's empty ones come back when the window goes.
+// load view, progress view and the integrity dialog's lines when frmMain loads, they draw on
+// the real forms (reached from the worker thread through queued calls), and the core's empty
+// ones come back when the window goes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "disk/sector_io.h"
 #include "fs/dirmodel.h"
-#include "kit/responsive.h"
 #include "shell/harness.h"
 #include "support/devices.h"
+#include "views/loads.h"
+#include "views/panes.h"
 
 namespace vexa {
 namespace {
@@ -30,15 +32,15 @@ TEST(MainViews, InstalledWhileTheMainWindowIsLoaded) {
   TourRun r(test::kNoDrives);
   LoadView* emptyLoads = r.p->loadView;
   ProgressView* emptyProgress = r.p->progressView;
-  OperationHost* emptyHost = r.p->host;
+  IntegrityView* emptyIntegrity = r.p->integrityView;
   forms::frmMain& f = r.w->main.get();
   EXPECT_NE(r.p->loadView, emptyLoads);
   EXPECT_NE(r.p->progressView, emptyProgress);
-  EXPECT_NE(r.p->host, emptyHost);
+  EXPECT_NE(r.p->integrityView, emptyIntegrity);
   f.Unload();
   EXPECT_EQ(r.p->loadView, emptyLoads);
   EXPECT_EQ(r.p->progressView, emptyProgress);
-  EXPECT_EQ(r.p->host, emptyHost);
+  EXPECT_EQ(r.p->integrityView, emptyIntegrity);
 }
 
 TEST(MainViews, TheProgressViewDrawsOnTheMainWindow) {
@@ -85,54 +87,62 @@ TEST(MainViews, TheProgressViewDrawsOnTheMainWindow) {
   EXPECT_EQ(f.Date->text(), QString::fromUtf8(" Dienstag, März 04, 1997"));
 }
 
-// A slow disk holds the window thread for the whole of a load or an operation. While the
-// main window's load has greyed its Close command, or an operation runs, every read lets the
-// windows handle their pending events (repaints, the window manager's restore); a folder
-// opened by a click, whose Close command stays, keeps the thread as the event loop would.
-TEST(MainViews, ReadsKeepTheWindowsAnsweringWhileALoadOrAnOperationHoldsTheThread) {
+// A load started from the windows reads on the worker thread: the window thread handles its
+// events meanwhile, and the load's steps reach the main window in their order. Resetting the
+// panes' scroll bar draws the panes from the directory model, so the load waits for that step
+// before it reads on.
+TEST(MainViews, ALoadReadsOffTheWindowThreadAndItsStepsReachTheMainWindow) {
   TourRun r;
-  bool slow = false;
+  std::atomic<bool> slow = false;
+  std::atomic<int> reads = 0;
+  std::atomic<bool> readOnWindowThread = false;
+  const std::thread::id window = std::this_thread::get_id();
   r.p->useOpener(std::make_unique<test::FactoryOpener>(
-      test::Slow(test::File(test::fixture("demo.img")), [&slow] {
-        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      test::Slow(test::File(test::fixture("demo.img")), [&] {
+        if (!slow) return;
+        ++reads;
+        if (std::this_thread::get_id() == window) readOnWindowThread = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
       })));
   r.readDisk();
-  r.w->main.get();
+  forms::frmMain& f = r.w->main.get();
+  r.p->State.SelectedPartition = 0;
+  views::ReadSelectedPartition(*r.p);
+  views::DrawPanes(*r.p, f);
+  ASSERT_GT(r.p->fs.dir.PairCount, 0);
+  f.Scroll->setMax(5);
+  f.Scroll->setValueV(3);
   slow = true;
 
-  // Whether an event queued before `work` is handled while it runs.
-  auto handledDuring = [](const std::function<void()>& work) {
-    bool working = true, during = false, handled = false;
-    QObject context;
-    QTimer::singleShot(0, &context, [&] {
-      handled = true;
-      during = working;
-    });
-    work();
-    working = false;
-    while (!handled) QCoreApplication::processEvents();
-    return during;
-  };
-
-  EXPECT_TRUE(handledDuring([&] { fs::LoadSelectedPartition(*r.p); }));
-  ASSERT_GT(r.p->fs.dir.PairCount, 0);
-  EXPECT_TRUE(r.w->main->closeCommandEnabled());
+  // Once the reads have begun: handled while they go on, not after the load.
+  bool returned = false, handledDuring = false;
+  int readsWhenScrolled = -1, readsAfterScrolled = -1;
+  QObject context;
+  QTimer::singleShot(300, &context, [&] { handledDuring = reads > 0 && !returned; });
+  QObject::connect(f.Scroll, &kit::VScrollBar::Change, &context, [&] {
+    readsWhenScrolled = reads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    readsAfterScrolled = reads;
+  });
+  f.setCloseCommandEnabled(true);
+  views::ReadSelectedPartition(*r.p);
+  returned = true;
+  EXPECT_GT(reads, 0);
+  EXPECT_FALSE(readOnWindowThread);
+  EXPECT_TRUE(handledDuring) << "an event queued before the load is handled while it reads";
+  EXPECT_EQ(readsWhenScrolled, readsAfterScrolled) << "the load read on while its step ran";
+  EXPECT_EQ(f.Scroll->value(), 0);
+  EXPECT_GT(r.p->fs.dir.PairCount, 0);
+  EXPECT_EQ(f.Label1->caption(), "C:\\");
+  EXPECT_TRUE(f.closeCommandEnabled()) << "the Close command greyed and given back in order";
 
   ASSERT_TRUE(fs::PushFolderLevel(*r.p, Side::System, 0, 0, 0));  // DOCS, the first row
-  EXPECT_FALSE(handledDuring([&] { fs::LoadFolder(*r.p); }));
-  ASSERT_GT(r.p->fs.dir.PairCount, 0);
-
-  auto twoReads = [&] {
-    ASSERT_GT(disk::OpenPhysicalDrive(*r.p, 0, Side::System), 0);
-    disk::ReadSectors(*r.p, Side::System, 0, 1);
-    disk::ReadSectors(*r.p, Side::System, 1, 1);
-    disk::CloseDrive(*r.p, Side::System);
-  };
-  EXPECT_FALSE(handledDuring(twoReads));
-  EXPECT_TRUE(handledDuring([&] {
-    kit::HoldThread operation;
-    twoReads();
-  }));
+  reads = 0;
+  views::ReadFolder(*r.p);
+  EXPECT_GT(reads, 0);
+  EXPECT_FALSE(readOnWindowThread);
+  EXPECT_EQ(f.Label1->caption(), "C:\\DOCS\\");
+  EXPECT_GT(r.p->fs.dir.PairCount, 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Looking at an operation while it runs on the real main window: a progress view and an
-// operation host that pass every step on to the window side's own and keep what the tests
-// look at (the map as the verify left it, the progress view as the copy left it). And the
-// progress map's cells read back from Imagebox's kept drawing.
+// Looking at an operation while it runs on the real main window: a progress view and the
+// integrity dialog's lines that pass every step on to the window side's own and keep what
+// the tests look at (the map as the verify left it, the progress view as the copy left it).
+// And the progress map's cells read back from Imagebox's kept drawing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -106,28 +106,30 @@ inline StatusShot shoot(forms::frmMain& f) {
 }
 
 // Passes every step on to the window side and keeps pictures of the progress view: the
-// blank map as first drawn, the map as the verify left it (when the copy's progress view
-// comes up) and everything as the copy left it (when the integrity dialog comes up).
-class OperationSpy : public ProgressView, public OperationHost {
+// blank map as first drawn, the map as the verify left it, and everything as the copy left it
+// (when the integrity check begins to write). The operations call it on the worker thread: it
+// looks at the windows, and runs the test's hooks, on the window thread, once the steps before
+// have reached them.
+class OperationSpy : public ProgressView, public IntegrityView {
  public:
   explicit OperationSpy(TourRun& r)
-      : r_(r), view_(r.p->progressView), host_(r.p->host) {
+      : r_(r), view_(r.p->progressView), integrity_(r.p->integrityView) {
     r.p->progressView = this;
-    r.p->host = this;
+    r.p->integrityView = this;
   }
   ~OperationSpy() override {
     r_.p->progressView = view_;
-    r_.p->host = host_;
+    r_.p->integrityView = integrity_;
   }
 
-  int operationLayouts = 0;
+  int operations = 0;  // progress views brought up (each sets its caption)
   bool blankShot = false;
   QImage blankMap;
   StatusShot afterVerify, afterCopy;
   bool verifyShot = false, copyShot = false;
   std::function<void()> duringCheck;  // runs when the integrity dialog has come up
   std::function<void()> onCheckLine;  // runs when the check has written its first line
-  std::function<void()> onOperationLayout;  // runs each time the progress view comes up
+  std::function<void()> onOperation;  // runs each time an operation's progress view comes up
 
   // ProgressView
   void clearMap() override { view_->clearMap(); }
@@ -139,7 +141,7 @@ class OperationSpy : public ProgressView, public OperationHost {
     view_->refreshMap();
     if (lastCell_ == MapCell::Blank && !blankShot) {
       blankShot = true;
-      blankMap = main().Imagebox->picture().copy();
+      kit::CallOnWindowThread([this] { blankMap = main().Imagebox->picture().copy(); });
     }
   }
   void clearBar() override { view_->clearBar(); }
@@ -147,57 +149,60 @@ class OperationSpy : public ProgressView, public OperationHost {
   void setStatus(StatusLine l, const std::string& t, bool refresh) override { view_->setStatus(l, t, refresh); }
   void placeUnitsLeft(UnitsKind k) override { view_->placeUnitsLeft(k); }
   void showStatusLines() override { view_->showStatusLines(); }
-  void setProgressCaption(const std::string& t) override { view_->setProgressCaption(t); }
+  void setProgressCaption(const std::string& t) override {
+    view_->setProgressCaption(t);
+    caption_ = t;
+    ++operations;
+    if (onOperation) kit::CallOnWindowThread(onOperation);
+  }
   void setDateBox(const std::string& t) override { view_->setDateBox(t); }
   void setTimeBox(const std::string& t) override { view_->setTimeBox(t); }
   void refreshMain() override { view_->refreshMain(); }
-  void setBusyPointer(bool busy) override { view_->setBusyPointer(busy); }
-  void keepResponsive() override { view_->keepResponsive(); }
-
-  // OperationHost
-  void showOperationLayout() override {
-    // The backup's copy brings the progress view up again over the finished verify.
-    if (++operationLayouts == 2 && !verifyShot) {
+  void setBusyPointer(bool busy) override {
+    view_->setBusyPointer(busy);
+    // The verify's last step.
+    if (!busy && caption_ == "Verify Status" && !verifyShot) {
       verifyShot = true;
-      afterVerify = shoot(main());
+      kit::CallOnWindowThread([this] { afterVerify = shoot(main()); });
     }
-    host_->showOperationLayout();
-    if (onOperationLayout) onOperationLayout();
   }
-  void showDirectoryLayout() override { host_->showDirectoryLayout(); }
-  void setMainCloseEnabled(bool on) override { host_->setMainCloseEnabled(on); }
-  uint8_t showMessage(const std::string& t, uint8_t mode) override { return host_->showMessage(t, mode); }
-  void drawPanes() override { host_->drawPanes(); }
-  void drawSelectionList() override { host_->drawSelectionList(); }
-  void setPathLabelVisible(bool v) override { host_->setPathLabelVisible(v); }
-  void showSelectionBarText(const std::string& t) override { host_->showSelectionBarText(t); }
-  void showIntegrityDialog() override {
-    if (!copyShot) {
-      copyShot = true;
-      afterCopy = shoot(main());
-    }
-    host_->showIntegrityDialog();
-    if (duringCheck) duringCheck();
-  }
-  void setIntegrityCheckView() override { host_->setIntegrityCheckView(); }
-  void setIntegrityProgressLine(const std::string& t) override {
-    host_->setIntegrityProgressLine(t);
+  void setMainCloseEnabled(bool on) override { view_->setMainCloseEnabled(on); }
+  void showSearchLine(const std::string& t) override { view_->showSearchLine(t); }
+  void walkProgress(int64_t done, int64_t total) override { view_->walkProgress(done, total); }
+
+  // IntegrityView
+  void showCheckView() override { integrity_->showCheckView(); }
+  void setProgressLine(const std::string& t) override {
+    integrity_->setProgressLine(t);
     if (onCheckLine && !lineSeen_) {
       lineSeen_ = true;
-      onCheckLine();
+      kit::CallOnWindowThread(onCheckLine);
     }
   }
-  void setIntegrityResult(const std::string& t) override { host_->setIntegrityResult(t); }
-  void setIntegrityEstimate(const std::string& t) override { host_->setIntegrityEstimate(t); }
-  void setIntegrityElapsed(const std::string& t) override { host_->setIntegrityElapsed(t); }
-  void closeIntegrityDialog() override { host_->closeIntegrityDialog(); }
+  void setResult(const std::string& t) override {
+    checkBegins();
+    integrity_->setResult(t);
+  }
+  void setEstimate(const std::string& t) override { integrity_->setEstimate(t); }
+  void setElapsed(const std::string& t) override { integrity_->setElapsed(t); }
 
  private:
+  // The check's first line: the integrity dialog is up, over the progress view as the copy
+  // left it.
+  void checkBegins() {
+    if (copyShot) return;
+    copyShot = true;
+    kit::CallOnWindowThread([this] {
+      afterCopy = shoot(main());
+      if (duringCheck) duringCheck();
+    });
+  }
   forms::frmMain& main() { return *r_.w->main.peek(); }
   TourRun& r_;
   ProgressView* view_;
-  OperationHost* host_;
+  IntegrityView* integrity_;
   MapCell lastCell_ = MapCell::Blank;
+  std::string caption_;
   bool lineSeen_ = false;
 };
 

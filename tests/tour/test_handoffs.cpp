@@ -150,6 +150,7 @@ TEST(HandOff, FilesBackupShowsItsMessageWindowThenTheReport) {
   r.p->TourPage = TourPage::FilesBackup;
   r.w->tour.peek()->Show();
   const std::string shots = test::outputDir() + "/files-backup-";
+  const int32_t rootPairs = r.p->fs.dir.PairCount;
   bool seen = false;
   QTimer reportUp;
   reportUp.setInterval(5);
@@ -166,6 +167,8 @@ TEST(HandOff, FilesBackupShowsItsMessageWindowThenTheReport) {
     EXPECT_FALSE(tm->closeCommandEnabled());
     EXPECT_FALSE(r.w->tour.loaded());
     EXPECT_TRUE(m.closeCommandEnabled());  // back on before the report
+    // The main window is maximized: the root was read again before the report.
+    EXPECT_EQ(r.p->fs.dir.PairCount, rootPairs);
     EXPECT_EQ(r.w->shell.MessageMode, 0);
     EXPECT_EQ(msg->Label1->caption().toStdString().rfind(
                   "VexaCopy checked " + std::to_string(folders) + " directories and " +

@@ -158,17 +158,16 @@ TEST(BackupFromTheTour, VerifyThenBackupThenTheDirectoryAndPageTwo) {
   test::saveShot(&m, "backup-done-main");
 }
 
-// The user clicks Restore while the backup runs: the windows go on painting, but the click
-// waits in the queue and reaches the button once the backup is over and the tour is at
-// page 2, where Restore does nothing.
-TEST(BackupFromTheTour, AClickDuringTheBackupReachesItsButtonAfterIt) {
+// The user clicks Restore while the backup runs: the windows go on painting, but the click is
+// dropped, then and after the backup.
+TEST(BackupFromTheTour, AClickDuringTheBackupDoesNothing) {
   if (!test::haveFixtures()) GTEST_SKIP() << "no fixtures";
   TourRun r;
   r.startToPage1();
   forms::frmMain& m = *r.w->main.peek();
   test::OperationSpy spy(r);
   bool posted = false;
-  spy.onOperationLayout = [&] {
+  spy.onOperation = [&] {
     if (posted) return;
     posted = true;
     const QPointF at(m.Command2->width() / 2.0, m.Command2->height() / 2.0);
@@ -183,11 +182,10 @@ TEST(BackupFromTheTour, AClickDuringTheBackupReachesItsButtonAfterIt) {
                    [&] { pagesAtClick.push_back(r.p->TourPage); });
   QTest::mouseClick(m.Command1, Qt::LeftButton);
   ASSERT_TRUE(posted);
-  EXPECT_TRUE(pagesAtClick.empty()) << "the click ran inside the backup";
   ASSERT_EQ(r.p->TourPage, TourPage::BackedUp);
-  for (int i = 0; i < 100 && pagesAtClick.empty(); ++i) QTest::qWait(10);
-  EXPECT_EQ(pagesAtClick, std::vector<int>{TourPage::BackedUp});
-  EXPECT_EQ(r.p->TourPage, TourPage::BackedUp) << "Restore acts on page 3 only";
+  for (int i = 0; i < 50 && pagesAtClick.empty(); ++i) QTest::qWait(10);
+  EXPECT_TRUE(pagesAtClick.empty()) << "the click reached its button";
+  EXPECT_EQ(r.p->TourPage, TourPage::BackedUp);
   EXPECT_FALSE(r.w->message.loaded());
 }
 
@@ -212,8 +210,16 @@ TEST(BackupFromTheTour, ABadSectorInTheDataAreaWarnsOfDriveCAndTheTourGoesOn) {
   bad->sectors = {uint64_t(part.DataSector) + uint64_t(start - 2) * part.ClusterSectors};
 
   test::MessageAnswers answers(r, {"Close"});
+  // The warning comes after the check and before the directory view.
+  bool dialogGone = false, progressViewUp = false;
+  answers.onMessage = [&] {
+    dialogGone = !r.w->integrity.loaded();
+    progressViewUp = m.Imagebox->isVisible();
+  };
   QTest::mouseClick(m.Command1, Qt::LeftButton);
   ASSERT_EQ(answers.texts.size(), 1u);
+  EXPECT_TRUE(dialogGone);
+  EXPECT_TRUE(progressViewUp);
   EXPECT_EQ(answers.modes[0], 0) << "no buttons: the user closes it";
   EXPECT_EQ(answers.texts[0],
             " Bad clusters were detected on logical Backup drive C:. Perform a Verify on the logical "
@@ -256,6 +262,7 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
     ASSERT_TRUE(m.Image1->isVisibleTo(&m));
     const int64_t used = usedClustersByMtools(r.p->partition(0));
     const PartitionBackupState before = r.p->Backups[0];
+    const int32_t pairsBefore = r.p->fs.dir.PairCount;
 
     test::OperationSpy spy(r);
     test::MessageAnswers answers(r, {"Close", c.confirmation});
@@ -279,7 +286,7 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
     EXPECT_FALSE(m.Imagebox->isVisible()) << "the directory view";
     EXPECT_TRUE(m.Picture1->isVisible());
     if (c.restores) {
-      EXPECT_EQ(spy.operationLayouts, 1);
+      EXPECT_EQ(spy.operations, 1);
       EXPECT_EQ(m.ProgressFrame->caption(), "Restore Status");
       EXPECT_EQ(m.Status1->caption(), "Restoring Logical drive C: from  a simulated backup disk");
       EXPECT_EQ(m.Status12->caption(), "Restoring a MSDOS partition");
@@ -291,7 +298,8 @@ TEST(RestoreFromTheTour, TwoMessagesThenTheRestoreUnlessTheAnswerIsNo) {
       EXPECT_FALSE(m.Image1->isVisibleTo(&m));
     } else {
       // Called off: nothing of the restore ran, and the tour asks for Restore again.
-      EXPECT_EQ(spy.operationLayouts, 0);
+      EXPECT_EQ(spy.operations, 0);
+      EXPECT_EQ(r.p->fs.dir.PairCount, pairsBefore);
       EXPECT_NE(m.ProgressFrame->caption(), "Restore Status");
       EXPECT_EQ(r.p->TourPage, TourPage::Restore);
       EXPECT_EQ(t->caption(), "Restoring Disks and Partitions");

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "forms/frmMain.h"
 #include "forms/frmTourMess.h"
@@ -189,7 +191,7 @@ TEST(ScheduleClock, TheXKeyInTheDateAndTimeBoxesRenamesCommand3) {
   EXPECT_EQ(r.p().State.ScheduleFlags, before.ScheduleFlags);
 }
 
-// An operation holds the window thread: Timer1's ticks that fall due meanwhile are skipped
+// While the window thread waits for an operation, Timer1's ticks that fall due are skipped
 // (the elapsed-time step keeps the boxes current), and the clock goes on afterwards.
 TEST(ScheduleClock, NoTickRunsInsideAnOperation) {
   ScheduleRun r(at(1997, 7, 14, 10, 5, 10));
@@ -199,12 +201,14 @@ TEST(ScheduleClock, NoTickRunsInsideAnOperation) {
   m.Timer1->setInterval(20);
   r.p().progress.OperationStartTick = r.p().GetTickCount();
   r.p().progress.ShownDay = r.p().progress.ShownMinute = -1;
-  QElapsedTimer held;
-  held.start();
-  while (held.elapsed() < 400) {
-    kit::KeepPainting();
-    ops::UpdateElapsedTime(r.p());
-  }
+  kit::RunOffWindowThread([&r] {
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 400) {
+      ops::UpdateElapsedTime(r.p());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
   EXPECT_EQ(r.p().Backups[0].LastBackup, 0);
   EXPECT_EQ(r.p().ScheduleWatch, kWatchArmed);
   EXPECT_EQ(m.Date->text(), " Monday, July 14, 1997");  // the operation's pattern
