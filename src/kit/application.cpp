@@ -6,6 +6,8 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include "kit/accessible.h"
+
 namespace vexa::kit {
 
 namespace {
@@ -20,6 +22,8 @@ qreal ScreenRatio() {
 void SetupApplication(QApplication& app) {
   if (QStyle* s = QStyleFactory::create("Windows")) app.setStyle(s);
   QApplication::setFont(arial(8.25));
+  // Before a reader first asks for the application, which then lists the shown windows only.
+  InstallAccessibility();
 }
 
 QColor vbColor(uint32_t bbggrr) {
