@@ -1,6 +1,7 @@
 #include "kit/picturebox.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QTimer>
 #include <QKeyEvent>
@@ -413,7 +414,8 @@ void PictureBox::focusInEvent(QFocusEvent* e) {
   // After the list's own focus event: the selected row is where the reader is.
   QTimer::singleShot(0, this, [this] {
     const int sel = selectedRow();
-    if (!hasFocus() || sel < 0) return;
+    // A menu opened meanwhile has the keys: the reader is there.
+    if (!hasFocus() || sel < 0 || QApplication::activePopupWidget()) return;
     QAccessibleEvent fe(this, QAccessible::Focus);
     fe.setChild(sel);
     QAccessible::updateAccessibility(&fe);

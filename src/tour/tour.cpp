@@ -122,11 +122,12 @@ void highlightMenuBarEntry(QMenuBar* bar, QAction* a) {
   bar->setActiveAction(a);
 }
 
-// Runs `then` once `window` is the active window: at once when it is, otherwise on its
-// activation, or after a second without one. A menu opened while the window manager is still
-// handing the keyboard over would have the window it came from activated over it: a reader
-// then announces that window, not the menu.
+// Runs `then` once `window` is the active window: at once when it is, otherwise a moment
+// after its activation (the window manager may hand the keyboard back and forth first), or
+// after a second without one. A menu opened while the keyboard is still being handed over
+// would have a window activated over it: a reader then announces that window, not the menu.
 void whenActive(QWidget* window, std::function<void()> then) {
+  static constexpr int kSettleMs = 200;
   if (window->isActiveWindow()) {
     then();
     return;
@@ -140,7 +141,7 @@ void whenActive(QWidget* window, std::function<void()> then) {
 
    protected:
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::WindowActivate) QTimer::singleShot(0, this, [this] { run(); });
+      if (e->type() == QEvent::WindowActivate) QTimer::singleShot(kSettleMs, this, [this] { run(); });
       return false;
     }
 

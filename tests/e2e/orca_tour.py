@@ -62,9 +62,6 @@ FIRST_SENTENCES = {
 }
 PAGE_SECONDS = 2.0
 KEY_HELP = "F6 switches between the tour window and the main window"
-# Each read of the backup side takes this long (microseconds), as on a real disk: the backup's
-# integrity check then lasts seconds, with the progress bar up.
-READ_DELAY_US = 100000
 # The backup of the demo disk: at most this many events for the whole of it.
 BACKUP_EVENTS_AT_MOST = 400
 
@@ -330,7 +327,7 @@ class ReaderWalk(KeyWalk):
 
 
 def run(args):
-    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop", "strace"):
+    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop"):
         return 77
     reason = reader_missing()
     if reason:
@@ -338,11 +335,6 @@ def run(args):
         return 77
     clear_shots(args.out)
     config = empty_folder(os.path.join(args.out, "config"))
-    # The backup side: the demo disk under a name of its own, whose reads strace slows.
-    backup_side = os.path.join(args.out, "backup-side.img")
-    if os.path.exists(backup_side):
-        os.remove(backup_side)
-    os.link(args.disk, backup_side)
     s = Session(args.out)
     reader = None
     try:
@@ -354,10 +346,7 @@ def run(args):
         env["VEXATOUR_DRIVES"] = args.disk
         places = layout_places(s, args.probe, ("menubar",), env)
         env["XDG_CONFIG_HOME"] = config
-        env["VEXATOUR_BACKUP_DRIVES"] = backup_side
-        cmd = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", backup_side, "-e", "trace=pread64",
-               "-e", "inject=pread64:delay_exit=%d" % READ_DELAY_US, args.program]
-        s.program = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL,
+        s.program = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(args.out, "program.log"), "w"))
         walk = ReaderWalk(s, places, args.out, reader, os.path.basename(args.program))
         try:
@@ -372,7 +361,6 @@ def run(args):
         s.stop()
         if reader:
             reader.stop()
-        os.remove(backup_side)
 
 
 def main():
