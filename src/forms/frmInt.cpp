@@ -43,6 +43,9 @@ frmInt::frmInt(QWidget* parent) : kit::Form(parent) {
 
   Label1->names(Text1);
   Frame1->setAccessibleName("Frequency");
+  // Each time value is read with its caption.
+  Label3->setBuddy(Label4);
+  Label5->setBuddy(Label6);
 }
 
 }  // namespace vexa::forms

@@ -7,6 +7,11 @@ namespace vexa::forms {
 
 using namespace design;
 
+namespace {
+// How often at most a status line tells a reader its text.
+constexpr int kStatusTellMs = 250;
+}  // namespace
+
 frmMain::frmMain(QWidget* parent) : kit::Form(parent) {
   setObjectName("frmMain");
   setFont(defaultFont());
@@ -162,6 +167,11 @@ frmMain::frmMain(QWidget* parent) : kit::Form(parent) {
   Imagebox->setAccessibleName("Progress map");
   ProgressBox->setAccessibleName("Progress");
   ProgressBox->setBoxRole(kit::BoxRole::Progress);
+  // An operation rewrites its counts thousands of times: a reader is told them four times a
+  // second at most.
+  for (kit::Label* l : {Status1, Status2, Status3, Status4, Status5, Status6, Status9, Status10,
+                        Status11, Status12})
+    l->setTellInterval(kStatusTellMs);
   // The tab order follows the window from the top: buttons, list, its buttons, the panes.
   setTabOrder(Command3, Selectbox);
   setTabOrder(Selectbox, Selectscroll);

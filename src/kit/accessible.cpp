@@ -1,11 +1,17 @@
 #include "kit/accessible.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "kit/controls.h"
@@ -52,6 +58,9 @@ class Container : public QAccessibleWidget {
   }
 };
 
+// The form told as left a moment ago, while TellWindowAnew says so.
+const Form* leaving = nullptr;
+
 // A top-level window: a frame, or a dialog when it has no minimise button (a message, a
 // dialog box); named by its caption.
 class FormAccessible : public Container {
@@ -67,7 +76,7 @@ class FormAccessible : public Container {
   }
   QAccessible::State state() const override {
     QAccessible::State s = Container::state();
-    s.active = form()->isActiveWindow();
+    s.active = form()->isActiveWindow() && leaving != form();
     s.modal = form()->isModalShowing();
     return s;
   }
@@ -85,15 +94,111 @@ class FrameAccessible : public Container {
   }
 };
 
+// A label; the caption of a value (its buddy) is that value's label.
 class LabelAccessible : public QAccessibleWidget {
  public:
   explicit LabelAccessible(Label* l) : QAccessibleWidget(l, QAccessible::StaticText) {}
+  Label* label() const { return static_cast<Label*>(widget()); }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) {
       const QString own = widget()->accessibleName();
-      return own.isEmpty() ? static_cast<Label*>(widget())->text().trimmed() : own;
+      return own.isEmpty() ? label()->text().trimmed() : own.trimmed();
     }
     return QAccessibleWidget::text(t);
+  }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto rels = QAccessibleWidget::relations(match);
+    if ((match & QAccessible::Labelled) && label()->buddy())
+      if (QAccessibleInterface* value = QAccessible::queryAccessibleInterface(label()->buddy()))
+        rels.append({value, QAccessible::Labelled});
+    return rels;
+  }
+};
+
+// The text interface's parts that Qt's own line edit lacks or gets wrong: a run of
+// attributes is the whole text (a reader that walks the runs would otherwise stop one
+// character short), and the rows are the text's own.
+QString wholeRun(int length, int* start, int* end) {
+  *start = 0;
+  *end = length;
+  return QString();
+}
+
+// A text box: an editable (or read-only) text whose text interface a reader reads whole.
+class TextBoxAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface {
+ public:
+  explicit TextBoxAccessible(TextBox* t) : QAccessibleWidget(t, QAccessible::EditableText) {}
+  TextBox* box() const { return static_cast<TextBox*>(widget()); }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return box()->text();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (box()->isReadOnly())
+      s.readOnly = true;
+    else
+      s.editable = true;
+    s.selectable = true;
+    if (box()->hasSelectedText()) s.selected = true;
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::EditableTextInterface && !box()->isReadOnly())
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+
+  // Text.
+  void selection(int i, int* start, int* end) const override {
+    *start = *end = 0;
+    if (i != 0 || !box()->hasSelectedText()) return;
+    *start = box()->selectionStart();
+    *end = *start + int(box()->selectedText().size());
+  }
+  int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int i) override {
+    if (i == 0) box()->deselect();
+  }
+  void setSelection(int i, int start, int end) override {
+    if (i == 0) box()->setSelection(start, end - start);
+  }
+  int cursorPosition() const override { return box()->cursorPosition(); }
+  void setCursorPosition(int p) override { box()->setCursorPosition(p); }
+  QString text(int start, int end) const override { return box()->text().mid(start, end - start); }
+  int characterCount() const override { return int(box()->text().size()); }
+  QRect characterRect(int offset) const override {
+    // The characters lie left to right from the box's text margin, in its font.
+    QStyleOptionFrame o;
+    o.initFrom(box());
+    const QRect area = box()->style()->subElementRect(QStyle::SE_LineEditContents, &o, box());
+    const QFontMetrics fm(box()->font());
+    const QString t = box()->text();
+    const int x = area.left() + 2 + fm.horizontalAdvance(t.left(offset));
+    const int w = offset < t.size() ? fm.horizontalAdvance(t.mid(offset, 1)) : 1;
+    const QRect r(x, area.top() + (area.height() - fm.height()) / 2, w, fm.height());
+    return QRect(box()->mapToGlobal(r.topLeft()), r.size());
+  }
+  int offsetAtPoint(const QPoint& p) const override {
+    return box()->cursorPositionAt(box()->mapFromGlobal(p));
+  }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    return wholeRun(characterCount(), start, end);
+  }
+
+  // Editing.
+  void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+  void insertText(int offset, const QString& t) override { replaceText(offset, offset, t); }
+  void replaceText(int start, int end, const QString& t) override {
+    const QString old = box()->text();
+    box()->setText(old.left(start) + t + old.mid(end));
+    box()->setCursorPosition(start + int(t.size()));
   }
 };
 
@@ -143,7 +248,10 @@ class RowAccessible : public QAccessibleInterface {
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
-    if (!box_ || t != QAccessible::Name) return QString();
+    if (!box_) return QString();
+    // What the row's pictures say: a folder, a mark.
+    if (t == QAccessible::Description) return box_->rowDescription(row_);
+    if (t != QAccessible::Name) return QString();
     const QString s = box_->rowText(row_);
     // A side without the entry shows a blank row: a reader says so.
     return s.isEmpty() ? QStringLiteral("(blank)") : s;
@@ -203,7 +311,7 @@ class BoxAccessible : public Container,
   }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value && box()->boxRole() == BoxRole::Progress)
-      return QString::number(box()->progressValue()) + QLatin1Char('%');
+      return QString::number(box()->toldProgressValue()) + QLatin1Char('%');
     return Container::text(t);
   }
   void* interface_cast(QAccessible::InterfaceType t) override {
@@ -239,15 +347,50 @@ class BoxAccessible : public Container,
     return Container::focusChild();
   }
 
-  // The text interface over the reading text; nothing is selectable, the caret stays at 0.
+  // The text interface over the reading text and its caret; nothing is selectable. A line is
+  // a printed row.
   QString all() const { return box()->readingText(); }
   void selection(int, int* start, int* end) const override { *start = *end = 0; }
   int selectionCount() const override { return 0; }
   void addSelection(int, int) override {}
   void removeSelection(int) override {}
   void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return cursor_; }
-  void setCursorPosition(int p) override { cursor_ = std::clamp(p, 0, int(all().size())); }
+  int cursorPosition() const override { return box()->caret(); }
+  void setCursorPosition(int p) override { box()->setCaret(p); }
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                       int* end) const override {
+    if (type != QAccessible::LineBoundary)
+      return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
+    return row(offset, start, end);
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                           int* end) const override {
+    if (type != QAccessible::LineBoundary)
+      return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
+    const int first = box()->lineAt(offset).first;
+    if (first == 0) {
+      *start = *end = 0;
+      return QString();
+    }
+    return row(first - 1, start, end);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                          int* end) const override {
+    if (type != QAccessible::LineBoundary)
+      return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
+    const int past = box()->lineAt(offset).second;
+    if (past >= characterCount()) {
+      *start = *end = characterCount();
+      return QString();
+    }
+    return row(past, start, end);
+  }
+  QString row(int offset, int* start, int* end) const {
+    const auto [from, past] = box()->lineAt(offset);
+    *start = from;
+    *end = past;
+    return all().mid(from, past - from);
+  }
   QString text(int start, int end) const override {
     const QString a = all();
     start = std::clamp(start, 0, int(a.size()));
@@ -255,27 +398,56 @@ class BoxAccessible : public Container,
     return a.mid(start, end - start);
   }
   int characterCount() const override { return int(all().size()); }
-  QRect characterRect(int) const override { return QRect(); }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
+  QRect characterRect(int offset) const override {
+    const QRect r = box()->characterRect(offset);
+    return QRect(box()->mapToGlobal(r.topLeft()), r.size());
+  }
+  int offsetAtPoint(const QPoint& p) const override { return box()->offsetAt(box()->mapFromGlobal(p)); }
   void scrollToSubstring(int, int) override {}
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
-    return QString();
+  QString attributes(int, int* start, int* end) const override {
+    return wholeRun(characterCount(), start, end);
   }
 
   // The value interface of a progress bar.
   void setCurrentValue(const QVariant&) override {}
-  QVariant currentValue() const override { return box()->progressValue(); }
+  QVariant currentValue() const override { return box()->toldProgressValue(); }
   QVariant maximumValue() const override { return 100; }
   QVariant minimumValue() const override { return 0; }
   QVariant minimumStepSize() const override { return 1; }
 
  private:
   mutable std::vector<QAccessible::Id> rowIds_;
-  int cursor_ = 0;
+};
+
+// The program's windows that are shown; a hidden one (a form made ahead of its showing, or
+// left hidden by its dialog) is no part of what a reader finds.
+class ApplicationAccessible : public QAccessibleApplication {
+ public:
+  std::vector<QAccessibleInterface*> shown() const {
+    std::vector<QAccessibleInterface*> out;
+    for (int i = 0; i < QAccessibleApplication::childCount(); ++i) {
+      QAccessibleInterface* c = QAccessibleApplication::child(i);
+      auto* w = c ? qobject_cast<QWidget*>(c->object()) : nullptr;
+      if (c && (!w || w->isVisible())) out.push_back(c);
+    }
+    return out;
+  }
+  int childCount() const override { return int(shown().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const auto kids = shown();
+    return index >= 0 && size_t(index) < kids.size() ? kids[size_t(index)] : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* c) const override {
+    const auto kids = shown();
+    const auto at = std::find(kids.begin(), kids.end(), c);
+    return at == kids.end() ? -1 : int(at - kids.begin());
+  }
 };
 
 QAccessibleInterface* factory(const QString& className, QObject* o) {
+  if (o == qApp && className == QLatin1String("QApplication")) return new ApplicationAccessible;
+  if (className == QLatin1String("vexa::kit::TextBox"))
+    return new TextBoxAccessible(static_cast<TextBox*>(o));
   if (className == QLatin1String("vexa::kit::PictureBox"))
     return new BoxAccessible(static_cast<PictureBox*>(o));
   if (className == QLatin1String("vexa::kit::Label")) return new LabelAccessible(static_cast<Label*>(o));
@@ -299,6 +471,24 @@ void InstallAccessibility() {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(factory);
+}
+
+void TellWindowAnew(Form* f) {
+  if (!f || !f->isVisible() || !f->isActiveWindow()) return;
+  // A reader announces a window as it becomes active: this one is told it was left, then
+  // came back, and then where its focus is.
+  QAccessible::State active;
+  active.active = true;
+  leaving = f;
+  QAccessibleStateChangeEvent left(f, active);
+  QAccessible::updateAccessibility(&left);
+  leaving = nullptr;
+  QAccessibleStateChangeEvent back(f, active);
+  QAccessible::updateAccessibility(&back);
+  if (QWidget* focus = f->focusWidget()) {
+    QAccessibleEvent fe(focus, QAccessible::Focus);
+    QAccessible::updateAccessibility(&fe);
+  }
 }
 
 }  // namespace vexa::kit

@@ -10,7 +10,15 @@ class QString;
 
 namespace vexa::kit {
 
-// Installs the kit's interfaces (once; forms and picture boxes call it when created).
+class Form;
+
+// Installs the kit's interfaces (once; the application's set-up, forms and picture boxes
+// call it).
 void InstallAccessibility();
+
+// Tells assistive technology an active window anew, as when it was activated: a reader reads
+// its caption, its description and its focused control again (what it shows changed in
+// place, as a new page in a window that stays open).
+void TellWindowAnew(Form* f);
 
 }  // namespace vexa::kit

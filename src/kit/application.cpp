@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QStyleFactory>
 
+#include "kit/accessible.h"
+
 namespace vexa::kit {
 
 namespace {
@@ -18,6 +20,8 @@ qreal ScreenRatio() {
 void SetupApplication(QApplication& app) {
   if (QStyle* s = QStyleFactory::create("Windows")) app.setStyle(s);
   QApplication::setFont(arial(8.25));
+  // Before a reader first asks for the application, which then lists the shown windows only.
+  InstallAccessibility();
 }
 
 QColor vbColor(uint32_t bbggrr) {

@@ -11,7 +11,8 @@ class QApplication;
 namespace vexa::kit {
 
 // The classic look for the whole program: the "Windows" style and the application font
-// Arial 8.25 (a font set on one window does not reach the other top-level windows).
+// Arial 8.25 (a font set on one window does not reach the other top-level windows); and the
+// kit's accessibility, before a reader first asks for the application.
 void SetupApplication(QApplication& app);
 
 // A VB colour value &H00BBGGRR& as a QColor.

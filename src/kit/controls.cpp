@@ -21,6 +21,8 @@ namespace vexa::kit {
 Label::Label(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  tellTimer_.setSingleShot(true);
+  connect(&tellTimer_, &QTimer::timeout, this, &Label::tellText);
 }
 
 Label::~Label() = default;
@@ -32,6 +34,30 @@ void Label::setCaption(const QString& text) {
   placeFollowers();
   for (const QPointer<QWidget>& c : named_)
     if (c) c->setAccessibleName(nameFrom(text));
+  if (tellMs_ > 0) tellText();
+}
+
+void Label::setTellInterval(int ms) {
+  tellMs_ = ms;
+  told_.clear();
+  sinceTold_.invalidate();
+  tellTimer_.stop();
+  if (ms > 0) tellText();
+}
+
+void Label::tellText() {
+  const QString t = text().trimmed();
+  if (t == told_ && sinceTold_.isValid()) return;
+  const qint64 since = sinceTold_.isValid() ? sinceTold_.elapsed() : tellMs_;
+  if (since < tellMs_) {
+    if (!tellTimer_.isActive()) tellTimer_.start(int(tellMs_ - since));
+    return;
+  }
+  told_ = t;
+  sinceTold_.start();
+  // Named, the label sends no change of its own for each new text; a blank name (read as
+  // none) keeps it so while it shows nothing.
+  setAccessibleName(t.isEmpty() ? QStringLiteral(" ") : t);
 }
 
 QString Label::nameFrom(const QString& caption) {

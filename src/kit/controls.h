@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QString>
+#include <QTimer>
 #include <vector>
 
 namespace vexa::kit {
@@ -52,6 +54,13 @@ class Label : public QLabel {
   void names(QWidget* control);
   // A caption as a name: without the blanks around it and a closing colon.
   static QString nameFrom(const QString& caption);
+  // A label that an operation rewrites many times a second (a count, a percentage) tells
+  // assistive technology its text at most once every `ms`: a new text at once when the last
+  // was told that long ago, otherwise the text it shows when the time is up. 0: every new text
+  // at once, as a plain label.
+  void setTellInterval(int ms);
+  // What assistive technology was last told.
+  QString toldText() const { return told_; }
 
  signals:
   void Click();
@@ -62,6 +71,11 @@ class Label : public QLabel {
 
  private:
   void fit();
+  void tellText();
+  int tellMs_ = 0;
+  QString told_;
+  QElapsedTimer sinceTold_;
+  QTimer tellTimer_;
   std::vector<QPointer<QWidget>> named_;
   bool autoSize_ = false;
   QPointer<Label> caption_;

@@ -1,12 +1,15 @@
 #include "kit/picturebox.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <qdrawutil.h>
 #include <utility>
@@ -23,6 +26,8 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent), font_(arial(8.25)) {
   setMouseTracking(true);  // the pointer's moves are reported without a button held
   InstallAccessibility();
   ensureSize();
+  progressTimer_.setSingleShot(true);
+  connect(&progressTimer_, &QTimer::timeout, this, &PictureBox::tellProgress);
 }
 
 QSize PictureBox::areaSize() const {
@@ -102,6 +107,9 @@ void PictureBox::Cls() {
     printed_.clear();
     textChanged();
   }
+  rowDescriptions_.clear();
+  // A new text is read from its start.
+  caret_ = 0;
   image_.fill(backColor());
   if (!design_.isNull()) {
     QPainter p(&image_);
@@ -160,7 +168,13 @@ void PictureBox::setBoxRole(BoxRole r) {
   announcedRow_ = -2;
 }
 
-QString PictureBox::readingText() const {
+void PictureBox::setLinesApart(bool apart) {
+  if (apart == linesApart_) return;
+  linesApart_ = apart;
+  textChanged();
+}
+
+PictureBox::ReadingLayout PictureBox::readingLayout() const {
   std::vector<Printed> sorted = printed_;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Printed& a, const Printed& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
@@ -168,18 +182,112 @@ QString PictureBox::readingText() const {
   // A line follows the one above at 16 pixels; a wider step is a blank line between
   // paragraphs.
   constexpr int kLineStep = 16;
-  QString out;
-  int lastY = 0;
+  ReadingLayout out;
   for (size_t i = 0; i < sorted.size(); ++i) {
-    const QString t = sorted[i].text.trimmed();
-    if (i > 0) {
-      const int step = sorted[i].y - lastY;
-      out += step == 0 || step <= kLineStep ? QLatin1Char(' ') : QLatin1Char('\n');
+    const Printed& pc = sorted[i];
+    if (i == 0) {
+      out.lineStarts.push_back(0);
+    } else {
+      const int step = pc.y - sorted[i - 1].y;
+      const bool sameParagraph = step == 0 || (!linesApart_ && step <= kLineStep);
+      out.text += sameParagraph ? QLatin1Char(' ') : QLatin1Char('\n');
+      if (step != 0) out.lineStarts.push_back(int(out.text.size()));
     }
-    out += t;
-    lastY = sorted[i].y;
+    // What is read starts after the blanks the piece was printed with.
+    qsizetype lead = 0;
+    while (lead < pc.text.size() && pc.text[lead].isSpace()) ++lead;
+    const QString read = pc.text.trimmed();
+    out.pieces.push_back({int(out.text.size()), read, pc.x + TextWidth(pc.text.left(lead)), pc.y});
+    out.text += read;
   }
   return out;
+}
+
+std::pair<int, int> PictureBox::lineAt(int offset) const {
+  const ReadingLayout l = readingLayout();
+  const int n = int(l.text.size());
+  int start = 0, end = n;
+  for (size_t i = 0; i < l.lineStarts.size(); ++i) {
+    if (l.lineStarts[i] > offset) {
+      end = l.lineStarts[i];
+      break;
+    }
+    start = l.lineStarts[i];
+  }
+  return {start, end};
+}
+
+QRect PictureBox::characterRect(int offset) const {
+  const ReadingLayout l = readingLayout();
+  const int b = borderWidth();
+  const int h = lineHeight();
+  if (l.pieces.empty()) return QRect(b, b, 1, h);
+  // The piece the offset is in, or the one it follows (a blank or line break between two).
+  size_t at = 0;
+  for (size_t i = 0; i < l.pieces.size(); ++i)
+    if (l.pieces[i].start <= offset) at = i;
+  const ReadingPiece& pc = l.pieces[at];
+  const int in = std::clamp(offset - pc.start, 0, int(pc.text.size()));
+  const int x = pc.x + TextWidth(pc.text.left(in));
+  const QString ch = in < pc.text.size() ? pc.text.mid(in, 1) : QStringLiteral(" ");
+  return QRect(b + x, b + pc.y, std::max(1, TextWidth(ch)), h);
+}
+
+int PictureBox::offsetAt(const QPoint& p) const {
+  const ReadingLayout l = readingLayout();
+  const int h = lineHeight();
+  const QPoint a = p - QPoint(borderWidth(), borderWidth());
+  for (const ReadingPiece& pc : l.pieces) {
+    if (a.y() < pc.y || a.y() >= pc.y + h || a.x() < pc.x) continue;
+    for (int i = 0; i < pc.text.size(); ++i)
+      if (a.x() < pc.x + TextWidth(pc.text.left(i + 1))) return pc.start + i;
+  }
+  return -1;
+}
+
+void PictureBox::setCaret(int offset) {
+  offset = std::clamp(offset, 0, int(readingText().size()));
+  if (offset == caret_) return;
+  caret_ = offset;
+  update();
+  if (role_ != BoxRole::Text) return;
+  QAccessibleTextCursorEvent ev(this, caret_);
+  QAccessible::updateAccessibility(&ev);
+}
+
+bool PictureBox::moveCaret(const QKeyEvent* e) {
+  if (role_ != BoxRole::Text) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const bool ctrl = mods == Qt::ControlModifier;
+  if (mods != Qt::NoModifier && !ctrl) return false;
+  const int n = int(readingText().size());
+  const auto [start, end] = lineAt(caret_);
+  // A row's own characters end before the blank or line break that closes it.
+  auto rowEnd = [n](int past) { return past < n ? past - 1 : past; };
+  switch (e->key()) {
+    case Qt::Key_Left:
+      if (ctrl) return false;
+      setCaret(caret_ - 1);
+      return true;
+    case Qt::Key_Right:
+      if (ctrl) return false;
+      setCaret(caret_ + 1);
+      return true;
+    case Qt::Key_Home: setCaret(ctrl ? 0 : start); return true;
+    case Qt::Key_End: setCaret(ctrl ? n : rowEnd(end)); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (ctrl) return false;
+      // The same column of the row above or below, or that row's end where it is shorter.
+      const bool up = e->key() == Qt::Key_Up;
+      if (up ? start == 0 : end >= n) return true;
+      const auto [to, past] = lineAt(up ? start - 1 : end);
+      setCaret(std::min(to + (caret_ - start), rowEnd(past)));
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void PictureBox::setListRows(int rows, int rowHeight) {
@@ -216,12 +324,35 @@ QString PictureBox::rowText(int row) const {
   return joined(in);
 }
 
+void PictureBox::setRowDescription(int row, const QString& text) {
+  if (row < 0) return;
+  if (size_t(row) >= rowDescriptions_.size()) rowDescriptions_.resize(size_t(row) + 1);
+  rowDescriptions_[size_t(row)] = text;
+}
+
+QString PictureBox::rowDescription(int row) const {
+  return row >= 0 && size_t(row) < rowDescriptions_.size() ? rowDescriptions_[size_t(row)] : QString();
+}
+
 void PictureBox::setProgressValue(int v) {
   v = std::clamp(v, 0, 100);
   if (v == progress_) return;
   progress_ = v;
-  if (role_ != BoxRole::Progress) return;
-  QAccessibleValueChangeEvent ev(this, v);
+  if (role_ == BoxRole::Progress) tellProgress();
+}
+
+void PictureBox::tellProgress() {
+  if (progress_ == toldProgress_) return;
+  const qint64 since = sinceToldProgress_.isValid() ? sinceToldProgress_.elapsed() : kProgressTellMs;
+  if (since < kProgressTellMs && progress_ != 100) {
+    // The value it has then is told when the second is up.
+    if (!progressTimer_.isActive()) progressTimer_.start(int(kProgressTellMs - since));
+    return;
+  }
+  progressTimer_.stop();
+  toldProgress_ = progress_;
+  sinceToldProgress_.start();
+  QAccessibleValueChangeEvent ev(this, toldProgress_);
   QAccessible::updateAccessibility(&ev);
 }
 
@@ -239,9 +370,10 @@ void PictureBox::announce() {
     QAccessible::updateAccessibility(&ev);
   } else if (role_ == BoxRole::List) {
     QStringList rows;
-    for (int r = 0; r < rows_; ++r) rows << rowText(r);
+    for (int r = 0; r < rows_; ++r) rows << rowText(r) + QLatin1Char('\t') + rowDescription(r);
     const QString t = rows.join(QLatin1Char('\n'));
     const int sel = selectedRow();
+    const bool anew = std::exchange(listAnew_, false);
     if (t == announcedText_ && sel == announcedRow_) return;
     const bool moved = sel != announcedRow_;
     const int previous = announcedRow_;
@@ -263,10 +395,11 @@ void PictureBox::announce() {
         QAccessible::updateAccessibility(&chosen);
       }
     }
-    // Keys move the selection of a focused list: the row it is on now is the focus.
-    if (hasFocus() && sel >= 0) {
+    // Keys move the selection of a focused list: the row it is on now is the focus; a list
+    // told anew is the focus itself.
+    if (hasFocus() && (anew || sel >= 0)) {
       QAccessibleEvent fe(this, QAccessible::Focus);
-      fe.setChild(sel);
+      if (!anew) fe.setChild(sel);
       QAccessible::updateAccessibility(&fe);
     }
   }
@@ -274,15 +407,30 @@ void PictureBox::announce() {
 
 void PictureBox::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
+  // The focus mark comes with the focus (on the selected row's bar for a list).
+  update();
+  if (bar_) bar_->update();
   if (role_ != BoxRole::List) return;
   // After the list's own focus event: the selected row is where the reader is.
   QTimer::singleShot(0, this, [this] {
     const int sel = selectedRow();
-    if (!hasFocus() || sel < 0) return;
+    // A menu opened meanwhile has the keys: the reader is there.
+    if (!hasFocus() || sel < 0 || QApplication::activePopupWidget()) return;
     QAccessibleEvent fe(this, QAccessible::Focus);
     fe.setChild(sel);
     QAccessible::updateAccessibility(&fe);
   });
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  update();
+  if (bar_) bar_->update();
+}
+
+int PictureBox::lineHeight() const {
+  const QImage& img = picture();
+  return QFontMetrics(font_, const_cast<QImage*>(&img)).height();
 }
 
 int PictureBox::TextWidth(const QString& text) const {
@@ -362,6 +510,26 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     drawSunkenPanel(p, rect(), palette());
   p.setClipRegion(e->region());
   p.drawImage(b, b, image_);
+  if (showsFocus()) paintFocus(p);
+}
+
+bool PictureBox::showsFocus() const {
+  // A list's focus is shown on its selected row, by the bar; on the list while no row is.
+  if (owner_) return owner_->hasFocus();
+  if (!hasFocus()) return false;
+  return role_ == BoxRole::Text || (role_ == BoxRole::List && selectedRow() < 0);
+}
+
+void PictureBox::paintFocus(QPainter& p) {
+  const int b = borderWidth();
+  QStyleOptionFocusRect o;
+  o.initFrom(this);
+  o.rect = QRect(QPoint(b, b), areaSize()).adjusted(1, 1, -1, -1);
+  o.backgroundColor = backColor();
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
+  if (role_ != BoxRole::Text) return;
+  const QRect c = characterRect(caret_);
+  p.fillRect(QRect(c.left(), c.top(), 1, c.height()), fore_);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* e) {
@@ -396,6 +564,10 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void PictureBox::keyPressEvent(QKeyEvent* e) {
   emit KeyDown(e->key());
+  if (moveCaret(e)) {
+    e->accept();
+    return;
+  }
   QWidget::keyPressEvent(e);
 }
 

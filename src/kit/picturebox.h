@@ -7,7 +7,10 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <QElapsedTimer>
+#include <utility>
 #include <vector>
 
 namespace vexa::kit {
@@ -68,8 +71,35 @@ class PictureBox : public QWidget {
   void setBoxRole(BoxRole r);
   BoxRole boxRole() const { return role_; }
   // Text: the printed lines in reading order; lines closer than a blank line's step make one
-  // paragraph (joined by a blank), paragraphs are separated by a line break.
-  QString readingText() const;
+  // paragraph (joined by a blank), paragraphs are separated by a line break. Lines read apart
+  // (a list, an address) are each a paragraph of their own.
+  QString readingText() const { return readingLayout().text; }
+  void setLinesApart(bool apart);
+  // Where each printed piece stands in the reading text and on the drawing.
+  struct ReadingPiece {
+    int start;     // its first character in the reading text
+    QString text;  // as read: without the blanks around it
+    int x, y;      // the drawing's pixel where that first character is drawn
+  };
+  struct ReadingLayout {
+    QString text;
+    std::vector<ReadingPiece> pieces;
+    std::vector<int> lineStarts;  // where each printed row begins in the text
+  };
+  ReadingLayout readingLayout() const;
+  // The printed row that holds `offset`: its first offset and the offset past it (its
+  // closing blank or line break included).
+  std::pair<int, int> lineAt(int offset) const;
+  // The box's pixels of the character at `offset` (its left edge and the row's height; the
+  // end of the text is after the last character).
+  QRect characterRect(int offset) const;
+  // The offset of the character drawn at the box's pixel `p`, -1 where none is.
+  int offsetAt(const QPoint& p) const;
+  // The caret of a text: an offset in the reading text, at 0 when the text changes. The
+  // arrows move it by character and by row, Home and End to the row's ends, and with Ctrl
+  // to the text's; it is drawn while the box has the focus. Nothing can be selected.
+  int caret() const { return caret_; }
+  void setCaret(int offset);
   // List: `rows` rows of `rowHeight` pixels, and the bar whose place shows the selected row.
   void setListRows(int rows, int rowHeight);
   void setSelectionBar(PictureBox* bar);
@@ -78,11 +108,21 @@ class PictureBox : public QWidget {
   int rowHeight() const { return rowHeight_; }
   // The row's text: what is printed in it, or in the bar when the bar is on it.
   QString rowText(int row) const;
+  // What a row's pictures say (a folder, a mark): told with the row, cleared with the drawing.
+  void setRowDescription(int row, const QString& text);
+  QString rowDescription(int row) const;
+  // The next announcement tells the list itself as the focus, not its selected row: a reader
+  // says its name, its rows and its description, as when the focus first comes to it.
+  void tellListAnew() { listAnew_ = true; }
   // The row the shown bar is on; -1 without a shown bar.
   int selectedRow() const;
-  // Progress: the value from 0 to 100.
+  // Progress: the value from 0 to 100. A reader is told it at most once a second (what it is
+  // then), and a full bar at once: an operation that moves the bar many times a second sends
+  // one change a second, as a reader's user expects of a progress bar.
   void setProgressValue(int v);
   int progressValue() const { return progress_; }
+  int toldProgressValue() const { return toldProgress_; }
+  static constexpr int kProgressTellMs = 1000;
   // Sends what changed since the last announcement (one event), if anything did.
   void announce();
 
@@ -103,8 +143,17 @@ class PictureBox : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
+  // The keys that move a text's caret; false for any other.
+  bool moveCaret(const QKeyEvent* e);
+  // The dotted mark of the keyboard focus (and a text's caret), over the kept drawing.
+  void paintFocus(QPainter& p);
+  bool showsFocus() const;
+  void tellProgress();
+  // The height of a printed line, as Print draws it.
+  int lineHeight() const;
   void ensureSize();
   // The kept drawing is devicePixelRatio times the drawing area, so that on a high-resolution
   // screen text and pictures are drawn at the screen's resolution and not enlarged.
@@ -118,6 +167,13 @@ class PictureBox : public QWidget {
   PictureBox* owner_ = nullptr;  // the list this box is the selection bar of
   int rows_ = 0, rowHeight_ = 14;
   int progress_ = 0;
+  int toldProgress_ = 0;
+  QElapsedTimer sinceToldProgress_;
+  QTimer progressTimer_;
+  int caret_ = 0;
+  bool linesApart_ = false;
+  bool listAnew_ = false;
+  std::vector<QString> rowDescriptions_;
   // Marks `area` of the drawing (its own coordinates) for the next refresh.
   void changed(const QRect& area);
   QPoint toArea(const QPointF& widgetPos) const;

@@ -28,6 +28,8 @@ constexpr FixedLine kLines[] = {
   {0, 4, 208, "This program simulates a backup disk to demonstrate the power of the"},
   {0, 4, 224, "VexaCopy Backup and Restore Strategy."},
   {0, 4, 248, "To begin the tour click on the 'Next' button."},
+  // The help key, named where the tour begins: F1 tells the tour's keys.
+  {0, 272, 248, "Press F1 for the keys."},
   // page 1
   {1, 44, 0, "When you initially install your backup"},
   {1, 4, 16, "disk it must be 'Verified' to determine the location"},

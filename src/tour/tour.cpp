@@ -1,14 +1,19 @@
 #include "tour/tour.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <utility>
 
 #include "forms/frmAuto.h"
 #include "forms/frmInt.h"
@@ -16,6 +21,7 @@
 #include "forms/frmTour.h"
 #include "forms/frmTourMess.h"
 #include "fs/dirmodel.h"
+#include "kit/accessible.h"
 #include "shell/main_window.h"
 #include "shell/windows.h"
 #include "tour/demos.h"
@@ -100,14 +106,25 @@ std::vector<PageLine> linesOf(shell::Windows& w, int page) {
   return closingPageLines(w.p.MajorVersion, sizes);
 }
 
-// The keys of the tour, as the tour window's description tells them to a reader.
-const char kKeysDescription[] =
+// The keys of the tour, as F1 shows them (and a reader speaks them).
+const char kKeysHelp[] =
     "F6 switches between the tour window and the main window; in the main window the control "
-    "the page asks for is focused, or its menu opened. Tab moves between controls. In the "
-    "partition list and the directory panes: Up, Down, Page Up, Page Down, Home and End move "
-    "the selection, Enter selects the partition or opens the folder, Space toggles the "
-    "selection bar as its double-click does, Backspace returns to the root directory. Enter "
-    "or Escape closes a message without buttons.";
+    "the page asks for is focused, or its menu opened.\n"
+    "Tab moves between controls. In the page text the arrows, Home and End (with Ctrl: the "
+    "whole text's) move through its lines.\n"
+    "In the partition list and the directory panes: Up, Down, Page Up, Page Down, Home and End "
+    "move the selection, Enter selects the partition or opens the folder, Space toggles the "
+    "selection bar as its double-click does, Backspace returns to the root directory.\n"
+    "Enter or Escape closes a message without buttons.";
+
+// What a reader is told first of a page: its first sentence, which ends within its first
+// paragraph; nothing for a page without text.
+QString firstSentence(const QString& text) {
+  const QString paragraph = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+  static const QRegularExpression end(QStringLiteral("[.!?](\\s|$)"));
+  const QRegularExpressionMatch m = end.match(paragraph);
+  return m.hasMatch() ? paragraph.left(m.capturedStart() + 1) : paragraph;
+}
 
 // Highlights a menu-bar entry that has no menu of its own, with the keyboard in the menu bar,
 // so that Enter chooses it as a click would.
@@ -115,6 +132,41 @@ void highlightMenuBarEntry(QMenuBar* bar, QAction* a) {
   if (!bar || !a) return;
   bar->setFocus(Qt::MenuBarFocusReason);
   bar->setActiveAction(a);
+}
+
+// Runs `then` once `window` is the active window: at once when it is, otherwise a moment
+// after its activation (the window manager may hand the keyboard back and forth first), or
+// after a second without one. A menu opened while the keyboard is still being handed over
+// would have a window activated over it: a reader then announces that window, not the menu.
+void whenActive(QWidget* window, std::function<void()> then) {
+  static constexpr int kSettleMs = 200;
+  if (window->isActiveWindow()) {
+    then();
+    return;
+  }
+  class Watch : public QObject {
+   public:
+    Watch(QWidget* w, std::function<void()> t) : QObject(w), then_(std::move(t)) {
+      w->installEventFilter(this);
+      QTimer::singleShot(1000, this, [this] { run(); });
+    }
+
+   protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::WindowActivate) QTimer::singleShot(kSettleMs, this, [this] { run(); });
+      return false;
+    }
+
+   private:
+    void run() {
+      if (std::exchange(done_, true)) return;
+      then_();
+      deleteLater();
+    }
+    std::function<void()> then_;
+    bool done_ = false;
+  };
+  new Watch(window, std::move(then));
 }
 
 }  // namespace
@@ -133,10 +185,14 @@ void FocusMainWindow(shell::Windows& w) {
     case TourPage::DirectoryPanes: m->Picture1->setFocus(Qt::OtherFocusReason); break;
     case TourPage::RestoreFiles: m->Command8->setFocus(Qt::OtherFocusReason); break;
     case TourPage::AutomaticSelect:
-      m->menuBar()->setActiveAction(m->AUTOMATIC_MENU->action());
-      if (QMenu* menu = m->AUTOMATIC_MENU->menu()) menu->setActiveAction(m->AUTOMATIC_SELECT->action());
+      whenActive(m, [m] {
+        m->menuBar()->setActiveAction(m->AUTOMATIC_MENU->action());
+        if (QMenu* menu = m->AUTOMATIC_MENU->menu()) menu->setActiveAction(m->AUTOMATIC_SELECT->action());
+      });
       break;
-    case TourPage::IntegrityCheck: highlightMenuBarEntry(m->menuBar(), m->INTEGRITY_MENU->action()); break;
+    case TourPage::IntegrityCheck:
+      whenActive(m, [m] { highlightMenuBarEntry(m->menuBar(), m->INTEGRITY_MENU->action()); });
+      break;
     default: break;
   }
 }
@@ -156,10 +212,12 @@ void FocusPageButton(forms::frmTour& t) {
 
 namespace {
 
-// F6 between the tour window and the main window (or a dialog of it), both ways.
-class SwitchKey : public QObject {
+// The tour's own keys: F6 between the tour window and the main window (or a dialog of it),
+// both ways; F1 shows the keys; an arrow on the tour window's buttons goes into the page text
+// (it would otherwise move to the next button, Exit Tour, where Enter ends the tour).
+class TourKeys : public QObject {
  public:
-  SwitchKey(shell::Windows& w, forms::frmTour& t) : QObject(&t), w_(w), tour_(&t) {
+  TourKeys(shell::Windows& w, forms::frmTour& t) : QObject(&t), w_(w), tour_(&t) {
     qApp->installEventFilter(this);
   }
 
@@ -167,10 +225,22 @@ class SwitchKey : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() != Qt::Key_F6 || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-      return false;
+    if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     auto* widget = qobject_cast<QWidget*>(o);
     if (!widget || !qobject_cast<kit::Form*>(widget->window())) return false;
+    switch (k->key()) {
+      case Qt::Key_F6: return switchWindow(widget);
+      case Qt::Key_F1: return showKeys(widget);
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Left:
+      case Qt::Key_Right: return intoPageText(widget);
+      default: return false;
+    }
+  }
+
+ private:
+  bool switchWindow(QWidget* widget) {
     if (widget->window() == tour_) {
       if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != tour_)
         return false;
@@ -184,7 +254,28 @@ class SwitchKey : public QObject {
     return true;
   }
 
- private:
+  // The keys as a tool tip under the focused control: shown, and read by a screen reader,
+  // which speaks a tool tip that F1 brings up.
+  bool showKeys(QWidget* widget) {
+    if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != widget->window())
+      return false;
+    QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())),
+                       QString::fromUtf8(kKeysHelp), widget);
+    // A reader hears a tool tip as it is shown; the toolkit's tip window does not always say so.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowType() == Qt::ToolTip && top->isVisible()) {
+        QAccessibleEvent shown(top, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+      }
+    return true;
+  }
+
+  bool intoPageText(QWidget* widget) {
+    if (!tour_ || (widget != tour_->Command1 && widget != tour_->Command3)) return false;
+    tour_->Picture1->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+
   shell::Windows& w_;
   QPointer<forms::frmTour> tour_;
 };
@@ -217,9 +308,14 @@ void ShowTourPage(shell::Windows& w) {
   placeWindow(f, geometryOf(d.layout, w.p.MajorVersion));
   if (d.layout == Layout::TopWide || d.layout == Layout::TopNarrow) keepStripAbovePanes(w, f);
   if (d.caption) f.setCaption(QString::fromUtf8(d.caption));
+  // The closing page is a list and an address: each of its lines is read apart.
+  f.Picture1->setLinesApart(page == TourPage::Closing);
   for (const PageLine& l : linesOf(w, page))
     f.Picture1->Print(l.x, l.y, views::ProgramText(l.text));
   f.Picture1->Refresh();
+  // A reader announces the window with its description: the page's opening.
+  const QString opening = firstSentence(f.Picture1->readingText());
+  if (f.accessibleDescription() != opening) f.setAccessibleDescription(opening);
   placeMarkers(w, f, page);
   // A page opens with Next focused where it has one, Exit Tour otherwise.
   if (f.isVisible()) FocusPageButton(f);
@@ -238,9 +334,12 @@ void NextPage(shell::Windows& w) {
   if (p.TourPage == TourPage::Welcome) w.tour.unload();
   if (p.TourPage == TourPage::AutomaticDemo) RunAutomaticBackupDemo(w);
   if (w.ended()) return;
+  forms::frmTour* before = w.tour.peek();
   if (p.TourPage < kPageCount - 1) ++p.TourPage;
   // After the welcome page this prepares a new, hidden window that start-up shows last.
   ShowTourPage(w);
+  // A page that comes in the window that stays is announced as a new window's would be.
+  if (before && w.tour.peek() == before) kit::TellWindowAnew(before);
 }
 
 void ExitTour(shell::Windows& w) {
@@ -255,8 +354,7 @@ void ConnectTour(shell::Windows& w, forms::frmTour& f) {
   f.setTopmost(true);
   f.setLeftTw(0);
   f.setTopTw(0);
-  f.setAccessibleDescription(kKeysDescription);
-  new SwitchKey(w, f);
+  new TourKeys(w, f);
   QObject::connect(&f, &kit::Form::Activate, &f, [&w] { ShowTourPage(w); });
   QObject::connect(f.Command1, &kit::Button::Click, &f, [&w] { NextPage(w); });
   QObject::connect(f.Command3, &kit::Button::Click, &f, [&w] { ExitTour(w); });

@@ -1,6 +1,7 @@
 #include "views/panes.h"
 
 #include <QKeyEvent>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 
@@ -80,6 +81,12 @@ void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, i
 
   if (pair.PairFlags & kPairDiffer) pane->PaintPicture(*f.NotEqual, 2, y);
   if (isFolder(e)) pane->PaintPicture(*f.Directory, 2, y);
+  // What the pictures say, for a reader.
+  QStringList says;
+  if (isFolder(e)) says << QStringLiteral("folder");
+  if (pair.PairFlags & kPairDiffer)
+    says << (sys ? QStringLiteral("differs from the backup") : QStringLiteral("differs from the system disk"));
+  pane->setRowDescription(row, says.join(QStringLiteral(", ")));
 
   const QString size = isFolder(e) ? QString() : SizeText(e.Size);
   if (row == p.view.PaneRow) {
@@ -100,16 +107,18 @@ void drawSide(Program& p, forms::frmMain& f, const EntryPair& pair, Side side, i
   }
 }
 
-// Opens the folder of the selected row on one side.
+// Opens the folder of the selected row on one side. A reader is told the pane anew: its
+// folder and its rows.
 void descend(Program& p, forms::frmMain& f, Side side) {
   if (p.view.PaneRow >= p.view.VisibleRows || p.view.PaneRow < 0) return;
-  kit::VScrollBar* scroll = PaneControls(f).scroll;
-  if (!fs::PushFolderLevel(p, side, p.view.PaneRow + scroll->value(), p.view.PaneRow,
-                           scroll->value()))
+  const PaneControls c(f);
+  if (!fs::PushFolderLevel(p, side, p.view.PaneRow + c.scroll->value(), p.view.PaneRow,
+                           c.scroll->value()))
     return;
   p.view.PaneRow = 0;
-  scroll->setValueV(0);
+  c.scroll->setValueV(0);
   ReadFolder(p);
+  c.paneOf(side)->tellListAnew();
   DrawPanes(p, f);
 }
 
@@ -231,6 +240,12 @@ void DrawPanes(Program& p, forms::frmMain& f) {
   const int rows = part.FsType != kFsFat12 ? std::max<int>(0, v.VisibleRows) : 0;
   c.systemPane->setListRows(rows, kRow);
   c.backupPane->setListRows(hasBackup ? rows : 0, kRow);
+  // Each pane is described by the folder it shows and its number of rows.
+  const int count = part.FsType != kFsFat12 ? std::max<int>(0, d.PairCount) : 0;
+  const QString folder =
+      DiskText(d.PathText) + (count == 1 ? QStringLiteral(", 1 row") : QStringLiteral(", %1 rows").arg(count));
+  for (kit::PictureBox* pane : {c.systemPane, c.backupPane})
+    if (pane->accessibleDescription() != folder) pane->setAccessibleDescription(folder);
   c.systemPane->Refresh();
   c.backupPane->Refresh();
 }

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <QToolTip>
 
 #include "shell/harness.h"
 #include "tour/pages.h"
@@ -74,14 +75,73 @@ TEST(TourAccessible, ANewPageInTheSameWindowReplacesTheText) {
   EXPECT_FALSE(textOf(t.Picture1).contains("Integrity scheduler"));
 }
 
-TEST(TourAccessible, TheWindowsDescriptionTellsTheKeys) {
+TEST(TourAccessible, TheWindowsDescriptionIsThePagesFirstSentence) {
+  const struct {
+    int page;
+    const char* opening;
+  } cases[] = {
+      {0, "Welcome to a tour of The VexaCopy Backup and Restore Strategy"},  // a paragraph of its own
+      {1, "When you initially install your backup disk it must be 'Verified' to determine the "
+          "location of any bad sectors."},  // across rows, up to its period
+      {6, "If you have set a backup schedule, whenever you load VexaCopy you will be notified if "
+          "a backup is pending."},  // the leading blank is not read
+      {11, "To configure your system to use VexaCopy you require the following:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page));
+    TourRun r(test::kNoDrives);
+    r.p->TourPage = int16_t(c.page);
+    r.w->tour->Show();
+    forms::frmTour& t = r.w->tour.get();
+    EXPECT_EQ(accessible(&t, QAccessible::Description), c.opening);
+    EXPECT_EQ(accessible(&t, QAccessible::Name), t.caption());
+  }
+}
+
+TEST(TourAccessible, F1ShowsTheKeys) {
   TourRun r(test::kNoDrives);
   r.w->tour->Show();
   forms::frmTour& t = r.w->tour.get();
-  const QString d = accessible(&t, QAccessible::Description);
-  for (const char* key : {"F6", "Tab", "Enter", "Escape", "Backspace", "Space", "Page Up", "Home"})
-    EXPECT_TRUE(d.contains(key)) << key << " in: " << d.toStdString();
-  EXPECT_EQ(accessible(&t, QAccessible::Name), t.caption());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  ASSERT_TRUE(QToolTip::isVisible());
+  const QString keys = QToolTip::text();
+  for (const char* key : {"F6", "Tab", "Enter", "Escape", "Backspace", "Space", "Page Up", "Home", "arrows"})
+    EXPECT_TRUE(keys.contains(key)) << key << " in: " << keys.toStdString();
+  QToolTip::hideText();
+  // The page text names the help key where the tour begins.
+  EXPECT_TRUE(t.Picture1->readingText().endsWith("Press F1 for the keys."));
+}
+
+TEST(TourAccessible, AnArrowOnAButtonGoesIntoThePageTextNotToExitTour) {
+  TourRun r(test::kNoDrives);
+  r.w->tour->Show();
+  forms::frmTour& t = r.w->tour.get();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+  ASSERT_EQ(QApplication::focusWidget(), t.Command1);
+  for (Qt::Key k : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left}) {
+    t.Command1->setFocus();
+    QTest::keyClick(t.Command1, k);
+    EXPECT_EQ(QApplication::focusWidget(), t.Picture1) << k;
+  }
+  // In the text the arrows move its caret: Down reads on.
+  t.Picture1->setCaret(0);
+  QTest::keyClick(t.Picture1, Qt::Key_Down);
+  EXPECT_GT(t.Picture1->caret(), 0);
+}
+
+TEST(TourAccessible, TheClosingPagesLinesAreReadApart) {
+  TourRun r(test::kNoDrives);
+  r.p->TourPage = TourPage::Closing;
+  r.w->tour->Show();
+  const QStringList lines = r.w->tour.get().Picture1->readingText().split('\n');
+  ASSERT_GE(lines.size(), 8);
+  EXPECT_TRUE(lines.back().startsWith("Email")) << lines.back().toStdString();
+  EXPECT_TRUE(lines[lines.size() - 2].startsWith("Fax")) << lines[lines.size() - 2].toStdString();
+  // Another page's rows make paragraphs again.
+  r.p->TourPage = TourPage::Summary;
+  tour::ShowTourPage(*r.w);
+  EXPECT_LT(r.w->tour.get().Picture1->readingText().count('\n'), 4);
 }
 
 TEST(TourAccessible, ButtonsAreNamedByTheirCaptions) {

@@ -64,7 +64,9 @@ TEST(TourKeys, F6OnPageFiveOpensTheAutomaticMenuAtSelect) {
   QTest::keyClick(t.focusWidget(), Qt::Key_F6);
   QMenu* menu = m.AUTOMATIC_MENU->menu();
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->isVisible());
+  // Once the main window is active, so that the menu keeps the keys.
+  EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+  EXPECT_TRUE(m.isActiveWindow());
   EXPECT_EQ(menu->activeAction(), m.AUTOMATIC_SELECT->action());
   menu->close();
 }
@@ -76,7 +78,7 @@ TEST(TourKeys, F6OnPageNineHighlightsTheIntegrityMenuAndEnterChoosesIt) {
   forms::frmMain& m = *r.w->main.peek();
   QTest::keyClick(t.focusWidget(), Qt::Key_F6);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
-  EXPECT_EQ(m.menuBar()->activeAction(), m.INTEGRITY_MENU->action());
+  EXPECT_TRUE(QTest::qWaitFor([&m] { return m.menuBar()->activeAction() == m.INTEGRITY_MENU->action(); }, 2000));
   EXPECT_EQ(QApplication::focusWidget(), m.menuBar());
   // Enter chooses it: the integrity dialog comes up (closed from the queue).
   bool dialogUp = false;

@@ -1,6 +1,8 @@
 // The tour's pages on their window: caption, layout, Next, markers and the lines as drawn.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QFontMetrics>
 #include <QTest>
 
@@ -133,11 +135,13 @@ void expectLinesDrawn(forms::frmTour& t, const std::vector<tour::PageLine>& line
   const QColor back = t.Picture1->backColor();
   const std::vector<bool> ink = test::inkRows(img, back);
   std::vector<bool> inBand(ink.size(), false);
+  std::set<int> rows;
   for (const tour::PageLine& l : lines) {
     SCOPED_TRACE(l.text);
     ASSERT_LT(l.y + 12, img.height()) << "line below the text area";
     const int x = test::firstInkColumn(img, back, l.y, l.y + 16);
-    if (l.x == 80) continue;  // a value beside its name on the same row
+    // A piece beside another on the same row (a value beside its name, the help key's line).
+    if (!rows.insert(l.y).second) continue;
     EXPECT_GE(x, l.x);
     EXPECT_LE(x, l.x + 6);  // a leading blank or the side bearing of the first letter
     for (int y = l.y; y < l.y + 16 && y < int(ink.size()); ++y) inBand[size_t(y)] = true;
