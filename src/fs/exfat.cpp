@@ -362,13 +362,13 @@ bool ClusterSet::insert(uint32_t cluster) {
     prev->second = next->second;
     runs_.erase(next);
   } else if (joinsPrev) {
-    prev->second = cluster + 1;
+    prev->second = uint64_t(cluster) + 1;
   } else if (joinsNext) {
-    const uint32_t end = next->second;
+    const uint64_t end = next->second;
     runs_.erase(next);
     runs_.emplace(cluster, end);
   } else {
-    runs_.emplace(cluster, cluster + 1);
+    runs_.emplace(cluster, uint64_t(cluster) + 1);
   }
   return true;
 }

@@ -241,7 +241,7 @@ class ClusterSet {
   void clear() { runs_.clear(); }
 
  private:
-  std::map<uint32_t, uint32_t> runs_;  // first cluster -> the cluster behind the run's last
+  std::map<uint32_t, uint64_t> runs_;  // first cluster -> the cluster behind the run's last
 };
 
 // Wanted clusters for a walk that runs to the end mark (a directory without a length: the root).
