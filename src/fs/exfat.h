@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fs/exfat_layout.h"
+#include "model/fs_state.h"
 #include "platform/bytes.h"
 
 namespace vexa::fs {
@@ -141,7 +142,7 @@ void TimestampTexts(const Timestamp& t, std::string* dateText, std::string* time
 // decoded whole.
 struct FileSet {
   std::string Name;         // UTF-8: the name's units decoded whole, surrogate pairs included
-  uint16_t Attributes = 0;  // the FAT attribute bits; 0x10 marks a folder
+  uint16_t Attributes = 0;  // the FAT attribute bits; kAttrFolder marks a folder
   Timestamp Modified;
   uint8_t StreamFlags = 0;  // stream_entry::kAllocationPossible, kNoFatChain
   uint8_t NameUnits = 0;    // the name's length in UTF-16 units, as the stream gives it
@@ -149,7 +150,7 @@ struct FileSet {
   uint64_t ValidDataLength = 0;
   uint64_t DataLength = 0;
   uint32_t FirstCluster = 0;
-  bool isFolder() const { return (Attributes & 0x10) != 0; }
+  bool isFolder() const { return (Attributes & kAttrFolder) != 0; }
   bool noFatChain() const { return (StreamFlags & stream_entry::kNoFatChain) != 0; }
 };
 

@@ -11,13 +11,11 @@ namespace vexa::fs::exfat {
 
 // The main boot sector, the first of the boot region's twelve sectors.
 namespace boot_sector {
-constexpr size_t kJump = 0;               // 3 bytes: EB 76 90
 constexpr size_t kName = 3;               // 8 bytes: kNameText
 constexpr size_t kNameBytes = 8;
 constexpr char kNameText[] = "EXFAT   ";
 constexpr size_t kMustBeZero = 11;        // 53 bytes of 0 (where FAT's fields would lie)
 constexpr size_t kMustBeZeroBytes = 53;
-constexpr size_t kPartitionOffset = 64;   // u64: the volume's first device sector (0: not given)
 constexpr size_t kVolumeLength = 72;      // u64: the volume's sectors
 constexpr size_t kFatOffset = 80;         // u32: the first FAT's first sector, in the volume
 constexpr size_t kFatLength = 84;         // u32: the sectors of one FAT
@@ -26,19 +24,15 @@ constexpr size_t kClusterCount = 92;      // u32: clusters of the heap
 constexpr size_t kRootCluster = 96;       // u32: the root directory's first cluster
 constexpr size_t kSerial = 100;           // u32: the volume serial number
 constexpr size_t kRevision = 104;         // u16: minor in the low byte, major in the high one
-constexpr size_t kVolumeFlags = 106;      // u16: kActiveFat and the state bits below
+constexpr size_t kVolumeFlags = 106;      // u16: kActiveFat, and the state bits (dirty ...)
 constexpr size_t kSectorShift = 108;      // u8: log2 of the bytes of a sector (9 .. 12)
 constexpr size_t kClusterShift = 109;     // u8: log2 of the sectors of a cluster
 constexpr size_t kFatCount = 110;         // u8: 1, or 2 where the second FAT is kept too
-constexpr size_t kDriveSelect = 111;      // u8
 constexpr size_t kPercentInUse = 112;     // u8: 0 .. 100, or 0xFF not known
 constexpr size_t kSignature = 510;        // u16: kSignatureWord
 constexpr uint16_t kSignatureWord = 0xAA55;
 
-// Volume flags.
-constexpr uint16_t kActiveFat = 1;     // the second FAT and bitmap are the ones in use
-constexpr uint16_t kVolumeDirty = 2;
-constexpr uint16_t kMediaFailure = 4;
+constexpr uint16_t kActiveFat = 1;  // a volume flag: the second FAT and bitmap are the ones in use
 
 constexpr unsigned kMinSectorShift = 9;   // 512 bytes
 constexpr unsigned kMaxSectorShift = 12;  // 4096 bytes
@@ -109,14 +103,9 @@ namespace file_entry {
 constexpr size_t kSecondaryCount = 1;  // u8: the entries of the set behind this one
 constexpr size_t kSetChecksum = 2;     // u16: over the whole set but these two bytes
 constexpr size_t kAttributes = 4;      // u16: the FAT attribute bits (0x10 a folder)
-constexpr size_t kCreated = 8;         // u32 timestamp
-constexpr size_t kModified = 12;       // u32 timestamp
-constexpr size_t kAccessed = 16;       // u32 timestamp
-constexpr size_t kCreated10ms = 20;    // u8: 0 .. 199 hundredths of a second
-constexpr size_t kModified10ms = 21;   // u8
-constexpr size_t kCreatedUtcOffset = 22;   // u8: kOffsetValid and 15-minute steps
-constexpr size_t kModifiedUtcOffset = 23;  // u8
-constexpr size_t kAccessedUtcOffset = 24;  // u8
+constexpr size_t kModified = 12;       // u32 timestamp (the creation's at 8, the access's at 16)
+constexpr size_t kModified10ms = 21;   // u8: 0 .. 199 hundredths of a second
+constexpr size_t kModifiedUtcOffset = 23;  // u8: timestamp::kOffsetValid and 15-minute steps
 // A file's set holds its stream extension and at least one name entry, and at most the
 // eighteen secondary entries a set can have.
 constexpr unsigned kMinSecondaries = 2;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fs/exfat.h"
+#include "fs/test_ntfs_builder.h"
 #include "platform/unicode.h"
 #include "support/fixtures.h"
 
@@ -24,17 +25,10 @@ namespace {
 namespace ex = fs::exfat;
 using fs::ExfatVolume;
 using platform::Bytes;
-using Buf = std::vector<uint8_t>;
-
-void Put16(Buf& b, size_t at, uint16_t v) {
-  for (int i = 0; i < 2; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void Put32(Buf& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void Put64(Buf& b, size_t at, uint64_t v) {
-  for (int i = 0; i < 8; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
+using test::ntfsb::Buf;
+using test::ntfsb::put16;
+using test::ntfsb::put32;
+using test::ntfsb::put64;
 
 // ---- the boot region ------------------------------------------------------------------------
 
@@ -52,7 +46,7 @@ struct BootFields {
 // Writes the checksum sector from the eleven sectors in front of it.
 void Seal(Buf& region, size_t sectorBytes) {
   const uint32_t sum = ex::BootChecksum(Bytes(region), uint32_t(sectorBytes));
-  for (size_t k = 0; k < sectorBytes; k += 4) Put32(region, 11 * sectorBytes + k, sum);
+  for (size_t k = 0; k < sectorBytes; k += 4) put32(region, 11 * sectorBytes + k, sum);
 }
 
 Buf BootRegion(const BootFields& f) {
@@ -60,20 +54,20 @@ Buf BootRegion(const BootFields& f) {
   Buf b(12 * sb, 0);
   b[0] = 0xEB, b[1] = 0x76, b[2] = 0x90;
   std::memcpy(&b[3], "EXFAT   ", 8);
-  Put64(b, 72, f.length);
-  Put32(b, 80, f.fatOffset);
-  Put32(b, 84, f.fatLength);
-  Put32(b, 88, f.heap);
-  Put32(b, 92, f.clusters);
-  Put32(b, 96, f.root);
-  Put32(b, 100, f.serial);
-  Put16(b, 104, f.revision);
-  Put16(b, 106, f.flags);
+  put64(b, 72, f.length);
+  put32(b, 80, f.fatOffset);
+  put32(b, 84, f.fatLength);
+  put32(b, 88, f.heap);
+  put32(b, 92, f.clusters);
+  put32(b, 96, f.root);
+  put32(b, 100, f.serial);
+  put16(b, 104, f.revision);
+  put16(b, 106, f.flags);
   b[108] = uint8_t(f.sectorShift);
   b[109] = uint8_t(f.clusterShift);
   b[110] = f.fats;
   b[112] = 0xFF;
-  Put16(b, 510, 0xAA55);
+  put16(b, 510, 0xAA55);
   Seal(b, sb);
   return b;
 }
@@ -304,25 +298,25 @@ Buf EntrySet(const SetSpec& s) {
   Buf b((2 + names) * 32, 0);
   b[0] = 0x85;
   b[1] = uint8_t(1 + names);
-  Put16(b, 4, s.attributes);
-  Put32(b, 8, Stamp(2019, 1, 1, 0, 0, 0));
-  Put32(b, 12, s.modified.Stamp);
+  put16(b, 4, s.attributes);
+  put32(b, 8, Stamp(2019, 1, 1, 0, 0, 0));
+  put32(b, 12, s.modified.Stamp);
   b[21] = s.modified.TenMs;
   b[23] = s.modified.UtcOffset;
   b[32] = 0xC0;
   b[33] = s.flags;
   b[35] = uint8_t(s.name.size());
-  Put16(b, 36, s.hash);
-  Put64(b, 40, s.valid);
-  Put32(b, 52, s.first);
-  Put64(b, 56, s.length);
+  put16(b, 36, s.hash);
+  put64(b, 40, s.valid);
+  put32(b, 52, s.first);
+  put64(b, 56, s.length);
   for (size_t u = 0; u < s.name.size(); ++u) {
     const size_t entry = 64 + 32 * (u / 15);
     b[entry] = 0xC1;
-    Put16(b, entry + 2 + 2 * (u % 15), uint16_t(s.name[u]));
+    put16(b, entry + 2 + 2 * (u % 15), uint16_t(s.name[u]));
   }
   for (size_t k = 0; k < names; ++k) b[64 + 32 * k] = 0xC1;
-  Put16(b, 2, ex::SetChecksum(Bytes(b)));
+  put16(b, 2, ex::SetChecksum(Bytes(b)));
   return b;
 }
 
@@ -423,7 +417,9 @@ TEST(ExfatEntrySets, DamagedSetsPassedOver) {
   for (const Case& c : cases) {
     Buf bad = EntrySet(named);
     c.damage(bad);
-    if (c.reseal) Put16(bad, 2, ex::SetChecksum(Bytes(bad.data(), (1 + size_t(bad[1])) * 32)));
+    // Over the entries the count takes in, as far as the set has them.
+    const size_t counted = std::min(bad.size(), (1 + size_t(bad[1])) * 32);
+    if (c.reseal) put16(bad, 2, ex::SetChecksum(Bytes(bad.data(), counted)));
     SetSpec after;
     after.name = u"after.txt";
     const ex::Directory d = ex::DecodeDirectory(Bytes(Join({bad, EntrySet(after), Entry(0)})));
@@ -436,7 +432,7 @@ TEST(ExfatEntrySets, DamagedSetsPassedOver) {
 TEST(ExfatEntrySets, FileEntryInsideADamagedSetBeginsItsOwn) {
   Buf first = EntrySet(SetSpec{});
   first[1] = 5;
-  Put16(first, 2, 0);  // cannot be right over entries it does not hold
+  put16(first, 2, 0);  // cannot be right over entries it does not hold
   SetSpec s2;
   s2.name = u"second";
   const ex::Directory d =
@@ -466,18 +462,18 @@ TEST(ExfatEntrySets, DeletedEntriesAndTheEnd) {
 TEST(ExfatEntrySets, RootEntries) {
   Buf label = Entry(0x83);
   label[1] = 4;
-  for (int i = 0; i < 4; ++i) Put16(label, 2 + 2 * size_t(i), uint16_t(u"Vexa"[i]));
+  for (int i = 0; i < 4; ++i) put16(label, 2 + 2 * size_t(i), uint16_t(u"Vexa"[i]));
   Buf bitmap = Entry(0x81);
-  Put32(bitmap, 20, 2);
-  Put64(bitmap, 24, 1984);
+  put32(bitmap, 20, 2);
+  put64(bitmap, 24, 1984);
   Buf second = Entry(0x81);
   second[1] = 1;
-  Put32(second, 20, 7);
-  Put64(second, 24, 1984);
+  put32(second, 20, 7);
+  put64(second, 24, 1984);
   Buf upcase = Entry(0x82);
-  Put32(upcase, 4, 0xE619D30D);
-  Put32(upcase, 20, 3);
-  Put64(upcase, 24, 5836);
+  put32(upcase, 4, 0xE619D30D);
+  put32(upcase, 20, 3);
+  put64(upcase, 24, 5836);
   Buf guid = Entry(0xA0);
   const ex::Directory d = ex::DecodeDirectory(
       Bytes(Join({label, bitmap, second, upcase, guid, EntrySet(SetSpec{}), Entry(0)})));
@@ -692,8 +688,8 @@ TEST(ExfatCounts, BitmapAndBadMarks) {
   EXPECT_EQ(ex::UsedClusters(v, uint64_t(1) << 62, Bytes(bitmap)), 0u);
 
   Buf fat(4 * 30, 0);
-  for (uint32_t n : {0u, 1u, 2u, 9u, 21u, 22u, 29u}) Put32(fat, 4 * n, 0xFFFFFFF7);
-  Put32(fat, 4 * 10, 0x0FFFFFF7);  // FAT32's bad mark is no mark here
+  for (uint32_t n : {0u, 1u, 2u, 9u, 21u, 22u, 29u}) put32(fat, 4 * n, 0xFFFFFFF7);
+  put32(fat, 4 * 10, 0x0FFFFFF7);  // FAT32's bad mark is no mark here
   EXPECT_EQ(ex::BadClusters(v, 0, Bytes(fat)), 3u);  // 2, 9, 21
   EXPECT_EQ(ex::BadClusters(v, 9, Bytes(fat.data() + 36, 4 * 21)), 2u);  // 9, 21
 }
