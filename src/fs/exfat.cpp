@@ -15,10 +15,9 @@ namespace vexa::fs {
 using platform::Bytes;
 
 uint64_t ExfatVolume::clustersOnDevice() const {
-  const uint64_t startByte = Start * 512;
   if (Start > DeviceBytes / 512 || clusterBytes() == 0) return 0;
   const uint64_t heap = uint64_t(HeapSector) * SectorBytes;
-  const uint64_t room = DeviceBytes - startByte;
+  const uint64_t room = DeviceBytes - Start * 512;
   if (heap >= room) return 0;
   return std::min<uint64_t>(ClusterCount, (room - heap) / clusterBytes());
 }
@@ -343,13 +342,6 @@ Directory DecodeDirectory(Bytes bytes) {
 }
 
 // ---------------------------------------------------------------------------------------
-
-bool ClusterSet::contains(uint32_t cluster) const {
-  auto it = runs_.upper_bound(cluster);
-  if (it == runs_.begin()) return false;
-  --it;
-  return cluster < it->second;
-}
 
 bool ClusterSet::insert(uint32_t cluster) {
   // The run behind the cluster, and the one in front of it (the last that starts at or below it).

@@ -238,8 +238,6 @@ class ClusterSet {
  public:
   // Adds a cluster; false when it was there already.
   bool insert(uint32_t cluster);
-  bool contains(uint32_t cluster) const;
-  void clear() { runs_.clear(); }
 
  private:
   std::map<uint32_t, uint64_t> runs_;  // first cluster -> the cluster behind the run's last

@@ -631,8 +631,8 @@ TEST(ExfatChain, SharedPassedClusters) {
   EXPECT_EQ(a.End, ex::ChainEnd::Complete);
   EXPECT_EQ(b.Runs, (std::vector<ex::ClusterRun>{{20, 2}}));
   EXPECT_EQ(b.End, ex::ChainEnd::Loop);
-  EXPECT_TRUE(passed.contains(21));
-  EXPECT_FALSE(passed.contains(8));
+  EXPECT_FALSE(passed.insert(21)) << "the second walk's clusters are passed too";
+  EXPECT_TRUE(passed.insert(8));
 }
 
 TEST(ExfatChain, ContiguousStreams) {
@@ -668,11 +668,12 @@ TEST(ExfatChain, ContiguousStreams) {
 TEST(ExfatChain, ClusterSetJoinsRuns) {
   ex::ClusterSet s;
   for (uint32_t c : {5u, 7u, 6u, 4u, 8u, 20u, 0xFFFFFFFFu, 0xFFFFFFFEu}) EXPECT_TRUE(s.insert(c)) << c;
-  for (uint32_t c : {4u, 5u, 6u, 7u, 8u, 20u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
-    EXPECT_TRUE(s.contains(c)) << c;
+  for (uint32_t c : {4u, 5u, 6u, 7u, 8u, 20u, 0xFFFFFFFEu, 0xFFFFFFFFu}) EXPECT_FALSE(s.insert(c)) << c;
+  // Those beside the runs were never added: each goes in once.
+  for (uint32_t c : {0u, 3u, 9u, 19u, 21u, 0xFFFFFFFDu}) {
+    EXPECT_TRUE(s.insert(c)) << c;
     EXPECT_FALSE(s.insert(c)) << c;
   }
-  for (uint32_t c : {0u, 3u, 9u, 19u, 21u, 0xFFFFFFFDu}) EXPECT_FALSE(s.contains(c)) << c;
 }
 
 // ---- counts ---------------------------------------------------------------------------------

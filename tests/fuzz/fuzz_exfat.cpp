@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes in(data, size);
   volatile uint64_t sink = 0;
 
-  Walk w{in};
+  Walk w;
+  w.in = in;
   if (ex::ParseBootRegion(in, 0, size, w.v) == ex::BootFault::None) {
     const ex::Chain root = w.Chain(w.v.RootCluster, ex::kToEndMark, false);
     const ex::Directory d = w.Folder(root, root.Clusters * w.v.clusterBytes());
