@@ -283,7 +283,7 @@ TEST(ExfatTime, TextsAreLocalTime) {
 
 // ---- entry sets -----------------------------------------------------------------------------
 
-struct SetSpec {
+struct SetFields {
   std::u16string name = u"file.txt";
   uint16_t attributes = 0x20;
   ex::Timestamp modified{Stamp(2020, 5, 4, 3, 2, 10), 55, 0x84};
@@ -293,7 +293,7 @@ struct SetSpec {
   uint64_t length = 5000, valid = 4000;
 };
 
-Buf EntrySet(const SetSpec& s) {
+Buf EntrySet(const SetFields& s) {
   const size_t names = (s.name.size() + 14) / 15;
   Buf b((2 + names) * 32, 0);
   b[0] = 0x85;
@@ -339,7 +339,7 @@ std::vector<std::string> Names(const ex::Directory& d) {
 }
 
 TEST(ExfatEntrySets, FieldsOfASet) {
-  SetSpec s;
+  SetFields s;
   s.attributes = 0x11;
   s.flags = 3;
   const ex::Directory d = ex::DecodeDirectory(Bytes(Join({EntrySet(s), Entry(0)})));
@@ -385,7 +385,7 @@ TEST(ExfatEntrySets, NamesDecodedWhole) {
       {"a lone low surrogate at the end", u"ab\xDE00", "ab\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
-    SetSpec s;
+    SetFields s;
     s.name = c.name;
     const ex::Directory d = ex::DecodeDirectory(Bytes(EntrySet(s)));
     ASSERT_EQ(d.Files.size(), 1u) << c.what;
@@ -396,7 +396,7 @@ TEST(ExfatEntrySets, NamesDecodedWhole) {
 
 // A damaged set is passed over, and what stands behind it is still read.
 TEST(ExfatEntrySets, DamagedSetsPassedOver) {
-  SetSpec named;
+  SetFields named;
   named.name = u"a name of twenty units";  // two name entries
   struct Case {
     const char* what;
@@ -420,7 +420,7 @@ TEST(ExfatEntrySets, DamagedSetsPassedOver) {
     // Over the entries the count takes in, as far as the set has them.
     const size_t counted = std::min(bad.size(), (1 + size_t(bad[1])) * 32);
     if (c.reseal) put16(bad, 2, ex::SetChecksum(Bytes(bad.data(), counted)));
-    SetSpec after;
+    SetFields after;
     after.name = u"after.txt";
     const ex::Directory d = ex::DecodeDirectory(Bytes(Join({bad, EntrySet(after), Entry(0)})));
     EXPECT_EQ(Names(d), std::vector<std::string>{"after.txt"}) << c.what;
@@ -430,10 +430,10 @@ TEST(ExfatEntrySets, DamagedSetsPassedOver) {
 
 // A set whose count reaches over the next file's entry: that entry begins a set of its own.
 TEST(ExfatEntrySets, FileEntryInsideADamagedSetBeginsItsOwn) {
-  Buf first = EntrySet(SetSpec{});
+  Buf first = EntrySet(SetFields{});
   first[1] = 5;
   put16(first, 2, 0);  // cannot be right over entries it does not hold
-  SetSpec s2;
+  SetFields s2;
   s2.name = u"second";
   const ex::Directory d =
       ex::DecodeDirectory(Bytes(Join({first, EntrySet(s2), Entry(0x40), Entry(0)})));
@@ -442,11 +442,11 @@ TEST(ExfatEntrySets, FileEntryInsideADamagedSetBeginsItsOwn) {
 }
 
 TEST(ExfatEntrySets, DeletedEntriesAndTheEnd) {
-  Buf deleted = EntrySet(SetSpec{});
+  Buf deleted = EntrySet(SetFields{});
   for (size_t at = 0; at < deleted.size(); at += 32) deleted[at] &= 0x7F;
-  SetSpec kept;
+  SetFields kept;
   kept.name = u"kept";
-  SetSpec behind;
+  SetFields behind;
   behind.name = u"behind the end";
   const ex::Directory d = ex::DecodeDirectory(
       Bytes(Join({deleted, Entry(0x03), EntrySet(kept), Entry(0), EntrySet(behind)})));
@@ -476,7 +476,7 @@ TEST(ExfatEntrySets, RootEntries) {
   put64(upcase, 24, 5836);
   Buf guid = Entry(0xA0);
   const ex::Directory d = ex::DecodeDirectory(
-      Bytes(Join({label, bitmap, second, upcase, guid, EntrySet(SetSpec{}), Entry(0)})));
+      Bytes(Join({label, bitmap, second, upcase, guid, EntrySet(SetFields{}), Entry(0)})));
   EXPECT_TRUE(d.HasLabel);
   EXPECT_EQ(d.Label, "Vexa");
   ASSERT_TRUE(d.Bitmap[0].Found);
@@ -496,19 +496,19 @@ TEST(ExfatEntrySets, RootEntries) {
 TEST(ExfatEntrySets, PiecesDecodeAsTheWhole) {
   std::vector<Buf> sets;
   for (int i = 0; i < 12; ++i) {
-    SetSpec s;
+    SetFields s;
     s.name = std::u16string(size_t(1 + 23 * i), char16_t(u'a' + i));
     s.first = uint32_t(10 + i);
     sets.push_back(EntrySet(s));
   }
-  Buf bad = EntrySet(SetSpec{});
+  Buf bad = EntrySet(SetFields{});
   bad[40] ^= 0xFF;
   Buf all;
   for (size_t i = 0; i < sets.size(); ++i) {
     all.insert(all.end(), sets[i].begin(), sets[i].end());
     if (i == 4) all.insert(all.end(), bad.begin(), bad.end());
   }
-  const Buf ended = Join({all, Entry(0), EntrySet(SetSpec{})});
+  const Buf ended = Join({all, Entry(0), EntrySet(SetFields{})});
   const ex::Directory whole = ex::DecodeDirectory(Bytes(ended));
   ASSERT_EQ(whole.Files.size(), 12u);
   EXPECT_EQ(whole.Damaged, 1u);
