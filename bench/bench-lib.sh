@@ -40,7 +40,7 @@ bench_image() {
   shift 2
   IMAGE_DIR=$IMAGES/$name
   local stamp
-  stamp=$({ declare -f "$recipe"; echo "$*"; cat "${BASH_SOURCE[0]}" "$BENCH_DIR"/*.py \
+  stamp=$({ declare -f "$recipe"; echo "$*"; cat "${BASH_SOURCE[0]}" "$BENCH_DIR/make-fat32-tree.py" "$BENCH_DIR/check-runs.py" \
     "$BENCH_ROOT/tests/fixtures/ntfs-populate.c"; } | sha256sum | cut -c1-16)
   if [[ -f $IMAGE_DIR/.stamp && $(cat "$IMAGE_DIR/.stamp") == "$stamp" ]]; then
     echo "$name: kept from an earlier run ($IMAGE_DIR)"

@@ -20,7 +20,7 @@ source "$(dirname "$0")/bench-lib.sh"
 bench_init files-backup-fat32 "${1:-}"
 LARGEST=${2:-1000000}
 RUNS=${RUNS:-5}
-TIME_GOAL=${FAT32_TIME_GOAL:-0.60}
+TIME_GOAL=${FAT32_TIME_GOAL:-0.55}
 need mkfs.fat
 need mdir
 

@@ -20,7 +20,7 @@ source "$(dirname "$0")/bench-lib.sh"
 bench_init files-backup-ntfs "${1:-}"
 LARGEST=${2:-1000000}
 RUNS=${RUNS:-5}
-TIME_GOAL=${NTFS_TIME_GOAL:-0.15}
+TIME_GOAL=${NTFS_TIME_GOAL:-0.13}
 need fls
 
 ntfs_tree() { # files
