@@ -78,5 +78,7 @@ echo "  entries: inspector $("$INSPECT" dir 'C:\WINDOWS\SYSTEM32' | grep -c '^Pa
   "ntfsls $(ntfsls -a -p /WINDOWS/SYSTEM32 "$part" | wc -l), fls $(fls -o 2048 "$disk" "$inode" | wc -l)"
 pair_run "NTFS folder of $ENTRIES entries: dir / ntfsls -a" "$ours" \
   "$(cmdline ntfsls -a -p /WINDOWS/SYSTEM32 "$part")" --goal 'peak<=4'
-pair_run "NTFS folder of $ENTRIES entries: dir / fls" "$ours" "$(cmdline fls -o 2048 "$disk" "$inode")"
+# fls takes seconds over a folder this large: fewer runs.
+pair_run "NTFS folder of $ENTRIES entries: dir / fls" "$ours" "$(cmdline fls -o 2048 "$disk" "$inode")" \
+  --runs 3 --memory-runs 1
 bench_done
