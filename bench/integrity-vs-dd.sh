@@ -26,7 +26,7 @@
 set -euo pipefail
 source "$(dirname "$0")/bench-lib.sh"
 bench_init integrity-vs-dd "${1:-}"
-RUNS=${RUNS:-7}
+RUNS=${RUNS:-21}
 for t in mkntfs ntfsinfo ntfscat ntfs-3g; do need "$t"; done
 
 SECTORS=$((261 * 16065 - 63))
