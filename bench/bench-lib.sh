@@ -33,14 +33,15 @@ bench_init() { # name [inspector]
 need() { command -v "$1" >/dev/null || { echo "$BENCH_NAME: $1 is needed" >&2; exit 1; }; }
 
 # bench_image NAME RECIPE [ARG ...]: the folder $IMAGES/NAME made by the function RECIPE
-# (run inside it with the ARGs), or kept from an earlier run when the recipe, its ARGs, this
-# file and the fixture helpers are unchanged. IMAGE_DIR is the folder.
+# (run inside it with the ARGs), or kept from an earlier run when the recipe, its ARGs, the
+# image helpers below and the tools they run are unchanged. IMAGE_DIR is the folder.
 bench_image() {
   local name=$1 recipe=$2
   shift 2
   IMAGE_DIR=$IMAGES/$name
   local stamp
-  stamp=$({ declare -f "$recipe"; echo "$*"; cat "${BASH_SOURCE[0]}" "$BENCH_DIR/make-fat32-tree.py" "$BENCH_DIR/check-runs.py" \
+  stamp=$({ declare -f "$recipe" populate_tool ntfs_part mbr_disk; echo "$*"; cat \
+    "$BENCH_DIR/make-fat32-tree.py" "$BENCH_DIR/check-runs.py" \
     "$BENCH_ROOT/tests/fixtures/ntfs-populate.c"; } | sha256sum | cut -c1-16)
   if [[ -f $IMAGE_DIR/.stamp && $(cat "$IMAGE_DIR/.stamp") == "$stamp" ]]; then
     echo "$name: kept from an earlier run ($IMAGE_DIR)"
