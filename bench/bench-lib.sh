@@ -114,6 +114,55 @@ mbr_disk() { # part disk type start
     { grep -v ' contains a .* signature' || true; } >&2
 }
 
+# An NTFS disk (disk.img, the partition at 1 MiB, type 7) of SECTORS sectors made from
+# MANIFEST, which is used up; with `bare`, also a copy of the bare partition (ntfsls.img) for
+# ntfs-3g's tools, which read no partition table.
+ntfs_disk() { # sectors manifest [bare]
+  ntfs_part part.img "$1" 2048 "$2"
+  rm "$2"
+  if [[ ${3:-} == bare ]]; then cp --sparse=always part.img ntfsls.img; fi
+  mbr_disk part.img disk.img 7 2048
+}
+
+# The images of IMAGE_DIR in use: DISK and PART (its bare partition, where kept), the drive
+# map naming DISK, and their bytes read once so that the runs start from a warm cache.
+use_image() {
+  DISK=$IMAGE_DIR/disk.img
+  PART=$IMAGE_DIR/ntfsls.img
+  export VEXATOUR_DRIVES=$DISK
+  cat "$IMAGE_DIR"/*.img >/dev/null
+}
+
+# files_backup_growth KIND RECIPE PEER MIB TIME: the files backup against the peer (PEER: a
+# function that prints its command line for a disk) on the trees that RECIPE makes of
+# 10,000, 100,000 and 1,000,000 files (up to LARGEST), then the growth of the peak memory
+# with the files. At 1,000,000 files the goals: a peak of at most twice the peer's and at
+# most MIB MiB, a time ratio of at most TIME; and an exponent of at most 1.0, over the whole
+# range and from each size to the next.
+files_backup_growth() {
+  local kind=$1 recipe=$2 peer=$3 mib=$4 time=$5 files results=() goals name
+  for files in 10000 100000 1000000; do
+    ((files <= LARGEST)) || break
+    name=$(tr 'A-Z' 'a-z' <<<"$kind")
+    bench_image "$name-tree-$files" "$recipe" "$files"
+    use_image
+    echo "  inspector: $("$INSPECT" files-backup | sed -n 2p)"
+    echo "  peer lines: $(eval "$($peer "$DISK")" | wc -l)"
+    goals=()
+    if ((files == 1000000)); then
+      goals=(--goal 'peak<=2' --goal "ours_peak_mib<=$mib" --goal "wall<=$time")
+    fi
+    pair_run "$kind tree of $files files: files-backup / $($peer "$DISK" | cut -d' ' -f1-3)" \
+      "$(cmdline "$INSPECT" files-backup)" "$($peer "$DISK")" \
+      --files "$files" --json "$BENCH_OUT/$files.json" "${goals[@]}"
+    results+=("$BENCH_OUT/$files.json")
+  done
+  if ((${#results[@]} > 1)); then
+    pairs slope --label "$kind files backup: growth of the peak memory" \
+      --goal 'ours_slope<=1.0' --goal 'ours_steepest<=1.0' "${results[@]}"
+  fi
+}
+
 # pairs SUBCOMMAND ...: pairs.py, with a missed goal counted for bench_done.
 pairs() {
   local rc=0

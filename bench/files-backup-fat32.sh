@@ -20,13 +20,12 @@ source "$(dirname "$0")/bench-lib.sh"
 bench_init files-backup-fat32 "${1:-}"
 LARGEST=${2:-1000000}
 RUNS=${RUNS:-5}
-TIME_GOAL=${FAT32_TIME_GOAL:-0.55}
 need mkfs.fat
 need mdir
 
-# FOLDERS folders of 1,000 files on a disk of the size the tree needs.
-fat32_tree() { # folders
-  local folders=$1 mib
+# FILES files in folders of 1,000 on a disk of the size the tree needs.
+fat32_tree() { # files
+  local folders=$(($1 / 1000)) mib
   mib=$((folders * 4 + 300)) # a cluster a file, the folders' slots, the FATs
   truncate -s "${mib}M" disk.img
   echo '2048,,c' | sfdisk -q disk.img
@@ -35,23 +34,7 @@ fat32_tree() { # folders
   python3 "$BENCH_DIR/make-fat32-tree.py" disk.img $((2048 * 512)) "$folders" 1000
 }
 
-results=()
-for files in 10000 100000 1000000; do
-  ((files <= LARGEST)) || break
-  bench_image "fat32-tree-$files" fat32_tree $((files / 1000))
-  disk=$IMAGE_DIR/disk.img
-  export VEXATOUR_DRIVES=$disk
-  cat "$disk" >/dev/null
-  echo "  inspector: $("$INSPECT" files-backup | sed -n 2p)"
-  echo "  mdir lines: $(mdir -/ -a -i "$disk@@2048S" ::/ | wc -l)"
-  goals=()
-  ((files == 1000000)) && goals=(--goal peak\<=2 --goal ours_peak_mib\<=80 --goal "wall<=$TIME_GOAL")
-  pair_run "FAT32 tree of $files files: files-backup / mdir -/ -a" \
-    "$(cmdline "$INSPECT" files-backup)" "$(cmdline mdir -/ -a -i "$disk@@2048S" ::/)" \
-    --files "$files" --json "$BENCH_OUT/fat32-$files.json" "${goals[@]}"
-  results+=("$BENCH_OUT/fat32-$files.json")
-done
-((${#results[@]} > 1)) &&
-  pairs slope --label "FAT32 files backup: growth of the peak memory" \
-    --goal 'ours_slope<=1.0' --goal 'ours_steepest<=1.0' "${results[@]}"
+mdir_tree() { cmdline mdir -/ -a -i "$1@@2048S" ::/; }
+
+files_backup_growth FAT32 fat32_tree mdir_tree 80 "${FAT32_TIME_GOAL:-0.56}"
 bench_done

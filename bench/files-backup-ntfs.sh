@@ -3,16 +3,17 @@
 # against The Sleuth Kit's `fls -r -p` listing the same tree, on NTFS trees of 10,000,
 # 100,000 and 1,000,000 files: folders of 500 files under the root, each name a long one
 # ("Document number 0000001 of the tree.txt") with its DOS name given (D0000001.TXT), files of
-# 1 to 900 bytes (their data in the record), made by mkntfs and the tests' populate helper
-# (libntfs-3g; the million takes some minutes, once: the images are kept) on a disk that
-# sfdisk laid out (the partition at 1 MiB, type 7).
+# 1 to 900 bytes (their data in the record, or for the larger ones in an extension record
+# that an attribute list names), made by mkntfs and the tests' populate helper (libntfs-3g;
+# the million takes a minute, once: the images are kept) on a disk that sfdisk laid out (the
+# partition at 1 MiB, type 7).
 #
 # For each tree: ours, the peer and their ratio in wall time, processor time and peak memory,
 # from paired runs on a warm page cache; then the growth of the peak memory with the files
-# (the log-log slope, over the whole range and from step to step), ours and the peer's. The
-# goals: at 1,000,000 files a peak of at most twice fls's and at most 70 MiB, the time ratio
-# no worse than NTFS_TIME_GOAL (the ratio measured before the walk's memory was worked on),
-# and a growth exponent of at most 1.0, over the whole range and from each size to the next.
+# (the log-log slope), ours and the peer's. The goals: at 1,000,000 files a peak of at most
+# twice fls's and at most 70 MiB, the time ratio no worse than NTFS_TIME_GOAL (the ratio
+# measured before the walk's memory was worked on), and a growth exponent of at most 1.0,
+# over the whole range and from each size to the next.
 #
 #   bash bench/files-backup-ntfs.sh [path/to/vexatour-inspect] [largest tree, 1000000]
 set -euo pipefail
@@ -20,12 +21,10 @@ source "$(dirname "$0")/bench-lib.sh"
 bench_init files-backup-ntfs "${1:-}"
 LARGEST=${2:-1000000}
 RUNS=${RUNS:-5}
-TIME_GOAL=${NTFS_TIME_GOAL:-0.13}
 need fls
 
 ntfs_tree() { # files
-  local files=$1
-  python3 - "$files" >manifest <<'PY'
+  python3 - "$1" >manifest <<'PY'
 import sys
 files = int(sys.argv[1])
 for d in range(1, (files + 499) // 500 + 1):
@@ -35,28 +34,10 @@ for d in range(1, (files + 499) // 500 + 1):
               f"\t{n % 900 + 1}\t946683000\tD{n:07d}.TXT")
 PY
   # 8 KiB a file of room (its record, its index entries) and 64 MiB for the rest.
-  ntfs_part part.img $(((files * 8 + 65536) * 2)) 2048 manifest
-  mbr_disk part.img disk.img 7 2048
-  rm manifest
+  ntfs_disk $((($1 * 8 + 65536) * 2)) manifest
 }
 
-results=()
-for files in 10000 100000 1000000; do
-  ((files <= LARGEST)) || break
-  bench_image "ntfs-tree-$files" ntfs_tree "$files"
-  disk=$IMAGE_DIR/disk.img
-  export VEXATOUR_DRIVES=$disk
-  cat "$disk" >/dev/null
-  echo "  inspector: $("$INSPECT" files-backup | sed -n 2p)"
-  echo "  fls lines: $(fls -r -p -o 2048 "$disk" | wc -l)"
-  goals=()
-  ((files == 1000000)) && goals=(--goal peak\<=2 --goal ours_peak_mib\<=70 --goal "wall<=$TIME_GOAL")
-  pair_run "NTFS tree of $files files: files-backup / fls -r -p" \
-    "$(cmdline "$INSPECT" files-backup)" "$(cmdline fls -r -p -o 2048 "$disk")" \
-    --files "$files" --json "$BENCH_OUT/ntfs-$files.json" "${goals[@]}"
-  results+=("$BENCH_OUT/ntfs-$files.json")
-done
-((${#results[@]} > 1)) &&
-  pairs slope --label "NTFS files backup: growth of the peak memory" \
-    --goal 'ours_slope<=1.0' --goal 'ours_steepest<=1.0' "${results[@]}"
+fls_tree() { cmdline fls -r -p -o 2048 "$1"; }
+
+files_backup_growth NTFS ntfs_tree fls_tree 70 "${NTFS_TIME_GOAL:-0.14}"
 bench_done

@@ -28,21 +28,15 @@ deep_tree() { # levels
     done
   done >manifest
   # A volume of 16 GiB (sparse), so that its bitmap is of a size a real one has.
-  ntfs_part part.img $((16 << 21)) 2048 manifest
-  rm manifest
-  cp --sparse=always part.img ntfsls.img
-  mbr_disk part.img disk.img 7 2048
+  ntfs_disk $((16 << 21)) manifest bare
 }
 
 bench_image "ntfs-deep-$LEVELS" deep_tree "$LEVELS"
-disk=$IMAGE_DIR/disk.img
-part=$IMAGE_DIR/ntfsls.img
-export VEXATOUR_DRIVES=$disk
-cat "$disk" "$part" >/dev/null
+use_image
 folder=$(for ((i = 1; i <= LEVELS; i++)); do printf '/D%02d' "$i"; done)
 echo "  entries: inspector $("$INSPECT" dir "C:${folder//\//\\}" | grep -c '^PairFlags='),"\
-  "ntfsls $(ntfsls -a -p "$folder" "$part" | wc -l)"
+  "ntfsls $(ntfsls -a -p "$folder" "$PART" | wc -l)"
 pair_run "NTFS folder $LEVELS levels deep: dir / ntfsls -a" \
-  "$(cmdline "$INSPECT" dir "C:${folder//\//\\}")" "$(cmdline ntfsls -a -p "$folder" "$part")" \
+  "$(cmdline "$INSPECT" dir "C:${folder//\//\\}")" "$(cmdline ntfsls -a -p "$folder" "$PART")" \
   --warmup 5 --goal 'wall<=1.0'
 bench_done

@@ -6,7 +6,7 @@
 # The folder is System32-like: ENTRIES entries (110,000 unless given), a hundredth of them
 # folders, the files' names as such a folder has them (library names that are valid 8.3 names,
 # long API-set, component and resource names with their hashed DOS names), of 1 byte to
-# 256 KiB (most small), with scattered times; made by mkntfs and the tests' populate helper
+# 64 KiB (most small), with scattered times; made by mkntfs and the tests' populate helper
 # (libntfs-3g) on a disk that sfdisk laid out (the partition at 1 MiB, type 7), with a copy of
 # the bare partition for ntfsls.
 #
@@ -53,32 +53,28 @@ for i in range(entries):
     else:
         name = f"{rnd.choice(words).title()}{rnd.choice(words).title()}Resources{i}.{ext}.mui"
         dos = f"{name[0].upper()}{i:05X}~1.MUI"
-    size = rnd.choice([rnd.randrange(1, 900), rnd.randrange(900, 16384),
-                       rnd.randrange(900, 16384), rnd.randrange(16384, 262144)])
-    size = size if rnd.random() < 0.9 else rnd.randrange(1, 600)
+    # Four in ten in the record, half of 1 to 8 KiB, one in ten up to 64 KiB: the listing
+    # shows the sizes, it reads no data, and the image stays small.
+    k = rnd.random()
+    size = (rnd.randrange(1, 700) if k < 0.4 else rnd.randrange(900, 8192) if k < 0.9 else
+            rnd.randrange(8192, 65536))
     print(f"F\t/WINDOWS/SYSTEM32/{name}\t{size}\t{t}\t{dos}")
 PY
   # 2 KiB a record and its index entries, the data, 64 MiB for the rest.
   local data
   data=$(awk -F'\t' '$1 == "F" { s += $3 + 4096 } END { print int(s / 1024) }' manifest)
-  ntfs_part part.img $(((${1} * 2 + data + 65536) * 2)) 2048 manifest
-  rm manifest
-  cp --sparse=always part.img ntfsls.img
-  mbr_disk part.img disk.img 7 2048
+  ntfs_disk $(((${1} * 2 + data + 65536) * 2)) manifest bare
 }
 
 bench_image "ntfs-system32-$ENTRIES" system32_folder "$ENTRIES"
-disk=$IMAGE_DIR/disk.img
-part=$IMAGE_DIR/ntfsls.img
-export VEXATOUR_DRIVES=$disk
-cat "$disk" "$part" >/dev/null
-inode=$(ifind -o 2048 -n /WINDOWS/SYSTEM32 "$disk")
+use_image
+inode=$(ifind -o 2048 -n /WINDOWS/SYSTEM32 "$DISK")
 ours=$(cmdline "$INSPECT" dir 'C:\WINDOWS\SYSTEM32')
 echo "  entries: inspector $("$INSPECT" dir 'C:\WINDOWS\SYSTEM32' | grep -c '^PairFlags='),"\
-  "ntfsls $(ntfsls -a -p /WINDOWS/SYSTEM32 "$part" | wc -l), fls $(fls -o 2048 "$disk" "$inode" | wc -l)"
+  "ntfsls $(ntfsls -a -p /WINDOWS/SYSTEM32 "$PART" | wc -l), fls $(fls -o 2048 "$DISK" "$inode" | wc -l)"
 pair_run "NTFS folder of $ENTRIES entries: dir / ntfsls -a" "$ours" \
-  "$(cmdline ntfsls -a -p /WINDOWS/SYSTEM32 "$part")" --goal 'peak<=4'
+  "$(cmdline ntfsls -a -p /WINDOWS/SYSTEM32 "$PART")" --goal 'peak<=4'
 # fls takes seconds over a folder this large: fewer runs.
-pair_run "NTFS folder of $ENTRIES entries: dir / fls" "$ours" "$(cmdline fls -o 2048 "$disk" "$inode")" \
+pair_run "NTFS folder of $ENTRIES entries: dir / fls" "$ours" "$(cmdline fls -o 2048 "$DISK" "$inode")" \
   --runs 3 --memory-runs 1
 bench_done
