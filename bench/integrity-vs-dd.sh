@@ -70,7 +70,10 @@ PY
   faketime '2020-01-01 00:00:00' "$populate" part.img last >/dev/null
 
   # Hard links, made through the file system driver.
-  [[ -w /dev/fuse ]] || { echo "fragmented_ntfs: the hard links need ntfs-3g's FUSE mount (as root)" >&2; return 1; }
+  if [[ ! -w /dev/fuse ]]; then
+    echo "fragmented_ntfs: the hard links need ntfs-3g's FUSE mount (as root)" >&2
+    return 1
+  fi
   mkdir mnt
   ntfs-3g -o no_detach part.img mnt >mount.log 2>&1 &
   local driver=$!

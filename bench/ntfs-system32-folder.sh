@@ -71,10 +71,11 @@ use_image
 inode=$(ifind -o 2048 -n /WINDOWS/SYSTEM32 "$DISK")
 ours=$(cmdline "$INSPECT" dir 'C:\WINDOWS\SYSTEM32')
 echo "  entries: inspector $("$INSPECT" dir 'C:\WINDOWS\SYSTEM32' | grep -c '^PairFlags='),"\
-  "ntfsls $(ntfsls -a -p /WINDOWS/SYSTEM32 "$PART" | wc -l), fls $(fls -o 2048 "$DISK" "$inode" | wc -l)"
+  "ntfsls $(ntfsls -a -p /WINDOWS/SYSTEM32 "$PART" | wc -l),"\
+  "fls $(fls -o 2048 "$DISK" "$inode" | wc -l)"
 pair_run "NTFS folder of $ENTRIES entries: dir / ntfsls -a" "$ours" \
   "$(cmdline ntfsls -a -p /WINDOWS/SYSTEM32 "$PART")" --goal 'peak<=4'
 # fls takes seconds over a folder this large: fewer runs.
-pair_run "NTFS folder of $ENTRIES entries: dir / fls" "$ours" "$(cmdline fls -o 2048 "$DISK" "$inode")" \
-  --runs 3 --memory-runs 1
+pair_run "NTFS folder of $ENTRIES entries: dir / fls" "$ours" \
+  "$(cmdline fls -o 2048 "$DISK" "$inode")" --runs 3 --memory-runs 1
 bench_done

@@ -20,7 +20,8 @@ ratios) or ours_peak_mib, ours_wall_s (our own median). `slope` reads the JSON f
 `run` over trees of growing size (each with --files given to `run`) and fits the log-log
 slope of the peak memory against the files, for ours and for the peer, over the whole range
 and from each size to the next; its goal figures are ours_slope and ours_steepest (the
-largest of the steps), and the same for the peer. The exit status is 3 when a goal is missed, 0 when all are met.
+largest of the steps), and the same for the peer. The exit status is 3 when a goal is missed,
+0 when all are met.
 """
 import argparse
 import json
@@ -121,9 +122,11 @@ def cmd_run(a):
         m, walls = med[who], [r["wall"] * 1000 for r in runs[who] if "wall" in r]
         cv = statistics.pstdev(walls) / statistics.mean(walls) * 100
         print(f"  {who:4s}  wall {m['wall'] * 1000:9.1f} ms {spread(walls)} (spread {cv:.0f} %)"
-              f"  cpu {m['cpu'] * 1000:9.1f} ms  peak {m['peak'] / 1024:7.1f} MiB  {shlex.join(argv)}")
-    print(f"  ratio ours/peer, medians of the pairs: wall {rmed['wall']:.3f} {spread(ratios['wall'])},"
-          f" cpu {rmed['cpu']:.3f} {spread(ratios['cpu'])}, peak {rmed['peak']:.3f}")
+              f"  cpu {m['cpu'] * 1000:9.1f} ms  peak {m['peak'] / 1024:7.1f} MiB"
+              f"  {shlex.join(argv)}")
+    print(f"  ratio ours/peer, medians of the pairs: wall {rmed['wall']:.3f}"
+          f" {spread(ratios['wall'])}, cpu {rmed['cpu']:.3f} {spread(ratios['cpu'])},"
+          f" peak {rmed['peak']:.3f}")
     figures = dict(rmed)
     figures["ours_peak_mib"] = med["ours"]["peak"] / 1024
     figures["ours_wall_s"] = med["ours"]["wall"]
