@@ -121,8 +121,8 @@ def cmd_run(a):
     for who, argv in (("ours", ours), ("peer", peer)):
         m, walls = med[who], [r["wall"] * 1000 for r in runs[who] if "wall" in r]
         cv = statistics.pstdev(walls) / statistics.mean(walls) * 100
-        print(f"  {who:4s}  wall {m['wall'] * 1000:9.1f} ms {spread(walls)} (spread {cv:.0f} %)"
-              f"  cpu {m['cpu'] * 1000:9.1f} ms  peak {m['peak'] / 1024:7.1f} MiB"
+        print(f"  {who:4s}  wall {m['wall'] * 1000:9.2f} ms {spread(walls)} (spread {cv:.0f} %)"
+              f"  cpu {m['cpu'] * 1000:9.2f} ms  peak {m['peak'] / 1024:7.1f} MiB"
               f"  {shlex.join(argv)}")
     print(f"  ratio ours/peer, medians of the pairs: wall {rmed['wall']:.3f}"
           f" {spread(ratios['wall'])}, cpu {rmed['cpu']:.3f} {spread(ratios['cpu'])},"
