@@ -8,8 +8,8 @@ It checks, from Orca's debug log:
 - each page's first sentence is spoken within 2 s of the page's coming, whether the page opens
   a new window or comes in the window that stays; F1 speaks the keys, which the window's
   announcement no longer reads out;
-- the backup's percentages are spoken (at least twice), and the whole backup sends Orca a few
-  hundred events at most;
+- the backup's percentages are spoken (at least twice, one of them on the way between 0 and
+  100), and the whole backup sends Orca a few hundred events at most;
 - texts are read to their last character (the page text, the main window's date box);
 - the page text is read line by line with the arrow keys, Ctrl+End reads its last line, and
   page 11's address lines are lines of their own;
@@ -18,6 +18,14 @@ It checks, from Orca's debug log:
 - on page 7 a folder row says "folder", a marked row "differs from the backup", and Enter on a
   folder tells its path and its number of rows.
 Every check is made and the failed ones are listed together at the end.
+
+The tour runs on a well-used large disk made at the start (tests/fixtures/make-full-fat32.sh:
+the demo disk's C: on a nearly full FAT32 volume whose FAT is read in eight pieces), and the
+system disk answers slowly while the backup runs (strace, attached to the program's disk
+thread from the Backup key to page 2, holds every read of it for 2 s): the backup lasts over
+half a minute, its bar moving piece by piece for 16 s of it, so that Orca has a moving bar to
+tell every 10 s, as a user of such a disk hears it. The backup side is the same image under a
+second name, so that the integrity check, which reads that side, is not slowed.
 
   orca_tour.py --program vexatour --probe layout_probe --disk demo.img --out DIR
 
@@ -62,8 +70,74 @@ FIRST_SENTENCES = {
 }
 PAGE_SECONDS = 2.0
 KEY_HELP = "F6 switches between the tour window and the main window"
-# The backup of the demo disk: at most this many events for the whole of it.
+# The backup: at most this many events for the whole of it.
 BACKUP_EVENTS_AT_MOST = 400
+# How long each read of the system disk takes while the backup runs (microseconds). The FAT's
+# eight pieces are read twice, counted and then stepped: the bar moves for the second 16 s.
+READ_DELAY_US = 2000000
+FIXTURES = os.path.join(os.path.dirname(HERE), "fixtures")
+
+
+def full_disk(demo, out):
+    """The tour's disk: the demo disk's C: on a nearly full FAT32 volume, made anew, and the
+    same image under a second name for the backup side."""
+    disk = os.path.join(out, "full-fat32.img")
+    backup_side = os.path.join(out, "full-fat32-backup.img")
+    for path in (disk, backup_side):
+        if os.path.exists(path):
+            os.remove(path)
+    made = subprocess.run(["bash", os.path.join(FIXTURES, "make-full-fat32.sh"), demo, disk],
+                          capture_output=True, text=True)
+    if made.returncode != 0:
+        raise Failure("make-full-fat32.sh failed: " + made.stderr.strip())
+    os.link(disk, backup_side)
+    return disk, backup_side
+
+
+class SlowReads:
+    """Every read of `path` by a running program's disk thread held for `delay_us`, from start()
+    to stop(): strace attaches to that thread alone (the one thread named as the program
+    besides its main thread; the toolkit names its own), so that the window thread and the
+    toolkit's threads run at their pace, and lets it go again when it ends."""
+
+    def __init__(self, out, path, delay_us):
+        self.out = out
+        self.path = os.path.realpath(path)
+        self.delay_us = delay_us
+        self.strace = None
+
+    @staticmethod
+    def disk_threads(pid):
+        def name(tid):
+            with open("/proc/%d/task/%d/comm" % (pid, tid)) as f:
+                return f.read().strip()
+        tids = [int(t) for t in os.listdir("/proc/%d/task" % pid)]
+        return [t for t in tids if t != pid and name(t) == name(pid)]
+
+    def start(self, pid, seconds=10):
+        threads = self.disk_threads(pid)
+        if not threads:
+            raise Failure("the program has no disk thread to slow")
+        said = os.path.join(self.out, "slow-reads.log")
+        self.strace = subprocess.Popen(
+            ["strace", "-p", ",".join(map(str, threads)), "-P", self.path, "-e", "trace=pread64",
+             "-e", "inject=pread64:delay_exit=%d" % self.delay_us,
+             "-o", os.path.join(self.out, "slow-reads.trace")],
+            stdout=subprocess.DEVNULL, stderr=open(said, "w"))
+        deadline = time.time() + seconds
+        while "attached" not in open(said).read():
+            if time.time() > deadline or self.strace.poll() is not None:
+                raise Failure("strace did not attach to the program: " + open(said).read().strip())
+            time.sleep(0.05)
+        log("the system disk's reads slowed to %.1f s (thread %s)"
+            % (self.delay_us / 1e6, ", ".join(map(str, threads))))
+
+    def stop(self):
+        if self.strace and self.strace.poll() is None:
+            self.strace.terminate()
+            self.strace.wait(20)
+            log("the system disk's reads at their pace again")
+        self.strace = None
 
 
 def squeeze(s):
@@ -71,10 +145,11 @@ def squeeze(s):
 
 
 class ReaderWalk(KeyWalk):
-    def __init__(self, s, places, out, reader, app):
+    def __init__(self, s, places, out, reader, app, slow_reads):
         super().__init__(s, places, set(), out)
         self.r = reader
         self.app = app
+        self.slow_reads = slow_reads
         self.failures = []
 
     def check(self, ok, what):
@@ -107,12 +182,15 @@ class ReaderWalk(KeyWalk):
         log("  %s ->" % key, " | ".join(h[:120] for h in heard))
         return heard
 
-    def page_came(self, n, since, seconds=120, other_than=()):
+    def page_came(self, n, since, seconds=120, other_than=(), when_seen=None):
         """Page n's window, and its first sentence spoken within 2 s of the page's coming (the
-        window seen, or `since` when the page comes in the window that stays)."""
+        window seen, or `since` when the page comes in the window that stays). `when_seen` is
+        called as soon as the window is there."""
         w = self.s.wait_window(PAGE_CAPTIONS[n], seconds, other_than=other_than)
         # wait_window lets 0.3 s pass once it sees the window, and looks every 0.1 s.
         came = max(since, time.time() - 0.4)
+        if when_seen:
+            when_seen()
         want = squeeze(FIRST_SENTENCES[n])
         deadline = came + PAGE_SECONDS
         heard = None
@@ -208,14 +286,24 @@ class ReaderWalk(KeyWalk):
         self.switch(page1, "the tour window")
         self.switch(self.main, "the main window, Backup focused")
 
-        # The backup: its percentages spoken, and no flood.
+        # The backup on a slow disk: its percentages spoken, and no flood. The disk is slow
+        # until page 2 comes, after the directory is read again.
+        self.slow_reads.start(s.program.pid)
         backup_started = time.time()
         self.key("Return")
         s.wait_gone(page1, 30)
-        page2 = self.page_came(2, backup_started, 120)
+        page2 = self.page_came(2, backup_started, 120, when_seen=self.slow_reads.stop)
         backup_ended = time.time()
-        percents = [t for t, text in r.spoken(backup_started) if re.search(r"\d+ percent", text)]
-        self.check(len(percents) >= 2, "the backup's percentages spoken at least twice (%d)" % len(percents))
+        percents = []
+        for t, text in r.spoken(backup_started):
+            m = re.search(r"(\d+) percent", text)
+            if m:
+                percents.append((t - backup_started, int(m.group(1))))
+        heard = ", ".join("%d%% at %.1f s" % (p, t) for t, p in percents)
+        self.check(len(percents) >= 2, "the backup's percentages spoken at least twice (%d: %s)"
+                   % (len(percents), heard))
+        self.check(any(0 < p < 100 for _t, p in percents),
+                   "a percentage on the way, between 0 and 100, spoken (%s)" % heard)
         events = r.events(backup_started, backup_ended, self.app)
         kinds = {}
         for _t, kind, role, name in events:
@@ -327,7 +415,8 @@ class ReaderWalk(KeyWalk):
 
 
 def run(args):
-    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop"):
+    if tools_missing("Xvfb", "xdotool", "xdpyinfo", "openbox", "wmctrl", "xprop", "strace", "mcopy",
+                     "fallocate"):
         return 77
     reason = reader_missing()
     if reason:
@@ -337,18 +426,22 @@ def run(args):
     config = empty_folder(os.path.join(args.out, "config"))
     s = Session(args.out)
     reader = None
+    slow_reads = None
     try:
+        disk, backup_side = full_disk(args.disk, args.out)
+        slow_reads = SlowReads(args.out, disk, READ_DELAY_US)
         s.start_display()
         s.start_window_manager()
         reader = Orca(args.out, s.env())
         reader.start()
         env = reader.app_env(s.env())
-        env["VEXATOUR_DRIVES"] = args.disk
+        env["VEXATOUR_DRIVES"] = disk
         places = layout_places(s, args.probe, ("menubar",), env)
+        env["VEXATOUR_BACKUP_DRIVES"] = backup_side
         env["XDG_CONFIG_HOME"] = config
         s.program = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(args.out, "program.log"), "w"))
-        walk = ReaderWalk(s, places, args.out, reader, os.path.basename(args.program))
+        walk = ReaderWalk(s, places, args.out, reader, os.path.basename(args.program), slow_reads)
         try:
             walk.run()
         except Failure as e:
@@ -358,6 +451,8 @@ def run(args):
     except Failure as e:
         return failed(s, e)
     finally:
+        if slow_reads:
+            slow_reads.stop()
         s.stop()
         if reader:
             reader.stop()
